@@ -1,0 +1,111 @@
+#include "app/app.h"
+
+#include <csignal>
+#include <string>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "app/console_run.h"
+#include "app/console_text.h"
+#include "app/conversion.h"
+#include "collect/dir_walk.h"
+#include "gui/main_dialog.h"
+#include "gui/prompts.h"
+#include "movie/interrupt.h"
+
+namespace ovix {
+
+namespace {
+
+void OnStopSignal(int signal) { RequestInterrupt(signal); }
+
+// SIGINT and SIGTERM stop a conversion between two steps, so that the scratch
+// frames and the unfinished output are removed before the process ends. A
+// file size limit shows as a failed write (EFBIG), not as a killed process.
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait for Enter ends too
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Ends the process as the stop signal would have, once everything is cleaned up.
+void EndWithStopSignal() {
+  const int signal = InterruptSignal();
+  if (signal == 0) return;
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+int RunConsole(int argc, char** argv, std::uint32_t rows) {
+  // Only the toolkit's non-GUI part: image decoding needs no display.
+  wxInitializer toolkit(argc, argv);
+  if (!toolkit.IsOk()) {
+    Print(stderr, "Error: the toolkit could not be initialised\n");
+    return kExitFailure;
+  }
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxInitAllImageHandlers();
+  const std::string directory = argv[1];
+  const int status = RunConsoleConversion(rows, directory, OutputPathFor(directory), {});
+  EndWithStopSignal();
+  return status;
+}
+
+int RunDialog(int argc, char** argv) {
+  wxApp::SetInstance(new qtvrGUIApp);
+  if (!wxEntryStart(argc, argv)) {
+    Print(stderr,
+          "ovix: the dialog needs a display, and none could be opened.\n"
+          "To convert without one, run: ovix DIR ROWS\n");
+    return kExitNoDisplay;
+  }
+  wxTheApp->CallOnInit();
+  wxEntryCleanup();
+  return kExitSuccess;
+}
+
+}  // namespace
+
+bool qtvrGUIApp::OnInit() {
+  wxInitAllImageHandlers();
+  StartGUI();
+  return false;
+}
+
+void qtvrGUIApp::StartGUI() {
+  ToolkitPrompts prompts;
+  qtvrGUIDialog dialog(nullptr, wxID_ANY, prompts);
+  dialog.ShowModal();
+}
+
+int RunOvix(int argc, char** argv) {
+  InstallSignalHandlers();
+  if (argc == 1) {
+    Print(stdout, "Starting GUI...\n\n");
+    return RunDialog(argc, argv);
+  }
+  if (argc != 3) {
+    Print(stdout, "Invalid amount of parameters.\nStarting GUI...\n\n");
+    return RunDialog(argc, argv);
+  }
+  if (!IsDirectory(argv[1])) {
+    Print(stdout, "Given path is not a valid directory.\nStarting GUI...\n\n");
+    return RunDialog(argc, argv);
+  }
+  const std::int32_t rows = ParseRows(argv[2]);
+  if (rows == 0) {
+    Print(stdout, "Number of rows is not a valid number.\nStarting GUI...\n\n");
+    return RunDialog(argc, argv);
+  }
+  // A negative count arrives as a large unsigned one, which no image count
+  // is a multiple of.
+  return RunConsole(argc, argv, static_cast<std::uint32_t>(rows));
+}
+
+}  // namespace ovix

@@ -1,0 +1,59 @@
+#include "app/console_run.h"
+
+#include <mutex>
+
+#include "app/console_text.h"
+#include "app/conversion.h"
+#include "collect/dir_walk.h"
+#include "movie/interrupt.h"
+
+namespace ovix {
+
+namespace {
+
+// Prints "Loading: " and the file's name as each frame is started.
+class LoadingLines : public FrameProgress {
+ public:
+  explicit LoadingLines(std::FILE* out) : m_out(out) {}
+  void OnFrameStarted(std::uint32_t, std::uint32_t, const std::string& path) override {
+    Print(m_out, "Loading: " + PrintableName(BaseName(path)) + "\n");
+  }
+
+ private:
+  std::FILE* m_out;
+};
+
+int Fail(const ConsoleStreams& io, const std::string& message) {
+  Print(io.out, message);
+  WaitForEnter(io.in);
+  return kExitFailure;
+}
+
+}  // namespace
+
+int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
+                         const std::string& outputPath, const ConsoleStreams& io,
+                         MovieOptions options) {
+  Print(io.out, "Scanning Directory:\n" + PrintableName(directory) + "\n\n");
+  const PathList paths = ScanImageFiles(directory);
+  if (paths.empty())
+    return Fail(io, "No supported images found in the given directory "
+                    "(png|bmp|jpg|gif|tif|tga|xpm)\nPress Enter to exit");
+  if (paths.size() > UINT32_MAX || !IsValidRowCount(rows, static_cast<std::uint32_t>(paths.size())))
+    return Fail(io, "Number of rows is not a valid divisor for the number of images in the given "
+                    "directory\nPress Enter to exit");
+
+  LoadingLines loading(io.out);
+  options.progress = &loading;
+  std::string err;
+  if (!ConvertToMovie(paths, rows, false, false, outputPath, options, &err)) {
+    if (InterruptRequested()) return kExitFailure;  // the caller ends with the signal
+    Print(io.err, "Error: " + PrintableName(err) + "\n");
+    return Fail(io, "Press Enter to exit");
+  }
+  Print(io.out, "\nOperation Completed\nPress Enter to exit");
+  WaitForEnter(io.in);
+  return kExitSuccess;
+}
+
+}  // namespace ovix

@@ -1,0 +1,83 @@
+#include "app/console_text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cwctype>
+
+namespace ovix {
+
+void Print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+std::string PrintableName(const std::string& name) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[k]); };
+  while (i < name.size()) {
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t minimum = 0;
+    if (lead < 0x80) length = 1;
+    else if ((lead & 0xE0) == 0xC0) length = 2, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0) length = 3, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0) length = 4, minimum = 0x10000;
+    bool valid = length > 0 && i + length <= name.size();
+    std::uint32_t code = length > 1 ? lead & (0x7F >> length) : lead;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+      code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if (valid && length > 1)
+      valid = code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (valid) {
+      out.append(name, i, length);
+      i += length;
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void WaitForEnter(std::FILE* in) {
+  for (;;) {
+    const int c = std::fgetc(in);
+    if (c == '\n') return;
+    if (c == EOF) {
+      if (std::ferror(in) && errno == EINTR) {
+        std::clearerr(in);
+        return;  // a signal ends the wait
+      }
+      return;
+    }
+  }
+}
+
+std::int32_t ParseRows(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  bool saturated = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (!saturated) value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) saturated = true;
+  }
+  if (negative) value = -value;
+  if (saturated || value > INT_MAX) return negative ? INT_MIN : INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace ovix

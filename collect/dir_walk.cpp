@@ -1,0 +1,123 @@
+#include "collect/dir_walk.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "collect/natural_order.h"
+
+namespace ovix {
+
+namespace {
+
+using FileId = std::pair<dev_t, ino_t>;
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+class Walker {
+ public:
+  explicit Walker(PathTraverser& visitor) : m_visitor(visitor) {}
+
+  // Returns false when the visitor asked to stop.
+  bool Walk(const std::string& directory) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+    if (!dir) return m_visitor.OnOpenError(directory) != wxDIR_STOP;
+    struct stat self;
+    if (fstat(dirfd(dir.get()), &self) == 0 && !m_seen.insert({self.st_dev, self.st_ino}).second)
+      return true;  // reached before, through a link
+
+    std::string prefix = directory;
+    if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    if (prefix != "/") prefix += '/';
+
+    std::vector<std::string> subdirectories, files;
+    while (const dirent* entry = readdir(dir.get())) {
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      struct stat info;
+      const bool isDirectory =
+          fstatat(dirfd(dir.get()), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      (isDirectory ? subdirectories : files).emplace_back(name);
+    }
+    dir.reset();
+    std::sort(subdirectories.begin(), subdirectories.end(), NaturalLess);
+    std::sort(files.begin(), files.end(), NaturalLess);
+
+    for (const std::string& name : subdirectories) {
+      const std::string path = prefix + name;
+      struct stat info;
+      if (stat(path.c_str(), &info) == 0 && m_seen.count({info.st_dev, info.st_ino})) continue;
+      const wxDirTraverseResult action = m_visitor.OnDir(path);
+      if (action == wxDIR_STOP) return false;
+      if (action == wxDIR_CONTINUE && !Walk(path)) return false;
+    }
+    for (const std::string& name : files)
+      if (m_visitor.OnFile(prefix + name) == wxDIR_STOP) return false;
+    return true;
+  }
+
+ private:
+  PathTraverser& m_visitor;
+  std::set<FileId> m_seen;
+};
+
+constexpr const char* kImageSuffixes[] = {".png", ".bmp", ".jpg", ".gif", ".tif", ".tga", ".xpm"};
+
+}  // namespace
+
+wxDirTraverseResult wxDirTraverserFiles::OnFile(const std::string& path) {
+  m_files.push_back(path);
+  return wxDIR_CONTINUE;
+}
+wxDirTraverseResult wxDirTraverserFiles::OnDir(const std::string&) { return wxDIR_CONTINUE; }
+
+wxDirTraverseResult wxDirTraverserDirectories::OnFile(const std::string&) { return wxDIR_CONTINUE; }
+wxDirTraverseResult wxDirTraverserDirectories::OnDir(const std::string& path) {
+  m_directories.push_back(path);
+  return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult wxDirTraverserAll::OnFile(const std::string& path) {
+  m_entries.push_back(path);
+  return wxDIR_CONTINUE;
+}
+wxDirTraverseResult wxDirTraverserAll::OnDir(const std::string& path) {
+  m_entries.push_back(path);
+  return wxDIR_CONTINUE;
+}
+
+void TraverseDirectory(const std::string& directory, PathTraverser& visitor) {
+  Walker(visitor).Walk(directory);
+}
+
+bool HasImageSuffix(const std::string& path) {
+  for (const char* suffix : kImageSuffixes) {
+    const std::size_t n = std::strlen(suffix);
+    if (path.size() >= n && path.compare(path.size() - n, n, suffix) == 0) return true;
+  }
+  return false;
+}
+
+PathList ScanImageFiles(const std::string& directory) {
+  PathList paths;
+  wxDirTraverserFiles visitor(paths);
+  TraverseDirectory(directory, visitor);
+  paths.erase(std::remove_if(paths.begin(), paths.end(),
+                             [](const std::string& p) { return !HasImageSuffix(p); }),
+              paths.end());
+  return paths;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace ovix

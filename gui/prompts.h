@@ -1,0 +1,29 @@
+#pragma once
+// The dialog's questions to the user, behind an interface so that tests can
+// answer them without a person.
+
+#include <optional>
+
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace ovix {
+
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+  /// The directory the user picked, or nothing when the picker was cancelled.
+  virtual std::optional<wxString> PickDirectory(wxWindow* parent) = 0;
+  /// Shows `message` in a modal box and returns when the user has closed it.
+  virtual void ShowMessage(wxWindow* parent, const wxString& message) = 0;
+};
+
+/// The toolkit's directory picker and message box.
+class ToolkitPrompts : public Prompts {
+ public:
+  std::optional<wxString> PickDirectory(wxWindow* parent) override;
+  void ShowMessage(wxWindow* parent, const wxString& message) override;
+};
+
+}  // namespace ovix

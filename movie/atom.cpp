@@ -1,0 +1,80 @@
+#include "movie/atom.h"
+
+#include <cassert>
+#include <utility>
+
+namespace ovix {
+
+namespace {
+constexpr std::uint64_t kAtomHeaderSize = 8;    // size, type
+constexpr std::uint32_t kQtAtomHeaderSize = 20;  // size, type, ID, reserved, child count, reserved
+constexpr std::uint32_t kQtAtomId = 1;           // every QT atom of the movie has ID 1
+}  // namespace
+
+Atom::Atom(FourCC type, Bytes body, std::vector<Atom> children, bool container)
+    : m_type(type), m_body(std::move(body)), m_children(std::move(children)), m_container(container) {}
+
+Atom Atom::Leaf(FourCC type, Bytes body) { return Atom(type, std::move(body), {}, false); }
+
+Atom Atom::Container(FourCC type, std::vector<Atom> children) {
+  return Atom(type, {}, std::move(children), true);
+}
+
+std::uint64_t Atom::Size() const {
+  std::uint64_t size = kAtomHeaderSize;
+  if (!m_container) return size + m_body.size();
+  for (const Atom& child : m_children) size += child.Size();
+  return size;
+}
+
+void Atom::AppendTo(Bytes& out) const {
+  [[maybe_unused]] const std::size_t start = out.size();
+  const std::uint64_t size = Size();
+  assert(size <= UINT32_MAX);
+  ByteWriter header;
+  header.U32(static_cast<std::uint32_t>(size)).Code(m_type);
+  out.insert(out.end(), header.bytes().begin(), header.bytes().end());
+  if (m_container) {
+    for (const Atom& child : m_children) child.AppendTo(out);
+  } else {
+    out.insert(out.end(), m_body.begin(), m_body.end());
+  }
+  assert(out.size() - start == size && "an atom wrote other than its size");
+}
+
+QtAtom::QtAtom(FourCC type, Bytes data, std::vector<QtAtom> children, std::uint16_t childCount)
+    : m_type(type), m_data(std::move(data)), m_children(std::move(children)), m_childCount(childCount) {}
+
+QtAtom QtAtom::Leaf(FourCC type, Bytes data) { return QtAtom(type, std::move(data), {}, 0); }
+
+QtAtom QtAtom::Parent(FourCC type, std::vector<QtAtom> children) {
+  const auto count = static_cast<std::uint16_t>(children.size());
+  return QtAtom(type, {}, std::move(children), count);
+}
+
+QtAtom QtAtom::Announcing(FourCC type, std::uint16_t declaredChildCount) {
+  return QtAtom(type, {}, {}, declaredChildCount);
+}
+
+std::uint32_t QtAtom::Size() const {
+  std::uint32_t size = kQtAtomHeaderSize + static_cast<std::uint32_t>(m_data.size());
+  for (const QtAtom& child : m_children) size += child.Size();
+  return size;
+}
+
+void QtAtom::AppendTo(ByteWriter& out) const {
+  [[maybe_unused]] const std::size_t start = out.bytes().size();
+  out.U32(Size()).Code(m_type).U32(kQtAtomId).U16(0).U16(m_childCount).U32(0);
+  out.Append(m_data);
+  for (const QtAtom& child : m_children) child.AppendTo(out);
+  assert(out.bytes().size() - start == Size() && "a QT atom wrote other than its size");
+}
+
+Bytes QtAtomContainer(const QtAtom& root) {
+  ByteWriter out;
+  out.Zeros(10).U16(0);  // reserved, lock count
+  root.AppendTo(out);
+  return out.Take();
+}
+
+}  // namespace ovix

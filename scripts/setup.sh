@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs everything ovix needs to build, run and test on Debian 12.
+# Safe to run again: when every package is present it does nothing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libwxgtk3.2-dev          # the toolkit: images, dialog, HTML preview
+  libturbojpeg0-dev        # JPEG decoding and encoding of frames
+  libgtest-dev             # unit tests
+  ffmpeg                   # ffprobe/ffmpeg read the movies back in the tests
+  libquicktime-dev         # a QuickTime VR reader for the tests
+  xvfb xauth x11-utils     # the dialog tests run in a virtual display
+  imagemagick              # screenshots of the dialog
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
