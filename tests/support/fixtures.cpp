@@ -1,0 +1,198 @@
+#include "support/fixtures.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <wx/init.h>
+
+extern char** environ;
+
+namespace ovix::test {
+
+namespace {
+
+void RemoveTree(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    chmod(path.c_str(), 0700);  // tests make unreadable directories
+    if (DIR* dir = opendir(path.c_str())) {
+      while (const dirent* e = readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        RemoveTree(path + "/" + e->d_name);
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+std::string ReadAllFd(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace
+
+ScopedTempDir::ScopedTempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovix-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_path = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() { RemoveTree(m_path); }
+
+void InitToolkitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static wxInitializer toolkit;
+    wxInitAllImageHandlers();
+  });
+}
+
+wxImage DrawFrame(int width, int height, int seed) {
+  wxImage image(width, height);
+  const int bar = (seed * 37) % std::max(1, width - width / 8);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool inBar = x >= bar && x < bar + std::max(1, width / 8);
+      const auto r = static_cast<unsigned char>(inBar ? (seed * 53) % 256 : x * 255 / std::max(1, width));
+      const auto g = static_cast<unsigned char>(inBar ? (seed * 97) % 256 : y * 255 / std::max(1, height));
+      const auto b = static_cast<unsigned char>(inBar ? 255 - (seed * 29) % 256 : 128);
+      image.SetRGB(x, y, r, g, b);
+    }
+  return image;
+}
+
+void WriteFrame(const std::string& path, int width, int height, int seed, wxBitmapType type) {
+  InitToolkitOnce();
+  wxImage image = DrawFrame(width, height, seed);
+  if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
+  if (!image.SaveFile(wxString::FromUTF8(path), type))
+    throw std::runtime_error("cannot write fixture " + path);
+}
+
+double MeanDifference(const wxImage& a, const wxImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1e9;
+  const std::size_t n = static_cast<std::size_t>(a.GetWidth()) * a.GetHeight() * 3;
+  const unsigned char* pa = a.GetData();
+  const unsigned char* pb = b.GetData();
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += std::abs(int(pa[i]) - int(pb[i]));
+  return sum / static_cast<double>(n);
+}
+
+void MakeDirs(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0777);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (const dirent* e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Run(const std::vector<std::string>& argv, const std::string& workDir,
+              const std::string& input, const std::map<std::string, std::string>& env) {
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  std::thread feeder([&] {
+    signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t n = write(in[1], input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(in[1]);
+  });
+  RunResult result;
+  std::thread errReader([&] { result.err = ReadAllFd(err[0]); });
+  result.out = ReadAllFd(out[0]);
+  errReader.join();
+  feeder.join();
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+RunResult RunOvix(const std::vector<std::string>& args, const std::string& workDir,
+                  const std::string& input, const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv{OVIX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, workDir, input, env);
+}
+
+}  // namespace ovix::test

@@ -1,0 +1,67 @@
+#pragma once
+// Fixtures made in the test: scoped directories, small drawn images that
+// differ visibly from each other, and runs of the built program.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+namespace ovix::test {
+
+/// A fresh directory under the system temporary directory, removed with its
+/// whole tree when the object goes away.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::string& path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+/// Initialises the toolkit's non-GUI part and its image handlers once.
+void InitToolkitOnce();
+
+/// An image whose content depends on `seed`: a colour ramp and a bar whose
+/// position and colour encode the seed, so that frames can be told apart
+/// after JPEG compression.
+wxImage DrawFrame(int width, int height, int seed);
+/// Writes DrawFrame(width, height, seed) to `path` in the format `type`.
+void WriteFrame(const std::string& path, int width, int height, int seed,
+                wxBitmapType type = wxBITMAP_TYPE_PNG);
+/// Mean absolute difference per channel of two same-sized images.
+double MeanDifference(const wxImage& a, const wxImage& b);
+
+void MakeDirs(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+/// The names in `directory`, sorted; "." and ".." left out.
+std::vector<std::string> ListDir(const std::string& directory);
+
+struct RunResult {
+  int status = -1;      // exit status, or 128 + signal
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+/// Runs `argv` (argv[0] is the program path) in `workDir`, with `input` as
+/// standard input (its end follows it), extra environment entries in `env`
+/// (an empty value removes the variable), and waits for it.
+RunResult Run(const std::vector<std::string>& argv, const std::string& workDir = ".",
+              const std::string& input = "",
+              const std::map<std::string, std::string>& env = {});
+
+/// Runs the built ovix with `args`.
+RunResult RunOvix(const std::vector<std::string>& args, const std::string& workDir = ".",
+                  const std::string& input = "",
+                  const std::map<std::string, std::string>& env = {});
+
+}  // namespace ovix::test
