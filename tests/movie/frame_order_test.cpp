@@ -21,9 +21,10 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-// JPEG at quality 85 keeps these drawings within a few levels per channel;
-// two different drawings differ by far more.
-constexpr double kJpegLoss = 4.0;
+// Mean difference per channel: JPEG at quality 85 keeps these small drawings
+// within about 4.5 levels; any two different drawings differ by more than 11.
+constexpr double kJpegLoss = 6.0;
+constexpr double kOtherImage = 9.0;
 
 wxImage DecodeJpeg(const std::string& bytes) {
   wxMemoryInputStream stream(bytes.data(), bytes.size());
@@ -97,7 +98,7 @@ TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {
     EXPECT_LT(MeanDifference(decoded, drawn[want]), kJpegLoss) << "cell " << cell;
     for (int other = 0; other < 6; ++other) {
       if (other == want) continue;
-      EXPECT_GT(MeanDifference(decoded, drawn[other]), 2 * kJpegLoss)
+      EXPECT_GT(MeanDifference(decoded, drawn[other]), kOtherImage)
           << "cell " << cell << " looks like view " << other;
     }
   }
