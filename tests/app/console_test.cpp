@@ -143,6 +143,8 @@ struct RowsCase {
   std::uint32_t columns, rowCount;  // of the movie, when one is written
 };
 
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
 class ConsoleRows : public Console, public ::testing::WithParamInterface<RowsCase> {};
 
 TEST_P(ConsoleRows, ConvertsOrRefusesWithTheExactMessages) {
@@ -229,17 +231,20 @@ TEST_F(Console, ASecondRunDoesNotTakeTheMovieAsAnImage) {
 }
 
 TEST_F(Console, NamesArePrintedAsTextNeverAsFormats) {
-  const std::string directory = m_root / "100% %s %n dir";
-  MakeDirs(directory);
-  WriteFrame(directory + "/%s%d%n.png", 16, 16, 1);
-  WriteFrame(directory + "/with space %%.png", 16, 16, 2);
-  WriteFrame(directory + "/latin.png", 16, 16, 3);  // renamed to bytes that are not UTF-8
-  ASSERT_EQ(rename((directory + "/latin.png").c_str(), (directory + "/\xFF\xFE.png").c_str()), 0);
+  const std::string drawn = m_root / "drawn";
+  MakeDirs(drawn);
+  WriteFrame(drawn + "/%s%d%n.png", 16, 16, 1);
+  WriteFrame(drawn + "/with space %%.png", 16, 16, 2);
+  WriteFrame(drawn + "/latin.png", 16, 16, 3);
+  // Renamed to bytes that are not UTF-8, the directory too.
+  ASSERT_EQ(rename((drawn + "/latin.png").c_str(), (drawn + "/\xFF\xFE.png").c_str()), 0);
+  const std::string directory = m_root / "100% %s %n \xE9 dir";
+  ASSERT_EQ(rename(drawn.c_str(), directory.c_str()), 0);
   const RunResult run = Ovix({directory, "1"});
   EXPECT_EQ(run.status, 0) << run.err;
   // Natural order: '%' (25) before 'w' (77) before FF; the bytes that are not
   // UTF-8 print as U+FFFD each.
-  EXPECT_EQ(run.out, Scanning(directory) +
+  EXPECT_EQ(run.out, Scanning(m_root / "100% %s %n \xEF\xBF\xBD dir") +
                          Loading({"%s%d%n.png", "with space %%.png", "\xEF\xBF\xBD\xEF\xBF\xBD.png"}) +
                          kCompleted);
   EXPECT_TRUE(Exists(directory + "/output.mov"));
@@ -261,6 +266,8 @@ struct FailureCase {
   std::vector<std::string> loaded;  // the "Loading: " lines, all before the failure
   std::vector<std::string> errWords;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleFailures : public Console, public ::testing::WithParamInterface<FailureCase> {};
 

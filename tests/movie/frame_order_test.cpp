@@ -50,6 +50,8 @@ struct OrderCase {
   std::vector<int> sources;  // path index of cell 0, 1, ... of the 2 x 3 matrix, row-major
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 class FrameOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {

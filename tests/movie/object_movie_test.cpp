@@ -304,6 +304,8 @@ struct MatrixCase {
   std::uint64_t fileSize;
 };
 
+void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.name; }
+
 class MatrixShapes : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(MatrixShapes, LayoutFollowsTheMatrix) {
@@ -438,6 +440,8 @@ struct FrameSideCase {
   std::uint32_t index, width, height;
   const char* words[3];
 };
+
+void PrintTo(const FrameSideCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameSides : public ::testing::TestWithParam<FrameSideCase> {};
 

@@ -33,6 +33,8 @@ struct Shape {
   const char* tilt;  // as libquicktime prints min, max, default
 };
 
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
 class Readers : public ::testing::TestWithParam<Shape> {
  protected:
   void SetUp() override {
