@@ -135,6 +135,15 @@ TEST_F(Console, ArgumentsThatFallBackToTheDialog) {
   ExpectNothingLeftBehind(Sorted(ViewNames(4)));
 }
 
+TEST_F(Console, ADisplayThatCannotBeOpenedEndsWithStatusTwo) {
+  const RunResult run = RunOvix({}, m_work, "",
+                                {{"TMPDIR", m_tmp}, {"DISPLAY", ":64999"}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(run.out, "Starting GUI...\n\n");
+  EXPECT_EQ(run.err, kNoDisplay);
+  EXPECT_EQ(run.status, 2);
+  ExpectNothingLeftBehind({});
+}
+
 struct RowsCase {
   const char* name;
   int images;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,64 @@ INSTANTIATE_TEST_SUITE_P(
         FrameSideCase{"Taller", 3, 640, 481, {"/frames/frame3.png", "640 x 481", "640 x 480"}},
         FrameSideCase{"TooWide", 0, 65536, 480, {"/frames/frame0.png", "65536", "65535"}}),
     [](const ::testing::TestParamInfo<FrameSideCase>& info) { return std::string(info.param.name); });
+
+// The time stamp is local wall-clock seconds counted from 1 January 1904.
+TEST(ObjectMovie, TheDefaultClockCountsLocalSecondsSince1904) {
+  constexpr std::int64_t kFrom1904To1970 = 2082844800;  // 66 years, 17 of them leap years
+  struct Zone {
+    const char* tz;
+    std::int64_t east;  // seconds ahead of UTC
+  };
+  for (const Zone& zone : {Zone{"UTC0", 0}, Zone{"XYZ-2", 7200}, Zone{"XYZ+5", -18000}}) {
+    ScopedEnv tz("TZ", zone.tz);
+    tzset();
+    ScopedTempDir dir;
+    ScopedEnv tmpdir("TMPDIR", dir.path());
+    const std::int64_t before = std::time(nullptr);
+    std::string err;
+    auto movie = qtvrObjectMovie::Build(FixedFrames::Stepped(1, 8, 8), 1, 1, 1, MovieOptions{}, &err);
+    ASSERT_TRUE(movie) << err;
+    ASSERT_TRUE(movie->Write(dir / "output.mov", &err)) << err;
+    const std::int64_t after = std::time(nullptr);
+    const AtomReader reader(ReadFile(dir / "output.mov"));
+    const std::int64_t stamp = reader.U32(reader.Get("moov/mvhd").offset + 12);
+    EXPECT_GE(stamp, (before + zone.east + kFrom1904To1970) % (1ll << 32)) << zone.tz;
+    EXPECT_LE(stamp, (after + zone.east + kFrom1904To1970) % (1ll << 32)) << zone.tz;
+  }
+  tzset();
+}
+
+// Several frames fail: the first in frame order is reported, whichever
+// worker finished first, and whether it failed by its size or its content.
+TEST(ObjectMovie, TheFirstFailingFrameInFrameOrderIsReported) {
+  struct Case {
+    const char* name;
+    std::uint32_t otherSize;  // frame of 320 x 240 among 640 x 480
+    std::uint32_t undecodable;
+    const char* named;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"size first", 1, 5, "/frames/frame1.png", "/frames/frame5.png"},
+      {"content first", 6, 2, "/frames/frame2.png", "/frames/frame6.png"},
+  };
+  for (const Case& c : cases) {
+    for (unsigned workers : {1u, 3u, 8u}) {
+      ScopedTempDir dir;
+      ScopedEnv tmpdir("TMPDIR", dir.path());
+      FixedFrames frames = FixedFrames::Stepped(8, 640, 480);
+      frames.SetSide(c.otherSize, 320, 240);
+      frames.SetFailure(c.undecodable, "no handler for this content");
+      MovieOptions options;
+      options.workers = workers;
+      std::string err;
+      EXPECT_FALSE(qtvrObjectMovie::Build(frames, 8, 4, 2, options, &err));
+      EXPECT_NE(err.find(c.named), std::string::npos) << c.name << ", " << workers << ": " << err;
+      EXPECT_EQ(err.find(c.absent), std::string::npos) << c.name << ", " << workers << ": " << err;
+      EXPECT_TRUE(ListDir(dir.path()).empty()) << "scratch frames were left behind";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace ovix::test

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movie/frame_source.h"
@@ -31,10 +32,17 @@ class FixedFrames : public FrameSource {
   void SetSide(std::uint32_t index, std::uint32_t width, std::uint32_t height) {
     m_odd.push_back({index, width, height});
   }
+  /// Frame `index` cannot be decoded, for `reason`.
+  void SetFailure(std::uint32_t index, std::string reason) { m_failures.push_back({index, reason}); }
 
   std::uint32_t FrameCount() const override { return static_cast<std::uint32_t>(m_sizes.size()); }
   const std::string& FramePath(std::uint32_t index) const override { return m_paths[index]; }
-  bool EncodeFrame(std::uint32_t index, EncodedFrame* out, std::string*) const override {
+  bool EncodeFrame(std::uint32_t index, EncodedFrame* out, std::string* err) const override {
+    for (const auto& [failing, reason] : m_failures)
+      if (failing == index) {
+        *err = reason;
+        return false;
+      }
     out->jpeg.assign(m_sizes[index], static_cast<std::uint8_t>('A' + index));
     out->width = m_width;
     out->height = m_height;
@@ -50,6 +58,7 @@ class FixedFrames : public FrameSource {
   std::vector<std::uint32_t> m_sizes;
   std::vector<std::string> m_paths;
   std::vector<Odd> m_odd;
+  std::vector<std::pair<std::uint32_t, std::string>> m_failures;
   std::uint32_t m_width;
   std::uint32_t m_height;
 };
