@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <string>
@@ -466,6 +469,31 @@ INSTANTIATE_TEST_SUITE_P(
         FrameSideCase{"Taller", 3, 640, 481, {"/frames/frame3.png", "640 x 481", "640 x 480"}},
         FrameSideCase{"TooWide", 0, 65536, 480, {"/frames/frame0.png", "65536", "65535"}}),
     [](const ::testing::TestParamInfo<FrameSideCase>& info) { return std::string(info.param.name); });
+
+// Every frame is stored once, as qtvr_<i>.jpg in a private directory under
+// TMPDIR, for as long as the movie lives.
+TEST(ObjectMovie, ScratchFramesLiveInAPrivateDirectoryWhileTheMovieDoes) {
+  ScopedTempDir dir;
+  ScopedEnv tmpdir("TMPDIR", dir.path());
+  const FixedFrames frames = FixedFrames::Stepped(11, 8, 8);
+  std::string err;
+  auto movie = qtvrObjectMovie::Build(frames, 11, 11, 1, MovieOptions{}, &err);
+  ASSERT_TRUE(movie) << err;
+  const std::vector<std::string> made = ListDir(dir.path());
+  ASSERT_EQ(made.size(), 1u);
+  const std::string scratch = dir / made[0];
+  struct stat info;
+  ASSERT_EQ(stat(scratch.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u) << "the scratch directory is not private";
+  std::vector<std::string> names;
+  for (int i = 0; i <= 10; ++i) names.push_back("qtvr_" + std::to_string(i) + ".jpg");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(ListDir(scratch), names);
+  EXPECT_EQ(ReadFile(scratch + "/qtvr_10.jpg"), std::string(2000, 'A' + 10));
+  movie.reset();
+  EXPECT_TRUE(ListDir(dir.path()).empty()) << "scratch frames outlived the movie";
+}
 
 // The time stamp is local wall-clock seconds counted from 1 January 1904.
 TEST(ObjectMovie, TheDefaultClockCountsLocalSecondsSince1904) {

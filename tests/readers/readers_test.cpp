@@ -19,8 +19,6 @@
 namespace ovix::test {
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
 // Mean difference per channel: JPEG at quality 85 keeps these small drawings
 // within about 4.5 levels whichever decoder reads them back; any two different
 // drawings differ by more than 11.
@@ -30,6 +28,7 @@ constexpr double kOtherImage = 9.0;
 struct Shape {
   const char* name;
   int rows, columns;
+  int width, height;
   const char* tilt;  // as libquicktime prints min, max, default
 };
 
@@ -44,8 +43,8 @@ class Readers : public ::testing::TestWithParam<Shape> {
     MakeDirs(m_home);
     MakeDirs(m_frames);
     for (int i = 0; i < s.rows * s.columns; ++i) {
-      WriteFrame(m_images + "/view" + std::to_string(i) + ".png", kWidth, kHeight, i);
-      m_sources.push_back(DrawFrame(kWidth, kHeight, i));
+      WriteFrame(m_images + "/view" + std::to_string(i) + ".png", s.width, s.height, i);
+      m_sources.push_back(DrawFrame(s.width, s.height, i));
     }
     const RunResult run = RunOvix({m_images, std::to_string(s.rows)}, m_root.path(), "",
                                   {{"TMPDIR", m_tmp}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
@@ -108,7 +107,7 @@ TEST_P(Readers, LibquicktimeSeesAnObjectMovieAndDecodesEveryFrame) {
   EXPECT_EQ(seen["tilt"], s.tilt);
   EXPECT_EQ(seen["fov"], "10 120 120");
   const int count = s.rows * s.columns;
-  EXPECT_EQ(seen["video"], std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
+  EXPECT_EQ(seen["video"], std::to_string(s.width) + " " + std::to_string(s.height) + " " +
                                std::to_string(count));
   EXPECT_EQ(seen.count("codec"), 0u) << "libquicktime has no decoder for the frames: "
                                      << seen["codec"];
@@ -137,10 +136,12 @@ TEST_P(Readers, FfprobeListsTheThreeTracks) {
   // ffprobe takes the name for UTF-8 and prints U+FFFD in its place.
   EXPECT_EQ(probe.out, "0,data,qtvr,1,QTVR Mediensteuerung\n"
                        "1,data,[0][0][0][0],1,QTVR Mediensteuerung f\xEF\xBF\xBDr Objekte\n"
-                       "2,video,jpeg,64,48," + frames + ",Apple Video Mediensteuerung\n");
+                       "2,video,jpeg," + std::to_string(s.width) + "," + std::to_string(s.height) +
+                       "," + frames + ",Apple Video Mediensteuerung\n");
 }
 
 TEST_P(Readers, FfmpegDecodesEveryFrameOfTheImageTrack) {
+  const Shape& s = GetParam();
   const std::string raw = m_root / "frames.rgb";
   const RunResult decode =
       ovix::test::Run({FFMPEG_PROGRAM, "-nostdin", "-v", "error", "-i", m_movie, "-map", "0:2", "-fps_mode",
@@ -148,11 +149,11 @@ TEST_P(Readers, FfmpegDecodesEveryFrameOfTheImageTrack) {
   ASSERT_EQ(decode.status, 0) << decode.err;
   EXPECT_EQ(decode.err, "");
   const std::string pixels = ReadFile(raw);
-  const std::size_t frameBytes = static_cast<std::size_t>(kWidth) * kHeight * 3;
+  const std::size_t frameBytes = static_cast<std::size_t>(s.width) * s.height * 3;
   ASSERT_EQ(pixels.size() % frameBytes, 0u);
   std::vector<wxImage> decoded;
   for (std::size_t at = 0; at < pixels.size(); at += frameBytes) {
-    wxImage image(kWidth, kHeight, false);
+    wxImage image(s.width, s.height, false);
     std::copy(pixels.begin() + static_cast<std::ptrdiff_t>(at),
               pixels.begin() + static_cast<std::ptrdiff_t>(at + frameBytes), image.GetData());
     decoded.push_back(image);
@@ -161,8 +162,10 @@ TEST_P(Readers, FfmpegDecodesEveryFrameOfTheImageTrack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Readers,
-                         ::testing::Values(Shape{"TwoRowsOfFour", 2, 4, "180 -180 0"},
-                                           Shape{"OneRowOfThree", 1, 3, "0 0 0"}),
+                         ::testing::Values(Shape{"TwoRowsOfFour", 2, 4, 64, 48, "180 -180 0"},
+                                           // odd sides: chroma halves that do not divide
+                                           Shape{"OneRowOfThreeOddSides", 1, 3, 33, 25, "0 0 0"},
+                                           Shape{"ThreeRowsOfOne", 3, 1, 48, 64, "180 -180 0"}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                            return std::string(info.param.name);
                          });
