@@ -224,6 +224,16 @@ TEST_F(Console, ARelativeDirectoryWithATrailingSlash) {
   ExpectNothingLeftBehind(WithOutput(names));
 }
 
+TEST_F(Console, TheWorkingDirectoryItself) {
+  const std::vector<std::string> names = ViewNames(3);
+  AddViews(names);
+  const RunResult run = Ovix({".", "3"}, m_images);
+  EXPECT_EQ(run.out, Scanning(".") + Loading(names) + kCompleted);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectMovie(1, 3);
+  ExpectNothingLeftBehind(WithOutput(names));
+}
+
 TEST_F(Console, ASecondRunDoesNotTakeTheMovieAsAnImage) {
   const std::vector<std::string> names = ViewNames(4);
   AddViews(names);
@@ -328,6 +338,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"v1.png", "v2.png", "v3.png"},
                     {"/v3.png'", "24 x 32", "32 x 24", "/v1.png'"}},
+        FailureCase{"WiderThanSixteenBits",
+                    [](const std::string& d) { WriteFrame(d + "/v1.png", 65536, 2, 1); },
+                    {"v1.png"},
+                    {"/v1.png'", "65536 x 2", "65535"}},
+        FailureCase{"WiderThanJpegAllows",
+                    [](const std::string& d) { WriteFrame(d + "/v1.png", 65501, 2, 1); },
+                    {"v1.png"},
+                    {"/v1.png'", "65500"}},
         FailureCase{"OutputIsADirectory",
                     [](const std::string& d) {
                       WriteFrame(d + "/v1.png", 32, 24, 1);
