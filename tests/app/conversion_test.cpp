@@ -4,6 +4,7 @@
 #include "app/conversion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ TEST_F(Conversion, WritesACompleteMovie) {
   EXPECT_EQ(movie.CheckInvariants(), std::vector<std::string>{});
   EXPECT_EQ(movie.Samples(3).size(), 4u);
   EXPECT_TRUE(ListDir(m_tmp).empty());
+  // An ordinary document, as readable as the umask allows (not the 0600 of a
+  // temporary file).
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat info;
+  ASSERT_EQ(stat((m_images + "/output.mov").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(Conversion, AMovieTooLargeForItsOffsetsIsRefusedBeforeAnythingIsWritten) {
