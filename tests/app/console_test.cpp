@@ -27,6 +27,23 @@ const std::string kNoDisplay =
     "ovix: the dialog needs a display, and none could be opened.\n"
     "To convert without one, run: ovix DIR ROWS\n";
 
+// The movie with its fourteen time fields (creation and modification in
+// 'mvhd', three 'tkhd' and three 'mdhd') zeroed.
+std::string WithoutTimes(std::string file) {
+  const AtomReader movie(file);
+  std::vector<std::string> places = {"moov/mvhd"};
+  for (const char* track : {"moov/trak[1]", "moov/trak[2]", "moov/trak[3]"}) {
+    places.push_back(std::string(track) + "/tkhd");
+    places.push_back(std::string(track) + "/mdia/mdhd");
+  }
+  for (const std::string& place : places) {
+    const AtomNode* atom = movie.Find(place);
+    if (!atom) return "no " + place;
+    file.replace(atom->offset + 12, 8, 8, '\0');
+  }
+  return file;
+}
+
 std::string Scanning(const std::string& directory) {
   return "Scanning Directory:\n" + directory + "\n\n";
 }
@@ -244,9 +261,29 @@ TEST_F(Console, ASecondRunDoesNotTakeTheMovieAsAnImage) {
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out, Scanning(m_images) + Loading(names) + kCompleted);
   ExpectMovie(2, 2);
-  // Only the time stamps may differ between the two movies.
-  EXPECT_EQ(ReadFile(m_images + "/output.mov").size(), movie.size());
+  // The same movie again; only the clock may have moved on.
+  EXPECT_EQ(WithoutTimes(ReadFile(m_images + "/output.mov")), WithoutTimes(movie));
   ExpectNothingLeftBehind(WithOutput(names));
+}
+
+// A broken image in the middle: every "Loading: " line up to it, in order;
+// lines of later frames may follow (they were being worked on), but nothing
+// else, and no movie.
+TEST_F(Console, ABrokenImageInTheMiddleStopsTheRun) {
+  const std::vector<std::string> names = ViewNames(8);
+  AddViews(names);
+  WriteFile(m_images + "/v3.png", "broken");
+  const RunResult run = Ovix({m_images, "2"});
+  EXPECT_EQ(run.status, 1);
+  const std::string head = Scanning(m_images) + Loading({"v1.png", "v2.png", "v3.png"});
+  ASSERT_EQ(run.out.substr(0, head.size()), head);
+  const std::string tail = "Press Enter to exit";
+  ASSERT_GE(run.out.size(), head.size() + tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+  const std::string later = run.out.substr(head.size(), run.out.size() - head.size() - tail.size());
+  EXPECT_EQ(later, Loading({"v4.png", "v5.png", "v6.png", "v7.png", "v8.png"}).substr(0, later.size()));
+  EXPECT_NE(run.err.find("/v3.png'"), std::string::npos) << run.err;
+  ExpectNothingLeftBehind(Sorted(names));
 }
 
 TEST_F(Console, NamesArePrintedAsTextNeverAsFormats) {
