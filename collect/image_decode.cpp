@@ -83,6 +83,12 @@ bool DecodeJpeg(const Bytes& bytes, wxImage* image, std::string* reason) {
     *reason = tjGetErrorStr2(decoder.get());
     return false;
   }
+  // Data that end before the frame header pass with only a warning and no size.
+  if (width <= 0 || height <= 0) {
+    const std::string message = tjGetErrorStr2(decoder.get());
+    *reason = message != "No error" ? message : "the JPEG data hold no picture";
+    return false;
+  }
   // The toolkit's image takes ownership of a malloc'd pixel buffer.
   const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
   auto* pixels = static_cast<unsigned char*>(std::malloc(size));

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev             # unit tests
   ffmpeg                   # ffprobe/ffmpeg read the movies back in the tests
   libquicktime-dev         # a QuickTime VR reader for the tests
+  libquicktime2            # ... with its codec plugins (lqt_mjpeg decodes the JPEG frames)
   xvfb xauth x11-utils     # the dialog tests run in a virtual display
   imagemagick              # screenshots of the dialog
 )

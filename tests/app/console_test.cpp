@@ -1,0 +1,408 @@
+// The console program as a user runs it: real runs of the built executable,
+// with exact standard output and exit status, standard input at its end, and
+// no display. After every run, success or failure, nothing is left behind:
+// no scratch frame (TMPDIR is a directory of the test's own), nothing new in
+// the working directory, and output.mov either complete or as it was.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/atom_reader.h"
+#include "support/fixtures.h"
+
+namespace ovix::test {
+namespace {
+
+const std::string kCompleted = "\nOperation Completed\nPress Enter to exit";
+const std::string kNoImages =
+    "No supported images found in the given directory (png|bmp|jpg|gif|tif|tga|xpm)\n"
+    "Press Enter to exit";
+const std::string kNotDivisor =
+    "Number of rows is not a valid divisor for the number of images in the given directory\n"
+    "Press Enter to exit";
+const std::string kNoDisplay =
+    "ovix: the dialog needs a display, and none could be opened.\n"
+    "To convert without one, run: ovix DIR ROWS\n";
+
+// The movie with its fourteen time fields (creation and modification in
+// 'mvhd', three 'tkhd' and three 'mdhd') zeroed.
+std::string WithoutTimes(std::string file) {
+  const AtomReader movie(file);
+  std::vector<std::string> places = {"moov/mvhd"};
+  for (const char* track : {"moov/trak[1]", "moov/trak[2]", "moov/trak[3]"}) {
+    places.push_back(std::string(track) + "/tkhd");
+    places.push_back(std::string(track) + "/mdia/mdhd");
+  }
+  for (const std::string& place : places) {
+    const AtomNode* atom = movie.Find(place);
+    if (!atom) return "no " + place;
+    file.replace(atom->offset + 12, 8, 8, '\0');
+  }
+  return file;
+}
+
+std::string Scanning(const std::string& directory) {
+  return "Scanning Directory:\n" + directory + "\n\n";
+}
+
+std::string Loading(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += "Loading: " + name + "\n";
+  return text;
+}
+
+// v1.png .. vN.png: names whose natural order differs from their byte order.
+std::vector<std::string> ViewNames(int count) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) names.push_back("v" + std::to_string(i) + ".png");
+  return names;
+}
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(m_work);
+    MakeDirs(m_tmp);
+    MakeDirs(m_images);
+  }
+
+  // Every run: no display, scratch frames under m_tmp, working directory m_work.
+  RunResult Ovix(const std::vector<std::string>& args, const std::string& workDir = "",
+                 const std::string& input = "") {
+    return RunOvix(args, workDir.empty() ? m_work : workDir, input,
+                   {{"TMPDIR", m_tmp}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  }
+
+  void AddViews(const std::vector<std::string>& names, int width = 32, int height = 24) {
+    int seed = 0;
+    for (const std::string& name : names) WriteFrame(m_images + "/" + name, width, height, seed++);
+  }
+
+  // What every run must leave: an empty scratch area, an untouched working
+  // directory, nothing but the images (and output.mov) in the image directory.
+  void ExpectNothingLeftBehind(const std::vector<std::string>& imageDirectory) {
+    EXPECT_EQ(ListDir(m_tmp), std::vector<std::string>{}) << "scratch frames left behind";
+    EXPECT_EQ(ListDir(m_work), std::vector<std::string>{}) << "files left in the working directory";
+    EXPECT_EQ(ListDir(m_images), imageDirectory) << "the image directory changed";
+  }
+
+  // Reads output.mov and checks it is a complete movie of columns x rows.
+  void ExpectMovie(std::uint32_t columns, std::uint32_t rows) {
+    const AtomReader movie(ReadFile(m_images + "/output.mov"));
+    EXPECT_EQ(movie.CheckInvariants(), std::vector<std::string>{});
+    const std::vector<SampleRange> object = movie.Samples(2);
+    ASSERT_EQ(object.size(), 1u);
+    EXPECT_EQ(movie.U32(object[0].offset + 68), columns);
+    EXPECT_EQ(movie.U32(object[0].offset + 72), rows);
+    EXPECT_EQ(movie.Samples(3).size(), columns * rows);
+  }
+
+  std::vector<std::string> WithOutput(std::vector<std::string> names) {
+    names.push_back("output.mov");
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScopedTempDir m_root;
+  const std::string m_work = m_root / "work";
+  const std::string m_tmp = m_root / "tmp";
+  const std::string m_images = m_root / "images";
+};
+
+// Starts that fall back to the dialog, which needs a display: the message,
+// then the line on standard error, then status 2.
+TEST_F(Console, ArgumentsThatFallBackToTheDialog) {
+  AddViews(ViewNames(4));
+  WriteFile(m_root / "plain-file", "x");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string invalidCount = "Invalid amount of parameters.\nStarting GUI...\n\n";
+  const std::string notDirectory = "Given path is not a valid directory.\nStarting GUI...\n\n";
+  const std::string notNumber = "Number of rows is not a valid number.\nStarting GUI...\n\n";
+  const std::vector<Case> cases = {
+      {{}, "Starting GUI...\n\n"},
+      {{m_images}, invalidCount},
+      {{m_images, "2", "extra"}, invalidCount},
+      {{"", ""}, notDirectory},
+      {{m_root / "missing", "abc"}, notDirectory},  // only the directory is reported
+      {{m_root / "plain-file", "2"}, notDirectory},
+      {{m_images, "0"}, notNumber},
+      {{m_images, "abc"}, notNumber},
+      {{m_images, ""}, notNumber},
+      {{m_images, "-0"}, notNumber},
+      {{m_images, "x3"}, notNumber},
+  };
+  for (const Case& c : cases) {
+    std::string label = "args:";
+    for (const std::string& a : c.args) label += " [" + a + "]";
+    const RunResult run = Ovix(c.args);
+    EXPECT_EQ(run.out, c.out) << label;
+    EXPECT_EQ(run.err, kNoDisplay) << label;
+    EXPECT_EQ(run.status, 2) << label;
+  }
+  ExpectNothingLeftBehind(Sorted(ViewNames(4)));
+}
+
+TEST_F(Console, ADisplayThatCannotBeOpenedEndsWithStatusTwo) {
+  const RunResult run = RunOvix({}, m_work, "",
+                                {{"TMPDIR", m_tmp}, {"DISPLAY", ":64999"}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(run.out, "Starting GUI...\n\n");
+  EXPECT_EQ(run.err, kNoDisplay);
+  EXPECT_EQ(run.status, 2);
+  ExpectNothingLeftBehind({});
+}
+
+struct RowsCase {
+  const char* name;
+  int images;
+  std::string rows;
+  int status;
+  std::uint32_t columns, rowCount;  // of the movie, when one is written
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleRows : public Console, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(ConsoleRows, ConvertsOrRefusesWithTheExactMessages) {
+  const RowsCase& c = GetParam();
+  const std::vector<std::string> names = ViewNames(c.images);
+  AddViews(names);
+  const RunResult run = Ovix({m_images, c.rows});
+  EXPECT_EQ(run.status, c.status) << run.err;
+  if (c.status == 0) {
+    EXPECT_EQ(run.out, Scanning(m_images) + Loading(names) + kCompleted);
+    EXPECT_EQ(run.err, "");
+    ExpectMovie(c.columns, c.rowCount);
+    ExpectNothingLeftBehind(WithOutput(names));
+  } else {
+    EXPECT_EQ(run.out, Scanning(m_images) + kNotDivisor);
+    ExpectNothingLeftBehind(Sorted(names));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConsoleRows,
+    ::testing::Values(RowsCase{"TwelveByFour", 12, "4", 0, 3, 4},
+                      RowsCase{"TwelveByFive", 12, "5", 1, 0, 0},
+                      RowsCase{"FourByFive", 4, "5", 1, 0, 0},
+                      RowsCase{"MinusTwo", 12, "-2", 1, 0, 0},
+                      RowsCase{"Saturated", 12, "99999999999", 1, 0, 0},
+                      RowsCase{"TrailingLetter", 12, "3x", 0, 4, 3},
+                      RowsCase{"LeadingBlanks", 12, " 3", 0, 4, 3},
+                      RowsCase{"Plus", 12, "+6", 0, 2, 6},
+                      RowsCase{"OneRowOfSeven", 7, "1", 0, 7, 1},
+                      RowsCase{"SevenRowsOfOne", 7, "7", 0, 1, 7}),
+    [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Console, UpperCaseSuffixesAreNotImages) {
+  const std::vector<std::string> names = {"a.JPG", "b.PNG", "c.Png"};
+  AddViews({"a.png", "b.png", "c.png"});
+  for (std::size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(rename((m_images + "/" + "abc"[i] + ".png").c_str(), (m_images + "/" + names[i]).c_str()),
+              0);
+  const RunResult run = Ovix({m_images, "1"});
+  EXPECT_EQ(run.out, Scanning(m_images) + kNoImages);
+  EXPECT_EQ(run.status, 1);
+  ExpectNothingLeftBehind(Sorted(names));
+}
+
+TEST_F(Console, ImagesInSubdirectoriesComeFirstAndByNameOnly) {
+  MakeDirs(m_images + "/sub/deeper");
+  WriteFrame(m_images + "/sub/deeper/d.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
+  WriteFrame(m_images + "/sub/c.bmp", 32, 24, 2, wxBITMAP_TYPE_BMP);
+  WriteFrame(m_images + "/a.png", 32, 24, 3);
+  WriteFrame(m_images + "/b.tif", 32, 24, 4, wxBITMAP_TYPE_TIFF);
+  const RunResult run = Ovix({m_images, "2"});
+  EXPECT_EQ(run.out, Scanning(m_images) + Loading({"d.jpg", "c.bmp", "a.png", "b.tif"}) + kCompleted);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectMovie(2, 2);
+  ExpectNothingLeftBehind({"a.png", "b.tif", "output.mov", "sub"});
+}
+
+TEST_F(Console, ARelativeDirectoryWithATrailingSlash) {
+  const std::vector<std::string> names = ViewNames(2);
+  AddViews(names);
+  // Run from the directory that holds the images, which then gains only output.mov.
+  const RunResult run = Ovix({"images/", "1"}, m_root.path());
+  EXPECT_EQ(run.out, Scanning("images/") + Loading(names) + kCompleted);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectMovie(2, 1);
+  EXPECT_EQ(ListDir(m_root.path()), (std::vector<std::string>{"images", "tmp", "work"}));
+  ExpectNothingLeftBehind(WithOutput(names));
+}
+
+TEST_F(Console, TheWorkingDirectoryItself) {
+  const std::vector<std::string> names = ViewNames(3);
+  AddViews(names);
+  const RunResult run = Ovix({".", "3"}, m_images);
+  EXPECT_EQ(run.out, Scanning(".") + Loading(names) + kCompleted);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectMovie(1, 3);
+  ExpectNothingLeftBehind(WithOutput(names));
+}
+
+TEST_F(Console, ASecondRunDoesNotTakeTheMovieAsAnImage) {
+  const std::vector<std::string> names = ViewNames(4);
+  AddViews(names);
+  const RunResult first = Ovix({m_images, "2"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string movie = ReadFile(m_images + "/output.mov");
+  const RunResult second = Ovix({m_images, "2"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, Scanning(m_images) + Loading(names) + kCompleted);
+  ExpectMovie(2, 2);
+  // The same movie again; only the clock may have moved on.
+  EXPECT_EQ(WithoutTimes(ReadFile(m_images + "/output.mov")), WithoutTimes(movie));
+  ExpectNothingLeftBehind(WithOutput(names));
+}
+
+// A broken image in the middle: every "Loading: " line up to it, in order;
+// lines of later frames may follow (they were being worked on), but nothing
+// else, and no movie.
+TEST_F(Console, ABrokenImageInTheMiddleStopsTheRun) {
+  const std::vector<std::string> names = ViewNames(8);
+  AddViews(names);
+  WriteFile(m_images + "/v3.png", "broken");
+  const RunResult run = Ovix({m_images, "2"});
+  EXPECT_EQ(run.status, 1);
+  const std::string head = Scanning(m_images) + Loading({"v1.png", "v2.png", "v3.png"});
+  ASSERT_EQ(run.out.substr(0, head.size()), head);
+  const std::string tail = "Press Enter to exit";
+  ASSERT_GE(run.out.size(), head.size() + tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+  const std::string later = run.out.substr(head.size(), run.out.size() - head.size() - tail.size());
+  EXPECT_EQ(later, Loading({"v4.png", "v5.png", "v6.png", "v7.png", "v8.png"}).substr(0, later.size()));
+  EXPECT_NE(run.err.find("/v3.png'"), std::string::npos) << run.err;
+  ExpectNothingLeftBehind(Sorted(names));
+}
+
+TEST_F(Console, NamesArePrintedAsTextNeverAsFormats) {
+  const std::string drawn = m_root / "drawn";
+  MakeDirs(drawn);
+  WriteFrame(drawn + "/%s%d%n.png", 16, 16, 1);
+  WriteFrame(drawn + "/with space %%.png", 16, 16, 2);
+  WriteFrame(drawn + "/latin.png", 16, 16, 3);
+  // Renamed to bytes that are not UTF-8, the directory too.
+  ASSERT_EQ(rename((drawn + "/latin.png").c_str(), (drawn + "/\xFF\xFE.png").c_str()), 0);
+  const std::string directory = m_root / "100% %s %n \xE9 dir";
+  ASSERT_EQ(rename(drawn.c_str(), directory.c_str()), 0);
+  const RunResult run = Ovix({directory, "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Natural order: '%' (25) before 'w' (77) before FF; the bytes that are not
+  // UTF-8 print as U+FFFD each.
+  EXPECT_EQ(run.out, Scanning(m_root / "100% %s %n \xEF\xBF\xBD dir") +
+                         Loading({"%s%d%n.png", "with space %%.png", "\xEF\xBF\xBD\xEF\xBF\xBD.png"}) +
+                         kCompleted);
+  EXPECT_TRUE(Exists(directory + "/output.mov"));
+  ExpectNothingLeftBehind({});
+}
+
+TEST_F(Console, EnterEndsTheWaitWhenInputIsGiven) {
+  AddViews(ViewNames(1));
+  const RunResult run = Ovix({m_images, "1"}, "", "\nnot read by anyone\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Scanning(m_images) + Loading({"v1.png"}) + kCompleted);
+}
+
+// Failures: a message on standard error naming the file and the reason, then
+// "Press Enter to exit", status 1, and an existing output.mov as it was.
+struct FailureCase {
+  const char* name;
+  void (*arrange)(const std::string& images);
+  std::vector<std::string> loaded;  // the "Loading: " lines, all before the failure
+  std::vector<std::string> errWords;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleFailures : public Console, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ConsoleFailures, ReportTheFileAndKeepTheOldMovie) {
+  const FailureCase& c = GetParam();
+  c.arrange(m_images);
+  const std::vector<std::string> before = ListDir(m_images);
+  const bool hadMovie = Exists(m_images + "/output.mov");
+  const std::string oldMovie = hadMovie ? ReadFile(m_images + "/output.mov") : "";
+
+  const RunResult run = Ovix({m_images, "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Scanning(m_images) + Loading(c.loaded) + "Press Enter to exit");
+  EXPECT_EQ(run.err.rfind("Error: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than the one error line: " << run.err;
+  for (const std::string& word : c.errWords)
+    EXPECT_NE(run.err.find(word), std::string::npos) << "'" << word << "' not in: " << run.err;
+  if (hadMovie) {
+    EXPECT_EQ(ReadFile(m_images + "/output.mov"), oldMovie) << "output.mov changed";
+  }
+  ExpectNothingLeftBehind(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ConsoleFailures,
+    ::testing::Values(
+        FailureCase{"Undecodable",
+                    [](const std::string& d) {
+                      for (int i = 1; i <= 3; ++i)
+                        WriteFrame(d + "/v" + std::to_string(i) + ".png", 32, 24, i);
+                      WriteFile(d + "/v4.png", "this is not a picture");
+                      WriteFile(d + "/output.mov", "the movie of an earlier run");
+                    },
+                    {"v1.png", "v2.png", "v3.png", "v4.png"},
+                    {"/v4.png'"}},
+        FailureCase{"DamagedJpeg",
+                    [](const std::string& d) {
+                      WriteFrame(d + "/v1.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
+                      WriteFile(d + "/v2.jpg", ReadFile(d + "/v1.jpg").substr(0, 20));
+                    },
+                    {"v1.jpg", "v2.jpg"},
+                    {"/v2.jpg'"}},
+        FailureCase{"OtherSize",
+                    [](const std::string& d) {
+                      WriteFrame(d + "/v1.png", 32, 24, 1);
+                      WriteFrame(d + "/v2.png", 32, 24, 2);
+                      WriteFrame(d + "/v3.png", 24, 32, 3);
+                      WriteFile(d + "/output.mov", "the movie of an earlier run");
+                    },
+                    {"v1.png", "v2.png", "v3.png"},
+                    {"/v3.png'", "24 x 32", "32 x 24", "/v1.png'"}},
+        FailureCase{"WiderThanSixteenBits",
+                    [](const std::string& d) { WriteFrame(d + "/v1.png", 65536, 2, 1); },
+                    {"v1.png"},
+                    {"/v1.png'", "65536 x 2", "65535"}},
+        FailureCase{"WiderThanJpegAllows",
+                    [](const std::string& d) { WriteFrame(d + "/v1.png", 65501, 2, 1); },
+                    {"v1.png"},
+                    {"/v1.png'", "65500"}},
+        FailureCase{"OutputIsADirectory",
+                    [](const std::string& d) {
+                      WriteFrame(d + "/v1.png", 32, 24, 1);
+                      MakeDirs(d + "/output.mov");
+                    },
+                    {"v1.png"},
+                    {"/output.mov'"}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Console, AnUnusableTmpdirIsNamed) {
+  AddViews(ViewNames(2));
+  const std::string missing = m_root / "no-such-tmp";
+  const RunResult run = RunOvix({m_images, "2"}, m_work, "",
+                                {{"TMPDIR", missing}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("Operation Completed"), std::string::npos);
+  EXPECT_FALSE(Exists(missing));
+  ExpectNothingLeftBehind(Sorted(ViewNames(2)));
+}
+
+}  // namespace
+}  // namespace ovix::test

@@ -1,0 +1,88 @@
+#include "app/console_text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "app/conversion.h"
+
+namespace ovix::test {
+namespace {
+
+struct RowsText {
+  const char* text;
+  std::int32_t value;
+};
+
+// The C runtime's decimal conversion: blanks, a sign, digits to the first
+// other character; no digits give 0; out of range saturates.
+const RowsText kRows[] = {
+    {"3", 3},           {" 3", 3},          {"\t\n 3", 3},      {"3x", 3},
+    {"+3", 3},          {"-2", -2},         {"0003", 3},        {"3 4", 3},
+    {"0", 0},           {"-0", 0},          {"abc", 0},         {"", 0},
+    {"x3", 0},          {"- 3", 0},         {"+", 0},           {"--3", 0},
+    {"2147483647", INT_MAX},                {"2147483648", INT_MAX},
+    {"99999999999999999999999", INT_MAX},   {"-2147483648", INT_MIN},
+    {"-2147483649", INT_MIN},               {"-99999999999999999999", INT_MIN},
+};
+
+TEST(ParseRows, ReadsLikeTheCRuntime) {
+  for (const RowsText& c : kRows) EXPECT_EQ(ParseRows(c.text), c.value) << "[" << c.text << "]";
+}
+
+TEST(IsValidRowCount, RowsMustDivideTheCount) {
+  EXPECT_TRUE(IsValidRowCount(4, 12));
+  EXPECT_TRUE(IsValidRowCount(1, 7));
+  EXPECT_TRUE(IsValidRowCount(7, 7));
+  EXPECT_FALSE(IsValidRowCount(5, 12));
+  EXPECT_FALSE(IsValidRowCount(5, 4));
+  EXPECT_FALSE(IsValidRowCount(0, 4));
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(-2), 12));  // -2 as it arrives
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(INT_MIN), 0x80000000u / 2));
+}
+
+TEST(OutputPathFor, JoinsAsTyped) {
+  EXPECT_EQ(OutputPathFor("images"), "images/output.mov");
+  EXPECT_EQ(OutputPathFor("images/"), "images//output.mov");
+  EXPECT_EQ(OutputPathFor("/"), "//output.mov");
+}
+
+TEST(PrintableName, ValidUtf8StaysAndEveryOtherByteIsReplaced) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain %s %d.png", "plain %s %d.png"},
+      {"f\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x98\x80", "f\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\xFF.png", r + ".png"},
+      {"f\xFCr", "f" + r + "r"},                    // Latin-1
+      {"\xC0\xAF", r + r},                          // overlong
+      {"\xED\xA0\x80", r + r + r},                  // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},          // past U+10FFFF
+      {"end\xE2\x82", "end" + r + r},               // cut short
+  };
+  for (const auto& [name, printed] : cases) EXPECT_EQ(PrintableName(name), printed) << name;
+}
+
+TEST(BaseName, ThePartAfterTheLastSlash) {
+  EXPECT_EQ(BaseName("a/b/c.png"), "c.png");
+  EXPECT_EQ(BaseName("c.png"), "c.png");
+  EXPECT_EQ(BaseName("a//c.png"), "c.png");
+  EXPECT_EQ(BaseName("back\\slash.png"), "back\\slash.png");
+}
+
+TEST(WaitForEnter, ReadsOneLineOrToTheEnd) {
+  std::FILE* in = std::tmpfile();
+  ASSERT_NE(in, nullptr);
+  std::fputs("first line\nsecond", in);
+  std::rewind(in);
+  WaitForEnter(in);
+  EXPECT_EQ(std::fgetc(in), 's');
+  WaitForEnter(in);  // no line feed left: returns at the end
+  EXPECT_EQ(std::fgetc(in), EOF);
+  WaitForEnter(in);  // already at the end: returns at once
+  std::fclose(in);
+}
+
+}  // namespace
+}  // namespace ovix::test
