@@ -19,11 +19,15 @@ class Prompts {
   virtual void ShowMessage(wxWindow* parent, const wxString& message) = 0;
 };
 
-/// The toolkit's directory picker and message box.
+/// The toolkit's directory picker and message box. The picker starts where
+/// the user picked last.
 class ToolkitPrompts : public Prompts {
  public:
   std::optional<wxString> PickDirectory(wxWindow* parent) override;
   void ShowMessage(wxWindow* parent, const wxString& message) override;
+
+ private:
+  wxString m_lastDirectory;
 };
 
 }  // namespace ovix
