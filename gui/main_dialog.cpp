@@ -13,6 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "gui/preview_page.h"
+
 namespace ovix {
 
 // Static initialisation runs these in the order they are written here.
@@ -106,6 +108,7 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
   m_preview = new wxHtmlWindow(this, ID_HTMLWINDOW1, wxDefaultPosition, wxDefaultSize,
                                wxHW_SCROLLBAR_AUTO | wxSIMPLE_BORDER, "ID_HTMLWINDOW1");
   m_preview->SetMinSize(wxSize(480, 240));
+  RegisterFileUrlHandler();
   Add(contentGrid, m_preview, kExpandAll);
 
   auto* options = new wxBoxSizer(wxVERTICAL);

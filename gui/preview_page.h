@@ -18,6 +18,11 @@ extern const char kInvalidRowCountPage[];
 /// A-Z a-z 0-9 - . _ ~ / percent-encoded.
 std::string FileUrl(const std::string& path);
 
+/// Lets the HTML pane open the URLs of FileUrl byte for byte, whatever the
+/// name holds (the toolkit's own handler takes names as UTF-8 text only).
+/// Registering twice is harmless.
+void RegisterFileUrlHandler();
+
 /// `text` with & < > " replaced by their HTML entities.
 std::string EscapeHtml(const std::string& text);
 

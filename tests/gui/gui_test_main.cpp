@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
+
+#include "support/fixtures.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The dialog tests need a display: run them under xvfb-run.\n");
     return 1;
   }
-  wxInitAllImageHandlers();
+  ovix::test::InitToolkitOnce();  // the image handlers
+  // The toolkit's log goes to standard error: its GUI log would wait for a
+  // person to close its boxes.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   return RUN_ALL_TESTS();
 }
