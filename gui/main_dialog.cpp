@@ -94,8 +94,9 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
                                     wxDefaultSize, 0, wxDefaultValidator, "ID_TEXTCTRL1");
   m_directoryField->Disable();
   Add(directoryRow, m_directoryField, kExpandAll);
+  // Buttons take the size their label needs under the system's theme.
   m_browseButton = new wxButton(this, ID_BUTTON1, _("Browse..."), wxDefaultPosition,
-                                wxSize(93, -1), 0, wxDefaultValidator, "ID_BUTTON1");
+                                wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
   Add(directoryRow, m_browseButton, kExpandAll);
   Add(directoryBox, directoryRow, kExpand);
   Add(mainGrid, directoryBox, kExpandAll);
@@ -168,7 +169,9 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
     // vertically.
     wxClientDC dc(m_helpText);
     dc.SetFont(m_helpText->GetFont());
-    m_helpText->SetMinSize(m_helpText->GetSizeFromTextSize(dc.GetMultiLineTextExtent(help)));
+    wxSize room = m_helpText->GetSizeFromTextSize(dc.GetMultiLineTextExtent(help));
+    room.IncTo(m_helpText->GetBestSize());
+    m_helpText->SetMinSize(room);
   }
   Add(helpBoxSizer, m_helpText, kExpandAll);
   Add(helpColumn, helpBoxSizer, kExpand);
