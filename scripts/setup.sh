@@ -11,6 +11,8 @@ packages=(
   ffmpeg                   # ffprobe/ffmpeg read the movies back in the tests
   libquicktime-dev         # a QuickTime VR reader for the tests
   xvfb xauth x11-utils     # the dialog tests run in a virtual display
+  xdotool                  # the dialog tests find the program's window
+  libx11-dev               # the dialog tests close that window as a window manager would
   imagemagick              # screenshots of the dialog
 )
 
