@@ -74,6 +74,9 @@ int RunDialog(int argc, char** argv) {
 
 bool qtvrGUIApp::OnInit() {
   wxInitAllImageHandlers();
+  // What the toolkit logs in dialog mode (an image the preview cannot read,
+  // for one) is shown in its own boxes.
+  delete wxLog::SetActiveTarget(new wxLogGui);
   StartGUI();
   return false;
 }

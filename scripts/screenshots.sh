@@ -11,7 +11,10 @@ if [ "${1:-}" != "--display-ready" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --display-ready
 fi
 
-work=$(mktemp -d)
+# A short, plain path: it shows in the directory field of the pictures.
+work=/tmp/ovix-sample
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 build/render_sample "$work/object"
 mkdir -p docs/screenshots
