@@ -15,6 +15,7 @@
 #include "app/conversion.h"
 #include "gui/main_dialog.h"
 #include "gui/preview_page.h"
+#include "movie/interrupt.h"
 
 namespace ovix {
 
@@ -134,6 +135,7 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
           box.Update(static_cast<int>(m_imageCount) - 1, "Writing output.mov");
         });
   }
+  if (!made && InterruptRequested()) return;  // the program is being stopped: no box
   if (made)
     m_prompts.ShowMessage(this, "QTVR Movie was created:\n" + m_directoryField->GetValue() +
                                     "/output.mov");

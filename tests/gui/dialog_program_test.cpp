@@ -1,6 +1,8 @@
 // The built program in dialog mode: it opens " ovixGUI", and closing the
 // window ends it with status 0; without a display it says so and ends with 2.
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
@@ -15,7 +17,9 @@ const char kOpenAndClose[] = R"(
   "$OVIX" "$@" > "$WORK/out" 2> "$WORK/err" < /dev/null &
   pid=$!
   id=$(timeout 30 xdotool search --sync --onlyvisible --name '^ ovixGUI$' | head -n 1)
-  if [ -n "$id" ]; then "$CLOSE_WINDOW" "$id"; echo "window:found"; else echo "window:none"; fi
+  if [ -z "$id" ]; then echo "window:none"
+  elif [ -n "$STOP_SIGNAL" ]; then kill -s "$STOP_SIGNAL" "$pid"; echo "window:found"
+  else "$CLOSE_WINDOW" "$id"; echo "window:found"; fi
   for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null
   wait "$pid"
@@ -28,13 +32,13 @@ struct DialogRun {
   std::string out;
 };
 
-DialogRun OpenAndClose(const std::vector<std::string>& args) {
+DialogRun OpenAndClose(const std::vector<std::string>& args, const std::string& stopSignal = "") {
   ScopedTempDir work;
   std::vector<std::string> argv{"/bin/sh", "-c", kOpenAndClose, "open-and-close"};
   argv.insert(argv.end(), args.begin(), args.end());
   const RunResult run = Run(argv, work.path(), "",
                             {{"OVIX", OVIX_BINARY}, {"CLOSE_WINDOW", CLOSE_WINDOW_BINARY},
-                             {"WORK", work.path()}});
+                             {"WORK", work.path()}, {"STOP_SIGNAL", stopSignal}});
   DialogRun result;
   result.windowFound = run.out.find("window:found\n") != std::string::npos;
   const std::size_t status = run.out.find("status:");
@@ -61,6 +65,15 @@ TEST(DialogProgram, OpensTheDialogAndEndsWithStatusZeroWhenItIsClosed) {
     EXPECT_TRUE(run.windowFound) << "no window titled \" ovixGUI\"";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.printed);
+  }
+}
+
+TEST(DialogProgram, AStopSignalClosesTheDialogAndEndsTheProgramByThatSignal) {
+  for (const char* signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    const DialogRun run = OpenAndClose({}, signal);
+    EXPECT_TRUE(run.windowFound);
+    EXPECT_EQ(run.status, 128 + (std::string(signal) == "INT" ? SIGINT : SIGTERM));
   }
 }
 
