@@ -48,14 +48,16 @@ constexpr int kBorder = 5;
 // The flag sets of the layout. An item that expands fills its cell, so the
 // alignments that came with wxEXPAND are left out (the toolkit ignores them
 // and asserts), as is an alignment along a box sizer's own direction.
-constexpr int kExpandAll = wxALL | wxEXPAND;                                               // A
-constexpr int kExpand = wxEXPAND;                                                          // B
-constexpr int kCentreAll = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;    // C
-constexpr int kMiddleAll = wxALL | wxALIGN_CENTER_VERTICAL;                                // D, in a grid
-constexpr int kAllSides = wxALL;                                                           // D, in a column
-constexpr int kCentred = wxALIGN_CENTER_HORIZONTAL;                                        // E
-constexpr int kTopBorder = wxTOP;                                                          // F
+// clang-format off
+constexpr int kExpandAll   = wxALL | wxEXPAND;                                             // A
+constexpr int kExpand      = wxEXPAND;                                                     // B
+constexpr int kCentreAll   = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;  // C
+constexpr int kMiddleAll   = wxALL | wxALIGN_CENTER_VERTICAL;                // D, in a grid
+constexpr int kAllSides    = wxALL;                                          // D, in a column
+constexpr int kCentred     = wxALIGN_CENTER_HORIZONTAL;                                    // E
+constexpr int kTopBorder   = wxTOP;                                                        // F
 constexpr int kExpandBelow = wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND;                       // G
+// clang-format on
 
 void Add(wxSizer* sizer, wxWindow* window, int flags) { sizer->Add(window, 1, flags, kBorder); }
 void Add(wxSizer* sizer, wxSizer* child, int flags) { sizer->Add(child, 1, flags, kBorder); }
@@ -76,11 +78,11 @@ wxFont HelpFont() {
 
 }  // namespace
 
-qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
-    : m_prompts(prompts) {
-  Create(parent, wxID_ANY, _(" ovixGUI"), wxDefaultPosition, wxDefaultSize,
-         wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER,
-         "wxID_ANY");
+qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m_prompts(prompts) {
+  Create(
+      parent, wxID_ANY, _(" ovixGUI"), wxDefaultPosition, wxDefaultSize,
+      wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER,
+      "wxID_ANY");
 
   auto* mainGrid = new wxFlexGridSizer(0, 1, 0, 0);
   mainGrid->AddGrowableCol(0);
@@ -95,8 +97,8 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
   m_directoryField->Disable();
   Add(directoryRow, m_directoryField, kExpandAll);
   // Buttons take the size their label needs under the system's theme.
-  m_browseButton = new wxButton(this, ID_BUTTON1, _("Browse..."), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
+  m_browseButton = new wxButton(this, ID_BUTTON1, _("Browse..."), wxDefaultPosition, wxDefaultSize,
+                                0, wxDefaultValidator, "ID_BUTTON1");
   Add(directoryRow, m_browseButton, kExpandAll);
   Add(directoryBox, directoryRow, kExpand);
   Add(mainGrid, directoryBox, kExpandAll);
@@ -119,8 +121,9 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
   m_imagesField->SetValue("0");
   m_imagesField->Disable();
   Add(imagesRow, m_imagesField, kCentreAll);
-  Add(imagesRow, new wxStaticText(this, ID_STATICTEXT2, _("Images"), wxDefaultPosition,
-                                  wxDefaultSize, 0, "ID_STATICTEXT2"),
+  Add(imagesRow,
+      new wxStaticText(this, ID_STATICTEXT2, _("Images"), wxDefaultPosition, wxDefaultSize, 0,
+                       "ID_STATICTEXT2"),
       kCentreAll);
   Add(options, imagesRow, kExpand);
   auto* rowsRow = new wxFlexGridSizer(0, 2, 0, 0);
@@ -128,8 +131,9 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
                                "ID_SPINCTRL1");
   m_rowsField->SetValue("1");
   Add(rowsRow, m_rowsField, kMiddleAll);
-  Add(rowsRow, new wxStaticText(this, ID_STATICTEXT1, _("Rows"), wxDefaultPosition, wxDefaultSize,
-                                0, "ID_STATICTEXT1"),
+  Add(rowsRow,
+      new wxStaticText(this, ID_STATICTEXT1, _("Rows"), wxDefaultPosition, wxDefaultSize, 0,
+                       "ID_STATICTEXT1"),
       kMiddleAll);
   Add(options, rowsRow, kExpand);
   m_flipPan = new wxCheckBox(this, ID_CHECKBOX1, _("Flip Pan"), wxDefaultPosition, wxDefaultSize,
@@ -177,8 +181,8 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts)
   Add(helpColumn, helpBoxSizer, kExpand);
   Add(mainGrid, helpColumn, kExpandBelow);
 
-  m_makeButton = new wxButton(this, ID_BUTTON2, _("Make QTVR"), wxDefaultPosition, wxDefaultSize,
-                              0, wxDefaultValidator, "ID_BUTTON2");
+  m_makeButton = new wxButton(this, ID_BUTTON2, _("Make QTVR"), wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "ID_BUTTON2");
   m_makeButton->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
                                wxEmptyString, wxFONTENCODING_DEFAULT));
   m_makeButton->SetFocus();

@@ -3,11 +3,11 @@
 // directory, sees the frame matrix in the preview, sets Rows and the two
 // flips, and makes the movie with "Make QTVR".
 
+#include <wx/dialog.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-
-#include <wx/dialog.h>
 
 #include "collect/dir_walk.h"
 #include "gui/prompts.h"

@@ -1,8 +1,5 @@
 // What the main dialog does: Browse, the preview, the help toggle and Make QTVR.
 
-#include <atomic>
-#include <optional>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
@@ -10,6 +7,9 @@
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+
+#include <atomic>
+#include <optional>
 
 #include "app/console_text.h"
 #include "app/conversion.h"
@@ -128,17 +128,16 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
     MakeProgress progress(box, m_console);
     MovieOptions options = m_movieOptions;
     options.progress = &progress;
-    made = ConvertToMovie(
-        m_imagePaths, rows, m_flipPan->GetValue(), m_flipTilt->GetValue(),
-        OutputPathFor(m_directory), options, &err, [&] {
-          Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
-          box.Update(static_cast<int>(m_imageCount) - 1, "Writing output.mov");
-        });
+    made = ConvertToMovie(m_imagePaths, rows, m_flipPan->GetValue(), m_flipTilt->GetValue(),
+                          OutputPathFor(m_directory), options, &err, [&] {
+                            Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
+                            box.Update(static_cast<int>(m_imageCount) - 1, "Writing output.mov");
+                          });
   }
   if (!made && InterruptRequested()) return;  // the program is being stopped: no box
   if (made)
-    m_prompts.ShowMessage(this, "QTVR Movie was created:\n" + m_directoryField->GetValue() +
-                                    "/output.mov");
+    m_prompts.ShowMessage(
+        this, "QTVR Movie was created:\n" + m_directoryField->GetValue() + "/output.mov");
   else
     m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + FromBytes(err));
 }

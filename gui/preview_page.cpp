@@ -1,10 +1,10 @@
 #include "gui/preview_page.h"
 
-#include <fstream>
-#include <iterator>
-
 #include <wx/filesys.h>
 #include <wx/mstream.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "app/conversion.h"
 #include "collect/matrix_order.h"
@@ -67,8 +67,8 @@ class FileUrlHandler : public wxFileSystemHandler {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     wxMemoryOutputStream copy;
     copy.Write(bytes.data(), bytes.size());
-    return new wxFSFile(new wxMemoryInputStream(copy), location,
-                        GetMimeTypeFromExt(location), wxEmptyString, wxDateTime());
+    return new wxFSFile(new wxMemoryInputStream(copy), location, GetMimeTypeFromExt(location),
+                        wxEmptyString, wxDateTime());
   }
 };
 
@@ -109,11 +109,20 @@ std::string EscapeHtml(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

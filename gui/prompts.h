@@ -2,9 +2,9 @@
 // The dialog's questions to the user, behind an interface so that tests can
 // answer them without a person.
 
-#include <optional>
-
 #include <wx/string.h>
+
+#include <optional>
 
 class wxWindow;
 

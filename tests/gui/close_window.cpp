@@ -1,10 +1,10 @@
 // close_window ID: asks the X window ID to close, as a window manager's close
 // box does, by sending it WM_DELETE_WINDOW. Status 0 once the request is sent.
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
-
-#include <X11/Xlib.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) {

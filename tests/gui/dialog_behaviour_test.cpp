@@ -2,8 +2,6 @@
 // flips, the help toggle, and Make QTVR with its boxes, driven through the
 // dialog's own event connections.
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -11,6 +9,8 @@
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+
+#include <cstdio>
 
 #include "app/console_run.h"
 #include "app/conversion.h"
@@ -138,8 +138,14 @@ TEST_F(DialogBehaviour, BrowseResetsRowsAndFlipsWithoutFiringTheirHandlers) {
   MakeImages(first, 6);
   const auto paths = MakeImages(second, 4);
   int rowEvents = 0, flipEvents = 0;
-  dialog.Bind(wxEVT_SPINCTRL, [&](wxSpinEvent& e) { ++rowEvents; e.Skip(); });
-  dialog.Bind(wxEVT_CHECKBOX, [&](wxCommandEvent& e) { ++flipEvents; e.Skip(); });
+  dialog.Bind(wxEVT_SPINCTRL, [&](wxSpinEvent& e) {
+    ++rowEvents;
+    e.Skip();
+  });
+  dialog.Bind(wxEVT_CHECKBOX, [&](wxCommandEvent& e) {
+    ++flipEvents;
+    e.Skip();
+  });
 
   Browse(first.path());
   SetSpin(Rows(), 3);

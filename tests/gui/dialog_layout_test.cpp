@@ -68,8 +68,8 @@ TEST_F(DialogLayout, ControlsHaveTheirIdsInOrderAndTheirNames) {
   }
   EXPECT_EQ(dialog.GetTitle(), " ovixGUI");
   EXPECT_EQ(dialog.GetName(), "wxID_ANY");
-  for (long style : {wxCAPTION, wxSYSTEM_MENU, wxCLOSE_BOX, wxMINIMIZE_BOX, wxMAXIMIZE_BOX,
-                     wxRESIZE_BORDER})
+  for (long style :
+       {wxCAPTION, wxSYSTEM_MENU, wxCLOSE_BOX, wxMINIMIZE_BOX, wxMAXIMIZE_BOX, wxRESIZE_BORDER})
     EXPECT_TRUE(dialog.HasFlag(style)) << "style bit " << style;
 }
 
@@ -107,8 +107,8 @@ TEST_F(DialogLayout, StartsEmptyWithRowsOneAndTheHelpHidden) {
   const struct {
     long id;
     const char* label;
-  } labels[] = {{Dialog::ID_BUTTON1, "Browse..."}, {Dialog::ID_STATICTEXT2, "Images"},
-                {Dialog::ID_STATICTEXT1, "Rows"},   {Dialog::ID_CHECKBOX1, "Flip Pan"},
+  } labels[] = {{Dialog::ID_BUTTON1, "Browse..."},   {Dialog::ID_STATICTEXT2, "Images"},
+                {Dialog::ID_STATICTEXT1, "Rows"},    {Dialog::ID_CHECKBOX1, "Flip Pan"},
                 {Dialog::ID_CHECKBOX2, "Flip Tilt"}, {Dialog::ID_BUTTON3, ">>"},
                 {Dialog::ID_BUTTON2, "Make QTVR"}};
   for (const auto& l : labels) EXPECT_EQ(dialog.FindWindow(l.id)->GetLabel(), l.label) << l.label;
@@ -173,7 +173,7 @@ TEST_F(DialogLayout, NoControlIsClippedAndTheFirstSizeIsTheSmallest) {
 TEST_F(DialogLayout, ExtraRoomGoesToTheFieldThePreviewAndNothingElse) {
   dialog.Show();
   Settle();
-  const long fixed[] = {Dialog::ID_BUTTON1, Dialog::ID_SPINCTRL2, Dialog::ID_SPINCTRL1,
+  const long fixed[] = {Dialog::ID_BUTTON1,   Dialog::ID_SPINCTRL2, Dialog::ID_SPINCTRL1,
                         Dialog::ID_CHECKBOX1, Dialog::ID_CHECKBOX2, Dialog::ID_BUTTON3,
                         Dialog::ID_BUTTON2};
   wxWindow* field = dialog.FindWindow(Dialog::ID_TEXTCTRL1);

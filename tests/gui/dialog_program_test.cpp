@@ -1,9 +1,9 @@
 // The built program in dialog mode: it opens " ovixGUI", and closing the
 // window ends it with status 0; without a display it says so and ends with 2.
 
-#include <csignal>
-
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "support/fixtures.h"
 
@@ -37,8 +37,10 @@ DialogRun OpenAndClose(const std::vector<std::string>& args, const std::string& 
   std::vector<std::string> argv{"/bin/sh", "-c", kOpenAndClose, "open-and-close"};
   argv.insert(argv.end(), args.begin(), args.end());
   const RunResult run = Run(argv, work.path(), "",
-                            {{"OVIX", OVIX_BINARY}, {"CLOSE_WINDOW", CLOSE_WINDOW_BINARY},
-                             {"WORK", work.path()}, {"STOP_SIGNAL", stopSignal}});
+                            {{"OVIX", OVIX_BINARY},
+                             {"CLOSE_WINDOW", CLOSE_WINDOW_BINARY},
+                             {"WORK", work.path()},
+                             {"STOP_SIGNAL", stopSignal}});
   DialogRun result;
   result.windowFound = run.out.find("window:found\n") != std::string::npos;
   const std::size_t status = run.out.find("status:");
@@ -81,7 +83,8 @@ TEST(DialogProgram, WithoutADisplaySaysHowToConvertAndEndsWithStatusTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"one"}}) {
     ScopedTempDir work;
-    const RunResult run = RunOvix(args, work.path(), "", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    const RunResult run =
+        RunOvix(args, work.path(), "", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, args.empty() ? "Starting GUI...\n\n"
                                     : "Invalid amount of parameters.\nStarting GUI...\n\n");

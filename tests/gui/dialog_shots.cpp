@@ -4,11 +4,11 @@
 //   dialog_shots browsed DIR      after a Browse of DIR
 //   dialog_shots help DIR         the same, with the help shown
 
-#include <cstdio>
-#include <cstring>
-
 #include <wx/app.h>
 #include <wx/image.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "gui/main_dialog.h"
 #include "support/scripted_prompts.h"
@@ -29,7 +29,8 @@ class ShotsApp : public wxApp {
       dialog.OnBrowseClick(click);
       if (state == "help") dialog.OnHelpToggleClick(click);
     }
-    for (const wxString& message : prompts.messages) std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    for (const wxString& message : prompts.messages)
+      std::fprintf(stderr, "%s\n", message.utf8_str().data());
     dialog.ShowModal();
     return false;
   }

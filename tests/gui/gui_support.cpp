@@ -1,12 +1,12 @@
 #include "gui_support.h"
 
-#include <chrono>
-#include <thread>
-
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
 #include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
 
 namespace ovix::test {
 

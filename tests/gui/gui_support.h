@@ -3,11 +3,11 @@
 // sending the events a user's click sends, and hearing which files the
 // preview pane opens.
 
-#include <string>
-#include <vector>
-
 #include <wx/filesys.h>
 #include <wx/window.h>
+
+#include <string>
+#include <vector>
 
 namespace ovix::test {
 

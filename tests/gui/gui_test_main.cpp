@@ -1,12 +1,12 @@
 // The dialog tests run inside the toolkit's GUI application, initialised once
 // for the whole test program. Listing the tests needs no display.
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
+
+#include <cstdio>
 
 #include "support/fixtures.h"
 

@@ -1,12 +1,13 @@
 // The preview's page as text, and the pane opening the URLs it holds.
 
-#include <cstdio>
+#include "gui/preview_page.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 
-#include "gui/preview_page.h"
+#include <cstdio>
+
 #include "gui_support.h"
 #include "support/fixtures.h"
 
@@ -49,7 +50,8 @@ TEST(PreviewPage, SixImagesFollowRowsAndFlips) {
     std::string expected = "<table>";
     for (const auto& row : c.cells) {
       expected += "<tr>";
-      for (int image : row) expected += Cell(("file:///img/v" + std::to_string(image) + ".png").c_str());
+      for (int image : row)
+        expected += Cell(("file:///img/v" + std::to_string(image) + ".png").c_str());
       expected += "</tr>";
     }
     expected += "</table>";
@@ -90,7 +92,8 @@ TEST(PreviewPage, UrlsEncodeEveryByteTheFileSystemOrHtmlWouldRead) {
 // not open would leave only a placeholder.
 bool HasCellOfSize(const wxHtmlCell* cell, int width, int height) {
   for (; cell != nullptr; cell = cell->GetNext()) {
-    if (cell->GetFirstChild() == nullptr && cell->GetWidth() == width && cell->GetHeight() == height)
+    if (cell->GetFirstChild() == nullptr && cell->GetWidth() == width &&
+        cell->GetHeight() == height)
       return true;
     if (HasCellOfSize(cell->GetFirstChild(), width, height)) return true;
   }
@@ -99,8 +102,8 @@ bool HasCellOfSize(const wxHtmlCell* cell, int width, int height) {
 
 TEST(PreviewPage, ThePaneOpensAnyFileName) {
   ScopedTempDir dir;
-  const char* names[] = {"plain.png",  "with space.png", "hash#1.png",  "100%.png",
-                         "a&b.png",    "quote\".png",    "lt<gt>.png",  "colon:x.png",
+  const char* names[] = {"plain.png",       "with space.png",  "hash#1.png",  "100%.png",
+                         "a&b.png",         "quote\".png",     "lt<gt>.png",  "colon:x.png",
                          "back\\slash.png", "caf\xc3\xa9.png", "byte\xff.png"};
   wxFrame frame(nullptr, wxID_ANY, "pane");
   auto* pane = new wxHtmlWindow(&frame, wxID_ANY, wxDefaultPosition, wxSize(400, 300));
