@@ -8,12 +8,12 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
-#include <atomic>
 #include <optional>
 
 #include "app/console_text.h"
 #include "app/conversion.h"
 #include "gui/main_dialog.h"
+#include "gui/make_progress.h"
 #include "gui/preview_page.h"
 #include "movie/interrupt.h"
 
@@ -28,31 +28,6 @@ const char kRowsNotDivisor[] =
     "Number of rows is not a valid divisor for the number of images in the given directory!";
 
 wxString FromBytes(const std::string& text) { return wxString::FromUTF8(PrintableName(text)); }
-
-// Drives the progress box while the frames are decoded and encoded, and prints
-// the "Loading: " lines. The workers only store the frame they start; the box
-// is updated on the main thread, which also lets the dialogs repaint.
-class MakeProgress : public FrameProgress {
- public:
-  MakeProgress(wxProgressDialog& box, std::FILE* console) : m_box(box), m_console(console) {}
-
-  void OnFrameStarted(std::uint32_t index, std::uint32_t, const std::string& path) override {
-    m_started.store(index + 1, std::memory_order_relaxed);
-    Print(m_console, "Loading: " + PrintableName(BaseName(path)) + "\n");
-  }
-
-  void OnWaiting(std::uint32_t done, std::uint32_t count) override {
-    const std::uint32_t started = m_started.load(std::memory_order_relaxed);
-    if (started == 0) return;
-    m_box.Update(static_cast<int>(done < count ? done : count - 1),
-                 wxString::Format("Loading and encoding frame %u of %u", started, count));
-  }
-
- private:
-  wxProgressDialog& m_box;
-  std::FILE* m_console;
-  std::atomic<std::uint32_t> m_started{0};
-};
 
 }  // namespace
 
