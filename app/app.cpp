@@ -5,6 +5,7 @@
 
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 
 #include "app/console_run.h"
 #include "app/console_text.h"
@@ -67,6 +68,7 @@ int RunDialog(int argc, char** argv) {
   }
   wxTheApp->CallOnInit();
   wxEntryCleanup();
+  EndWithStopSignal();
   return kExitSuccess;
 }
 
@@ -74,6 +76,9 @@ int RunDialog(int argc, char** argv) {
 
 bool qtvrGUIApp::OnInit() {
   wxInitAllImageHandlers();
+  // What the toolkit logs in dialog mode (an image the preview cannot read,
+  // for one) is shown in its own boxes.
+  delete wxLog::SetActiveTarget(new wxLogGui);
   StartGUI();
   return false;
 }
@@ -81,6 +86,13 @@ bool qtvrGUIApp::OnInit() {
 void qtvrGUIApp::StartGUI() {
   ToolkitPrompts prompts;
   qtvrGUIDialog dialog(nullptr, wxID_ANY, prompts);
+  // A stop signal closes the dialog; a conversion under way stops first and
+  // cleans up after itself.
+  wxTimer stopWatch;
+  stopWatch.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
+    if (InterruptRequested() && dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  stopWatch.Start(100);
   dialog.ShowModal();
 }
 

@@ -11,12 +11,15 @@ bool IsValidRowCount(std::uint32_t rows, std::uint32_t count) {
 }
 
 bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, bool flipTilt,
-                    const std::string& outputPath, const MovieOptions& options, std::string* err) {
+                    const std::string& outputPath, const MovieOptions& options, std::string* err,
+                    const std::function<void()>& framesLoaded) {
   const auto count = static_cast<std::uint32_t>(paths.size());
   const std::uint32_t columns = count / rows;
   const FrameMatrix frames = LoadFrames(paths, rows, columns, flipPan, flipTilt);
   const auto movie = qtvrObjectMovie::Build(frames, count, columns, rows, options, err);
-  return movie && movie->Write(outputPath, err);
+  if (!movie) return false;
+  if (framesLoaded) framesLoaded();
+  return movie->Write(outputPath, err);
 }
 
 }  // namespace ovix

@@ -1,0 +1,207 @@
+#include "gui/main_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/fontenum.h>
+#include <wx/html/htmlwin.h>
+#include <wx/intl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "gui/preview_page.h"
+
+namespace ovix {
+
+// Static initialisation runs these in the order they are written here.
+const long qtvrGUIDialog::ID_TEXTCTRL1 = wxNewId();
+const long qtvrGUIDialog::ID_BUTTON1 = wxNewId();
+const long qtvrGUIDialog::ID_HTMLWINDOW1 = wxNewId();
+const long qtvrGUIDialog::ID_SPINCTRL2 = wxNewId();
+const long qtvrGUIDialog::ID_STATICTEXT2 = wxNewId();
+const long qtvrGUIDialog::ID_SPINCTRL1 = wxNewId();
+const long qtvrGUIDialog::ID_STATICTEXT1 = wxNewId();
+const long qtvrGUIDialog::ID_CHECKBOX1 = wxNewId();
+const long qtvrGUIDialog::ID_CHECKBOX2 = wxNewId();
+const long qtvrGUIDialog::ID_BUTTON3 = wxNewId();
+const long qtvrGUIDialog::ID_TEXTCTRL2 = wxNewId();
+const long qtvrGUIDialog::ID_BUTTON2 = wxNewId();
+
+const char kHelpText[] =
+    "ovix converts images to a quicktime vr object movie\n"
+    "\n"
+    "Usage: ovix.exe [path rows]\n"
+    "\n"
+    "ovix.exe - without parameters, starting in GUI mode\n"
+    "         - with paramaters, starting in console mode\n"
+    "path     - path to a directory that contains the images\n"
+    "rows     - number of rows used for image matrix creation";
+
+namespace {
+
+constexpr int kBorder = 5;
+
+// The flag sets of the layout. An item that expands fills its cell, so the
+// alignments that came with wxEXPAND are left out (the toolkit ignores them
+// and asserts), as is an alignment along a box sizer's own direction.
+// clang-format off
+constexpr int kExpandAll   = wxALL | wxEXPAND;                                             // A
+constexpr int kExpand      = wxEXPAND;                                                     // B
+constexpr int kCentreAll   = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;  // C
+constexpr int kMiddleAll   = wxALL | wxALIGN_CENTER_VERTICAL;                // D, in a grid
+constexpr int kAllSides    = wxALL;                                          // D, in a column
+constexpr int kCentred     = wxALIGN_CENTER_HORIZONTAL;                                    // E
+constexpr int kTopBorder   = wxTOP;                                                        // F
+constexpr int kExpandBelow = wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND;                       // G
+// clang-format on
+
+void Add(wxSizer* sizer, wxWindow* window, int flags) { sizer->Add(window, 1, flags, kBorder); }
+void Add(wxSizer* sizer, wxSizer* child, int flags) { sizer->Add(child, 1, flags, kBorder); }
+
+// A GTK spin control needs this much room for its value and both buttons.
+const wxSize kSpinSize(116, 34);
+
+wxFont HelpFont() {
+  // The help is laid out in columns: where Courier New is missing, the
+  // system's fixed-pitch face takes its place.
+  const wxString face = "Courier New";
+  if (wxFontEnumerator::IsValidFacename(face))
+    return wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, face,
+                  wxFONTENCODING_DEFAULT);
+  return wxFont(8, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                wxEmptyString, wxFONTENCODING_DEFAULT);
+}
+
+}  // namespace
+
+qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m_prompts(prompts) {
+  Create(
+      parent, wxID_ANY, _(" ovixGUI"), wxDefaultPosition, wxDefaultSize,
+      wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER,
+      "wxID_ANY");
+
+  auto* mainGrid = new wxFlexGridSizer(0, 1, 0, 0);
+  mainGrid->AddGrowableCol(0);
+  mainGrid->AddGrowableRow(1);
+
+  // Working Directory: the field and "Browse...".
+  auto* directoryBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Working Directory"));
+  auto* directoryRow = new wxFlexGridSizer(0, 2, 0, 0);
+  directoryRow->AddGrowableCol(0);
+  m_directoryField = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, "ID_TEXTCTRL1");
+  m_directoryField->Disable();
+  Add(directoryRow, m_directoryField, kExpandAll);
+  // Buttons take the size their label needs under the system's theme.
+  m_browseButton = new wxButton(this, ID_BUTTON1, _("Browse..."), wxDefaultPosition, wxDefaultSize,
+                                0, wxDefaultValidator, "ID_BUTTON1");
+  Add(directoryRow, m_browseButton, kExpandAll);
+  Add(directoryBox, directoryRow, kExpand);
+  Add(mainGrid, directoryBox, kExpandAll);
+
+  // Content: the preview and the options column.
+  auto* contentBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Content"));
+  auto* contentGrid = new wxFlexGridSizer(0, 2, 0, 0);
+  contentGrid->AddGrowableCol(0);
+  contentGrid->AddGrowableRow(0);
+  m_preview = new wxHtmlWindow(this, ID_HTMLWINDOW1, wxDefaultPosition, wxDefaultSize,
+                               wxHW_SCROLLBAR_AUTO | wxSIMPLE_BORDER, "ID_HTMLWINDOW1");
+  m_preview->SetMinSize(wxSize(480, 240));
+  RegisterFileUrlHandler();
+  Add(contentGrid, m_preview, kExpandAll);
+
+  auto* options = new wxBoxSizer(wxVERTICAL);
+  auto* imagesRow = new wxFlexGridSizer(0, 2, 0, 0);
+  m_imagesField = new wxSpinCtrl(this, ID_SPINCTRL2, "0", wxDefaultPosition, kSpinSize, 0, 0, 100,
+                                 0, "ID_SPINCTRL2");
+  m_imagesField->SetValue("0");
+  m_imagesField->Disable();
+  Add(imagesRow, m_imagesField, kCentreAll);
+  Add(imagesRow,
+      new wxStaticText(this, ID_STATICTEXT2, _("Images"), wxDefaultPosition, wxDefaultSize, 0,
+                       "ID_STATICTEXT2"),
+      kCentreAll);
+  Add(options, imagesRow, kExpand);
+  auto* rowsRow = new wxFlexGridSizer(0, 2, 0, 0);
+  m_rowsField = new wxSpinCtrl(this, ID_SPINCTRL1, "1", wxDefaultPosition, kSpinSize, 0, 1, 100, 1,
+                               "ID_SPINCTRL1");
+  m_rowsField->SetValue("1");
+  Add(rowsRow, m_rowsField, kMiddleAll);
+  Add(rowsRow,
+      new wxStaticText(this, ID_STATICTEXT1, _("Rows"), wxDefaultPosition, wxDefaultSize, 0,
+                       "ID_STATICTEXT1"),
+      kMiddleAll);
+  Add(options, rowsRow, kExpand);
+  m_flipPan = new wxCheckBox(this, ID_CHECKBOX1, _("Flip Pan"), wxDefaultPosition, wxDefaultSize,
+                             wxNO_BORDER, wxDefaultValidator, "ID_CHECKBOX1");
+  m_flipPan->SetValue(false);
+  Add(options, m_flipPan, kAllSides);
+  m_flipTilt = new wxCheckBox(this, ID_CHECKBOX2, _("Flip Tilt"), wxDefaultPosition, wxDefaultSize,
+                              wxNO_BORDER, wxDefaultValidator, "ID_CHECKBOX2");
+  m_flipTilt->SetValue(false);
+  Add(options, m_flipTilt, kAllSides);
+  Add(contentGrid, options, kCentred);
+  Add(contentBox, contentGrid, kExpand);
+  Add(mainGrid, contentBox, kExpandAll);
+
+  // The help toggle and the help, hidden until it is asked for.
+  auto* helpColumn = new wxFlexGridSizer(0, 1, 0, 0);
+  helpColumn->AddGrowableCol(0);
+  m_helpButton = new wxButton(this, ID_BUTTON3, _(">>"), wxDefaultPosition, wxDefaultSize,
+                              wxNO_BORDER | wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON3");
+  m_helpButton->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                               false, wxEmptyString, wxFONTENCODING_DEFAULT));
+  Add(helpColumn, m_helpButton, kTopBorder);
+  auto* helpBoxSizer = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Help"));
+  m_helpBox = helpBoxSizer->GetStaticBox();
+  const wxString help = _(kHelpText);
+  m_helpText = new wxTextCtrl(this, ID_TEXTCTRL2, help, wxDefaultPosition, wxDefaultSize,
+                              wxTE_MULTILINE | wxTE_NO_VSCROLL | wxTE_DONTWRAP | wxTE_AUTO_URL |
+                                  wxNO_BORDER | wxFULL_REPAINT_ON_RESIZE,
+                              wxDefaultValidator, "ID_TEXTCTRL2");
+  m_helpText->Disable();
+  m_helpText->Hide();
+  m_helpBox->Hide();  // a static box stays on screen when only its child is hidden
+  m_helpText->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER));
+  m_helpText->SetFont(HelpFont());
+  {
+    // Room for every line of the help at once: it neither wraps nor scrolls
+    // vertically.
+    wxClientDC dc(m_helpText);
+    dc.SetFont(m_helpText->GetFont());
+    wxSize room = m_helpText->GetSizeFromTextSize(dc.GetMultiLineTextExtent(help));
+    room.IncTo(m_helpText->GetBestSize());
+    m_helpText->SetMinSize(room);
+  }
+  Add(helpBoxSizer, m_helpText, kExpandAll);
+  Add(helpColumn, helpBoxSizer, kExpand);
+  Add(mainGrid, helpColumn, kExpandBelow);
+
+  m_makeButton = new wxButton(this, ID_BUTTON2, _("Make QTVR"), wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "ID_BUTTON2");
+  m_makeButton->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                               wxEmptyString, wxFONTENCODING_DEFAULT));
+  m_makeButton->SetFocus();
+  Add(mainGrid, m_makeButton, kCentreAll);
+
+  // The first size leaves the hidden help out, and the dialog cannot be made
+  // smaller than it.
+  SetSizerAndFit(mainGrid);
+  Centre(wxBOTH);
+
+  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnBrowseClick, this, ID_BUTTON1);
+  Bind(wxEVT_SPINCTRL, &qtvrGUIDialog::OnRowsChange, this, ID_SPINCTRL1);
+  Bind(wxEVT_CHECKBOX, &qtvrGUIDialog::OnFlipPanClick, this, ID_CHECKBOX1);
+  Bind(wxEVT_CHECKBOX, &qtvrGUIDialog::OnFlipTiltClick, this, ID_CHECKBOX2);
+  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnHelpToggleClick, this, ID_BUTTON3);
+  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnMakeQtvrClick, this, ID_BUTTON2);
+  m_imageCount = 0;
+}
+
+qtvrGUIDialog::~qtvrGUIDialog() = default;
+
+}  // namespace ovix

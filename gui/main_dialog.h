@@ -1,19 +1,93 @@
 #pragma once
-// PLACEHOLDER until the dialog is built: a bare window so the program links.
+// qtvrGUIDialog: the main dialog of the program. The user picks the image
+// directory, sees the frame matrix in the preview, sets Rows and the two
+// flips, and makes the movie with "Make QTVR".
 
 #include <wx/dialog.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "collect/dir_walk.h"
 #include "gui/prompts.h"
+#include "movie/object_movie.h"
+
+class wxButton;
+class wxCheckBox;
+class wxHtmlWindow;
+class wxSpinCtrl;
+class wxSpinEvent;
+class wxStaticBox;
+class wxTextCtrl;
 
 namespace ovix {
 
+/// The text of the help box, line by line.
+extern const char kHelpText[];
+
 class qtvrGUIDialog : public wxDialog {
  public:
-  qtvrGUIDialog(wxWindow* parent, wxWindowID id, Prompts& prompts)
-      : wxDialog(parent, id, " ovixGUI"), m_prompts(prompts) {}
+  // Control ids, taken from the toolkit's allocator in this order; each
+  // control's window name is its id's name.
+  static const long ID_TEXTCTRL1;    // working directory
+  static const long ID_BUTTON1;      // "Browse..."
+  static const long ID_HTMLWINDOW1;  // preview
+  static const long ID_SPINCTRL2;    // Images
+  static const long ID_STATICTEXT2;  // "Images"
+  static const long ID_SPINCTRL1;    // Rows
+  static const long ID_STATICTEXT1;  // "Rows"
+  static const long ID_CHECKBOX1;    // "Flip Pan"
+  static const long ID_CHECKBOX2;    // "Flip Tilt"
+  static const long ID_BUTTON3;      // help toggle
+  static const long ID_TEXTCTRL2;    // help text
+  static const long ID_BUTTON2;      // "Make QTVR"
+
+  /// Builds the dialog, centred over `parent` or the screen. `prompts` picks
+  /// directories and shows messages, and must outlive the dialog.
+  qtvrGUIDialog(wxWindow* parent, wxWindowID id, Prompts& prompts);
+  ~qtvrGUIDialog() override;
+
+  /// The images of the chosen directory in scan order, and their number.
+  const PathList& ImagePaths() const { return m_imagePaths; }
+  std::uint32_t ImageCount() const { return m_imageCount; }
+  /// The static box around the help text, shown and hidden with it.
+  wxStaticBox* HelpBox() const { return m_helpBox; }
+
+  /// For tests: how Make QTVR builds the movie (its progress observer is the
+  /// dialog's own) and where its console lines go (standard output by default).
+  void SetMovieOptions(const MovieOptions& options) { m_movieOptions = options; }
+  void SetConsole(std::FILE* out) { m_console = out; }
+
+  void OnBrowseClick(wxCommandEvent& event);
+  void OnRowsChange(wxSpinEvent& event);
+  void OnFlipPanClick(wxCommandEvent& event);
+  void OnFlipTiltClick(wxCommandEvent& event);
+  void OnHelpToggleClick(wxCommandEvent& event);
+  void OnMakeQtvrClick(wxCommandEvent& event);
+  /// Shows the frame matrix of the current paths, Rows and flips.
+  void UpdatePreview();
 
  private:
   Prompts& m_prompts;
+  wxTextCtrl* m_directoryField = nullptr;
+  wxButton* m_browseButton = nullptr;
+  wxHtmlWindow* m_preview = nullptr;
+  wxSpinCtrl* m_imagesField = nullptr;
+  wxSpinCtrl* m_rowsField = nullptr;
+  wxCheckBox* m_flipPan = nullptr;
+  wxCheckBox* m_flipTilt = nullptr;
+  wxButton* m_helpButton = nullptr;
+  wxStaticBox* m_helpBox = nullptr;
+  wxTextCtrl* m_helpText = nullptr;
+  wxButton* m_makeButton = nullptr;
+
+  std::string m_directory;  // the chosen directory, as the file system names it
+  PathList m_imagePaths;
+  std::uint32_t m_imageCount = 0;
+
+  MovieOptions m_movieOptions;
+  std::FILE* m_console = stdout;
 };
 
 }  // namespace ovix

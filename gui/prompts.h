@@ -2,9 +2,9 @@
 // The dialog's questions to the user, behind an interface so that tests can
 // answer them without a person.
 
-#include <optional>
-
 #include <wx/string.h>
+
+#include <optional>
 
 class wxWindow;
 
@@ -19,11 +19,15 @@ class Prompts {
   virtual void ShowMessage(wxWindow* parent, const wxString& message) = 0;
 };
 
-/// The toolkit's directory picker and message box.
+/// The toolkit's directory picker and message box. The picker starts where
+/// the user picked last.
 class ToolkitPrompts : public Prompts {
  public:
   std::optional<wxString> PickDirectory(wxWindow* parent) override;
   void ShowMessage(wxWindow* parent, const wxString& message) override;
+
+ private:
+  wxString m_lastDirectory;
 };
 
 }  // namespace ovix

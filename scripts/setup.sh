@@ -12,6 +12,8 @@ packages=(
   libquicktime-dev         # a QuickTime VR reader for the tests
   libquicktime2            # ... with its codec plugins (lqt_mjpeg decodes the JPEG frames)
   xvfb xauth x11-utils     # the dialog tests run in a virtual display
+  xdotool                  # the dialog tests find the program's window
+  libx11-dev               # the dialog tests close that window as a window manager would
   imagemagick              # screenshots of the dialog
 )
 

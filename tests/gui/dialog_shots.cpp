@@ -1,0 +1,43 @@
+// Shows the main dialog in one of the states the screenshots of README.md
+// show, until it is closed:
+//   dialog_shots empty
+//   dialog_shots browsed DIR      after a Browse of DIR
+//   dialog_shots help DIR         the same, with the help shown
+
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "gui/main_dialog.h"
+#include "support/scripted_prompts.h"
+
+namespace {
+
+class ShotsApp : public wxApp {
+ public:
+  bool OnInit() override {
+    if (argc < 2) return false;
+    const wxString state = argv[1];
+    wxInitAllImageHandlers();
+    ovix::test::ScriptedPrompts prompts;
+    ovix::qtvrGUIDialog dialog(nullptr, wxID_ANY, prompts);
+    if (state != "empty" && argc >= 3) {
+      prompts.WillPick(argv[2]);
+      wxCommandEvent click;
+      dialog.OnBrowseClick(click);
+      if (state == "help") dialog.OnHelpToggleClick(click);
+    }
+    for (const wxString& message : prompts.messages)
+      std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    dialog.ShowModal();
+    return false;
+  }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(ShotsApp);
+
+int main(int argc, char** argv) { return wxEntry(argc, argv); }

@@ -1,0 +1,50 @@
+// The progress of Make QTVR: the workers' reports reach the box only on the
+// main thread.
+
+#include "gui/make_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace ovix::test {
+namespace {
+
+std::string Printed(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buffer[1024];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+TEST(MakeProgress, TheBoxShowsTheLatestFrameStartedOnceTheMainThreadWaits) {
+  std::FILE* console = std::tmpfile();
+  wxProgressDialog box("Make QTVR", "starting", 6, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+  MakeProgress progress(box, console);
+
+  progress.OnWaiting(0, 6);
+  EXPECT_EQ(box.GetMessage(), "starting") << "no frame started yet";
+
+  std::thread worker([&] {
+    progress.OnFrameStarted(0, 6, "/d/a.png");
+    progress.OnFrameStarted(1, 6, "/d/b c.png");
+    progress.OnFrameStarted(2, 6, "/d/sub/f\xff.png");
+  });
+  worker.join();
+  EXPECT_EQ(box.GetMessage(), "starting") << "the box changed off the main thread";
+  EXPECT_EQ(Printed(console), "Loading: a.png\nLoading: b c.png\nLoading: f\xef\xbf\xbd.png\n");
+
+  progress.OnWaiting(1, 6);
+  EXPECT_EQ(box.GetMessage(), "Loading and encoding frame 3 of 6");
+  EXPECT_EQ(box.GetValue(), 1);
+  progress.OnWaiting(6, 6);
+  EXPECT_EQ(box.GetValue(), 5) << "the box stays open until the file is written";
+  EXPECT_TRUE(box.IsShown());
+  std::fclose(console);
+}
+
+}  // namespace
+}  // namespace ovix::test
