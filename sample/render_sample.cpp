@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
   wxInitializer toolkit(argc, argv);
   wxInitAllImageHandlers();
   const std::string dir = argv[1];
-  mkdir(dir.c_str(), 0777);
+  for (std::size_t i = 1; i <= dir.size(); ++i)  // like mkdir -p
+    if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0777);
   for (int row = 0; row < kRows; ++row) {
     // Subdirectories come before loose files and in name order, so one
     // directory per row keeps the rows in order.
