@@ -1,5 +1,9 @@
 #include "app/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -32,6 +36,21 @@ void InstallSignalHandlers() {
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A standard stream that the caller closed (ovix DIR ROWS >&-) would hand
+// its number to the next file opened -- a scratch frame or the movie -- and
+// the messages would be written into that file. Hold each closed one with
+// /dev/null instead.
+void HoldClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
 }
 
 // Ends the process as the stop signal would have, once everything is cleaned up.
@@ -85,6 +104,7 @@ void qtvrGUIApp::StartGUI() {
 }
 
 int RunOvix(int argc, char** argv) {
+  HoldClosedStandardStreams();
   InstallSignalHandlers();
   if (argc == 1) {
     Print(stdout, "Starting GUI...\n\n");
