@@ -293,6 +293,8 @@ Inspection Xpm(const View& b) {
 Inspection Jpeg(const View& b) {
   Inspection result;
   if (!b.Starts(0, "\xFF\xD8\xFF")) return result;
+  // A stream without a frame header before its first scan holds no picture.
+  result.known = true;
   for (std::size_t at = 2; b.Has(at, 4);) {
     if (b.data[at] != 0xFF) break;
     const std::uint8_t marker = b.data[at + 1];
@@ -358,6 +360,10 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* 
   const Inspection result = Inspect(data, size);
   if (!result.known) return true;
   const DeclaredSize& d = result.declared;
+  if (d.width == 0 || d.height == 0) {
+    *reason = "the file declares no picture (" + Pixels(d) + ")";
+    return false;
+  }
   if (d.width > kMaxSide || d.height > kMaxSide) {
     *reason = "the file declares " + Pixels(d) + "; a frame may be at most " +
               std::to_string(kMaxSide) + " pixels wide and high";

@@ -1,0 +1,140 @@
+// Damaged files of each of the seven formats: cut at many lengths, single
+// bytes flipped in the header and in the body. Decoding gives a clean error
+// with a reason or a whole picture, never undefined behaviour (this runs in
+// the sanitizer build too); a conversion with such a file either fails naming
+// it or writes a complete movie.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "collect/image_decode.h"
+#include "support/fault_checks.h"
+#include "support/image_bytes.h"
+
+namespace ovix::test {
+namespace {
+
+struct FormatCase {
+  const char* suffix;
+  wxBitmapType type;  // wxBITMAP_TYPE_INVALID: written by EncodeGif
+};
+
+const FormatCase kFormats[] = {{".png", wxBITMAP_TYPE_PNG},  {".bmp", wxBITMAP_TYPE_BMP},
+                               {".jpg", wxBITMAP_TYPE_JPEG}, {".gif", wxBITMAP_TYPE_INVALID},
+                               {".tif", wxBITMAP_TYPE_TIFF}, {".tga", wxBITMAP_TYPE_TGA},
+                               {".xpm", wxBITMAP_TYPE_XPM}};
+
+constexpr int kWidth = 40, kHeight = 30;
+
+std::string GoodFile(const FormatCase& f, const std::string& path, int seed) {
+  InitToolkitOnce();
+  wxImage image = DrawFrame(kWidth, kHeight, seed);
+  if (f.type == wxBITMAP_TYPE_INVALID) {
+    WriteFile(path, EncodeGif(image));
+  } else {
+    if (f.type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    if (!image.SaveFile(wxString::FromUTF8(path), f.type)) ADD_FAILURE() << "cannot write " << path;
+  }
+  return ReadFile(path);
+}
+
+// Cut lengths: every length inside the first 100 bytes, then 60 spread over the rest.
+std::set<std::size_t> CutLengths(std::size_t size) {
+  std::set<std::size_t> lengths;
+  for (std::size_t n = 0; n < std::min<std::size_t>(size, 100); ++n) lengths.insert(n);
+  for (int k = 0; k < 60; ++k) lengths.insert(size * k / 60);
+  lengths.erase(size);
+  return lengths;
+}
+
+// Flip positions: every byte of the first 64 (the header), 64 spread over the body.
+std::set<std::size_t> FlipPositions(std::size_t size) {
+  std::set<std::size_t> positions;
+  for (std::size_t i = 0; i < std::min<std::size_t>(size, 64); ++i) positions.insert(i);
+  for (int k = 0; k < 64; ++k) positions.insert(size * k / 64);
+  return positions;
+}
+
+// Decodes `bytes` through a file, as the converter does. Returns "" when the
+// outcome is acceptable, else what is wrong.
+std::string DecodeOutcome(const std::string& path, const std::string& bytes) {
+  WriteFile(path, bytes);
+  wxImage image;
+  std::string reason;
+  if (!DecodeImageFile(path, &image, &reason)) return reason.empty() ? "refused without a reason" : "";
+  if (!image.IsOk() || image.GetData() == nullptr) return "accepted, but the image is not valid";
+  if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetWidth() > 65535 ||
+      image.GetHeight() > 65535)
+    return "accepted with a size of " + std::to_string(image.GetWidth()) + " x " +
+           std::to_string(image.GetHeight());
+  return "";
+}
+
+TEST(DamagedImages, CutFilesDecodeOrFailCleanly) {
+  ScopedTempDir dir;
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.suffix);
+    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 1);
+    ASSERT_EQ(DecodeOutcome(dir / "probe", good), "") << "the undamaged file must decode";
+    int refused = 0;
+    for (const std::size_t n : CutLengths(good.size())) {
+      const std::string path = dir / (std::string("cut") + f.suffix);
+      EXPECT_EQ(DecodeOutcome(path, good.substr(0, n)), "") << "cut at " << n << " of " << good.size();
+      wxImage probe;
+      std::string reason;
+      if (!DecodeImageFile(path, &probe, &reason)) ++refused;
+    }
+    // A file cut inside its header can never decode.
+    EXPECT_GE(refused, 10);
+  }
+}
+
+TEST(DamagedImages, FlippedBytesDecodeOrFailCleanly) {
+  ScopedTempDir dir;
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.suffix);
+    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 2);
+    for (const std::size_t at : FlipPositions(good.size())) {
+      for (const unsigned char mask : {0xFF, 0x80, 0x01}) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ mask);
+        EXPECT_EQ(DecodeOutcome(dir / (std::string("flip") + f.suffix), bad), "")
+            << "byte " << at << " of " << good.size() << " xor " << int(mask);
+      }
+    }
+  }
+}
+
+TEST(DamagedImages, AConversionWithADamagedFileFailsNamingItOrWritesAWholeMovie) {
+  for (const FormatCase& f : kFormats) {
+    // Cut in half, and the first bytes of the body overwritten.
+    for (const bool cut : {true, false}) {
+      SCOPED_TRACE(std::string(f.suffix) + (cut ? " cut" : " overwritten"));
+      FaultSandbox box;
+      std::string good;
+      for (int i = 0; i < 3; ++i)
+        good = GoodFile(f, box / ("f" + std::to_string(i) + f.suffix), i);
+      const std::string damaged = box / (std::string("f1") + f.suffix);
+      std::string bad = good;
+      if (cut)
+        bad.resize(good.size() / 2);
+      else
+        for (std::size_t i = 20; i < 60 && i < bad.size(); ++i) bad[i] = '\xA5';
+      WriteFile(damaged, bad);
+      WriteFile(box / "output.mov", "old");
+      const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "3"}, box.images(), box.Env()));
+      EXPECT_EQ(CrashReport(run), "");
+      if (run.status == 0) {
+        EXPECT_EQ(MovieProblem(box / "output.mov", 3), "");
+      } else {
+        EXPECT_CLEAN_FAILURE(run, damaged);
+        EXPECT_EQ(ReadFile(box / "output.mov"), "old");
+      }
+      EXPECT_NOTHING_LEFT(box);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ovix::test
