@@ -24,16 +24,21 @@ namespace {
 
 void OnStopSignal(int signal) { RequestInterrupt(signal); }
 
-// SIGINT and SIGTERM stop a conversion between two steps, so that the scratch
-// frames and the unfinished output are removed before the process ends. A
-// file size limit shows as a failed write (EFBIG), not as a killed process.
+// SIGINT, SIGTERM and SIGHUP (the terminal went away) stop a conversion
+// between two steps, so that the scratch frames and the unfinished output are
+// removed before the process ends. A file size limit shows as a failed write
+// (EFBIG), not as a killed process.
 void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a wait for Enter ends too
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored by whoever started us (nohup) stays ignored.
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 }

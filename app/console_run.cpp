@@ -36,6 +36,7 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
                          MovieOptions options) {
   Print(io.out, "Scanning Directory:\n" + PrintableName(directory) + "\n\n");
   const PathList paths = ScanImageFiles(directory);
+  if (InterruptRequested()) return kExitFailure;  // the list may be partial; the caller ends with the signal
   if (paths.empty())
     return Fail(io, "No supported images found in the given directory "
                     "(png|bmp|jpg|gif|tif|tga|xpm)\nPress Enter to exit");

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "collect/natural_order.h"
+#include "movie/interrupt.h"
 
 namespace ovix {
 
@@ -27,6 +28,7 @@ class Walker {
 
   // Returns false when the visitor asked to stop.
   bool Walk(const std::string& directory) {
+    if (InterruptRequested()) return false;  // a large tree must not delay a stop
     std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
     if (!dir) return m_visitor.OnOpenError(directory) != wxDIR_STOP;
     struct stat self;

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM while a conversion works and while it waits for Enter:
+// SIGINT, SIGTERM and SIGHUP while a conversion works and while it waits for Enter:
 // the scratch frames and the unfinished output go, an old movie stays, and the
 // process ends promptly as the signal ends a process (a shell sees 128 + N).
 
@@ -28,7 +28,7 @@ void WriteSlowFrames(const FaultSandbox& box, int count) {
 }
 
 TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     FaultSandbox box;
     WriteSlowFrames(box, 60);
@@ -59,7 +59,7 @@ TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
   };
   for (const Case& c : {Case{"after a written movie", true, "\nOperation Completed\nPress Enter to exit"},
                         Case{"after an error", false, "Press Enter to exit"}}) {
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
       FaultSandbox box;
       if (c.images) box.WriteFrames(4);
@@ -77,6 +77,25 @@ TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
       EXPECT_NOTHING_LEFT(box);
     }
   }
+}
+
+TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
+  // nohup ovix DIR ROWS: a hang-up must not stop the conversion.
+  FaultSandbox box;
+  WriteSlowFrames(box, 30);
+  ProcessSpec spec = OvixSpec({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY,
+                               box.images(), "3"},
+                              box.images(), box.Env());
+  spec.program = "/bin/sh";
+  spec.singleCpu = 0;
+  Process child(spec);
+  ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
+  child.Signal(SIGHUP);
+  const ProcessResult run = child.Finish(seconds(60));
+  EXPECT_EQ(CrashReport(run), "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MovieProblem(box / "output.mov", 30), "");
+  EXPECT_NOTHING_LEFT(box);
 }
 
 }  // namespace

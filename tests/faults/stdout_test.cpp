@@ -55,5 +55,38 @@ TEST(StandardOutput, ClosedOutputWithAFailingConversionStillFailsCleanly) {
   EXPECT_NOTHING_LEFT(box);
 }
 
+TEST(StandardOutput, ClosedInputOrErrorStreamLeavesTheMovieAlone) {
+  // A closed descriptor would otherwise be handed to the next file opened.
+  for (const bool input : {true, false}) {
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(input ? "stdin" : "stderr") + (fails ? " closed, failing" : " closed"));
+      FaultSandbox box;
+      box.WriteFrames(kFrames);
+      if (fails) WriteFile(box / "f005.png", "not an image at all");
+      WriteFile(box / "output.mov", "old");
+      std::vector<std::string> before;
+      for (const std::string& name : ListDir(box.images())) before.push_back(ReadFile(box / name));
+      ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+      (input ? spec.closeStdin : spec.closeStderr) = true;
+      const ProcessResult run = RunOvixProcess(spec);
+      EXPECT_EQ(CrashReport(run), "");
+      if (fails) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.find("Operation Completed"), std::string::npos);
+        EXPECT_EQ(ReadFile(box / "output.mov"), "old");
+      } else {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(MovieProblem(box / "output.mov", kFrames), "");
+      }
+      EXPECT_NOTHING_LEFT(box);
+      if (fails) {  // no message went into a file
+        std::vector<std::string> after;
+        for (const std::string& name : ListDir(box.images())) after.push_back(ReadFile(box / name));
+        EXPECT_TRUE(after == before);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ovix::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/fault_checks.h"
 
@@ -103,6 +104,38 @@ TEST(WriteFaults, FullTmpdirFailsCleanly) {
   EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
   EXPECT_NOTHING_LEFT(box);
   EXPECT_EQ(ListDir(box.tmp()), std::vector<std::string>{"filler"});
+}
+
+TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
+  {
+    SCOPED_TRACE("a write-protected image directory");
+    FaultSandbox box;
+    box.WriteFrames(4);
+    WriteFile(box / "output.mov", kOldMovie);
+    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    if (geteuid() == 0) {  // root writes anywhere: run as an ordinary user
+      for (const std::string& d : {box.root(), box.tmp()}) chmod(d.c_str(), 0777);
+      spec.runAsUser = 65534;
+    }
+    chmod(box.images().c_str(), 0555);
+    const ProcessResult run = RunOvixProcess(spec);
+    chmod(box.images().c_str(), 0755);
+    EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
+    EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie);
+    EXPECT_NOTHING_LEFT(box);
+  }
+  {
+    SCOPED_TRACE("output.mov is a directory");
+    FaultSandbox box;
+    box.WriteFrames(4);
+    MakeDirs(box / "output.mov");
+    WriteFile(box / "output.mov/keep", "kept");
+    const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+    EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
+    EXPECT_EQ(ReadFile(box / "output.mov/keep"), "kept");
+    EXPECT_NOTHING_LEFT(box);
+  }
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
   int in[2], out[2] = {-1, -1}, err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   if (!spec.closeStdout && pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  std::vector<std::string> argv{OVIX_BINARY};
+  std::vector<std::string> argv{spec.program.empty() ? OVIX_BINARY : spec.program};
   argv.insert(argv.end(), spec.args.begin(), spec.args.end());
   m_pid = fork();
   if (m_pid < 0) throw std::runtime_error("fork failed");
@@ -51,9 +51,11 @@ Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
       close(1);
     else
       dup2(out[1], 1);
-    // The test's own handlers and ignored signals must not leak into the child.
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
+    if (spec.closeStdin) close(0);
+    if (spec.closeStderr) close(2);
+    // The test's own handlers and ignored signals (a background job ignores
+    // SIGINT) must not leak into the child.
+    for (const int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

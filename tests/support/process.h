@@ -15,12 +15,15 @@
 namespace ovix::test {
 
 struct ProcessSpec {
+  std::string program;                           // empty: the built ovix
   std::vector<std::string> args;                 // arguments after the program name
   std::string workDir = ".";
   std::map<std::string, std::string> env;        // an empty value removes the variable
   std::string input;                             // written to standard input
   bool keepInputOpen = false;                    // stdin stays open after `input` (a wait blocks)
-  bool closeStdout = false;                      // the child starts with descriptor 1 closed
+  bool closeStdin = false;                       // the child starts with descriptor 0 closed
+  bool closeStdout = false;                      // ... descriptor 1 closed
+  bool closeStderr = false;                      // ... descriptor 2 closed
   std::optional<std::size_t> stdoutReadLimit;    // read this much, then close the pipe (| head -c N)
   std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
   std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes
