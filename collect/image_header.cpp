@@ -144,7 +144,8 @@ void Dib(const View& b, std::size_t at, std::size_t dataAt, std::size_t end, int
     compression = b.Le32(at + 16);
   }
   const std::uint64_t width = static_cast<std::uint64_t>(w < 0 ? -w : w);
-  const std::uint64_t height = static_cast<std::uint64_t>(h < 0 ? -h : h) / static_cast<unsigned>(heightScale);
+  const std::uint64_t height =
+      static_cast<std::uint64_t>(h < 0 ? -h : h) / static_cast<unsigned>(heightScale);
   const std::uint64_t data = dataAt < end ? end - dataAt : 0;
   result->Picture(width, height, data, [&] {
     if (compression == 1 || compression == 2)  // RLE8, RLE4
@@ -175,8 +176,9 @@ Inspection Icon(const View& b) {
     const std::size_t end = b.Has(offset, length) ? offset + length : b.size;
     if (b.Starts(offset, "\x89PNG")) {
       const Inspection png = Png(View{b.data + offset, end - offset});
-      if (png.known) result.Picture(png.declared.width, png.declared.height, png.dataBytes,
-                                    [&] { return png.plausible; });
+      if (png.known)
+        result.Picture(png.declared.width, png.declared.height, png.dataBytes,
+                       [&] { return png.plausible; });
     } else {
       Dib(b, offset, offset + b.Le32(offset), end, 2, &result);
     }
@@ -204,7 +206,9 @@ Inspection Tiff(const View& b) {
   }
   if (w == 0 && h == 0) return result;
   result.Picture(w, h, b.size, [&] {
-    const std::uint64_t raw = CeilDiv(w * std::min<std::uint64_t>(samples, 16) * std::min<std::uint64_t>(bits, 64), 8) * h;
+    const std::uint64_t raw =
+        CeilDiv(w * std::min<std::uint64_t>(samples, 16) * std::min<std::uint64_t>(bits, 64), 8) *
+        h;
     const std::uint64_t ratio = compression == 1 ? 1 : kTiffBytesPerByte;
     return raw <= b.size * ratio + kSlackBytes;
   });
@@ -239,7 +243,7 @@ Inspection Pnm(const View& b) {
     const std::uint64_t sampleBytes = maxval > 255 ? 2 : 1;
     const std::uint64_t channels = kind == '3' || kind == '6' ? 3 : 1;
     // Plain formats spend at least one character per sample.
-    const std::uint64_t raw = kind == '4' ? CeilDiv(w, 8) * h
+    const std::uint64_t raw = kind == '4'   ? CeilDiv(w, 8) * h
                               : kind <= '3' ? w * h * channels
                                             : w * h * channels * sampleBytes;
     return raw <= data + kSlackBytes;
@@ -286,7 +290,8 @@ Inspection Xpm(const View& b) {
       !PnmNumber(b, &at, &perPixel))
     return result;
   // Each pixel row is a quoted string of `perPixel` characters per pixel.
-  result.Picture(w, h, b.size, [&] { return w * h * std::max<std::uint64_t>(perPixel, 1) <= b.size; });
+  result.Picture(w, h, b.size,
+                 [&] { return w * h * std::max<std::uint64_t>(perPixel, 1) <= b.size; });
   return result;
 }
 
@@ -302,8 +307,8 @@ Inspection Jpeg(const View& b) {
       ++at;
       continue;
     }
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame && b.Has(at, 9)) {
       const std::uint64_t h = b.Be16(at + 5), w = b.Be16(at + 7);
       result.Picture(w, h, b.size,
@@ -320,8 +325,10 @@ Inspection Tga(const View& b) {
   Inspection result;
   if (!b.Has(0, 18)) return result;
   const std::uint8_t mapType = b.data[1], type = b.data[2], bits = b.data[16];
-  const bool typeKnown = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
-  if (mapType > 1 || !typeKnown || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
+  const bool typeKnown =
+      type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+  if (mapType > 1 || !typeKnown ||
+      (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
     return result;
   const std::uint64_t w = b.Le16(12), h = b.Le16(14);
   const std::uint64_t mapBytes = mapType ? b.Le16(5) * CeilDiv(b.data[7], 8) : 0;

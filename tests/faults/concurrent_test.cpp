@@ -47,7 +47,8 @@ TEST(Concurrent, TheSameDirectoryFourTimesAtOnce) {
     box.WriteFrames(kFrames, 160, 120);
     std::vector<std::unique_ptr<Process>> runs;
     for (int k = 0; k < 4; ++k)
-      runs.push_back(std::make_unique<Process>(OvixSpec({box.images(), "4"}, box.root(), box.Env())));
+      runs.push_back(
+          std::make_unique<Process>(OvixSpec({box.images(), "4"}, box.root(), box.Env())));
     int succeeded = 0;
     for (auto& p : runs) {
       const ProcessResult run = p->Finish();

@@ -62,7 +62,8 @@ std::string DecodeOutcome(const std::string& path, const std::string& bytes) {
   WriteFile(path, bytes);
   wxImage image;
   std::string reason;
-  if (!DecodeImageFile(path, &image, &reason)) return reason.empty() ? "refused without a reason" : "";
+  if (!DecodeImageFile(path, &image, &reason))
+    return reason.empty() ? "refused without a reason" : "";
   if (!image.IsOk() || image.GetData() == nullptr) return "accepted, but the image is not valid";
   if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetWidth() > 65535 ||
       image.GetHeight() > 65535)
@@ -80,7 +81,8 @@ TEST(DamagedImages, CutFilesDecodeOrFailCleanly) {
     int refused = 0;
     for (const std::size_t n : CutLengths(good.size())) {
       const std::string path = dir / (std::string("cut") + f.suffix);
-      EXPECT_EQ(DecodeOutcome(path, good.substr(0, n)), "") << "cut at " << n << " of " << good.size();
+      EXPECT_EQ(DecodeOutcome(path, good.substr(0, n)), "")
+          << "cut at " << n << " of " << good.size();
       wxImage probe;
       std::string reason;
       if (!DecodeImageFile(path, &probe, &reason)) ++refused;
@@ -113,8 +115,7 @@ TEST(DamagedImages, AConversionWithADamagedFileFailsNamingItOrWritesAWholeMovie)
       SCOPED_TRACE(std::string(f.suffix) + (cut ? " cut" : " overwritten"));
       FaultSandbox box;
       std::string good;
-      for (int i = 0; i < 3; ++i)
-        good = GoodFile(f, box / ("f" + std::to_string(i) + f.suffix), i);
+      for (int i = 0; i < 3; ++i) good = GoodFile(f, box / ("f" + std::to_string(i) + f.suffix), i);
       const std::string damaged = box / (std::string("f1") + f.suffix);
       std::string bad = good;
       if (cut)
@@ -123,7 +124,8 @@ TEST(DamagedImages, AConversionWithADamagedFileFailsNamingItOrWritesAWholeMovie)
         for (std::size_t i = 20; i < 60 && i < bad.size(); ++i) bad[i] = '\xA5';
       WriteFile(damaged, bad);
       WriteFile(box / "output.mov", "old");
-      const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "3"}, box.images(), box.Env()));
+      const ProcessResult run =
+          RunOvixProcess(OvixSpec({box.images(), "3"}, box.images(), box.Env()));
       EXPECT_EQ(CrashReport(run), "");
       if (run.status == 0) {
         EXPECT_EQ(MovieProblem(box / "output.mov", 3), "");

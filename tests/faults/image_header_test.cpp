@@ -3,10 +3,11 @@
 // refused, and a small file declaring a huge picture (a decompression bomb) is
 // refused before its pixels are allocated.
 
+#include "collect/image_header.h"
+
 #include <gtest/gtest.h>
 
 #include "collect/image_decode.h"
-#include "collect/image_header.h"
 #include "support/fault_checks.h"
 #include "support/image_bytes.h"
 
@@ -23,7 +24,7 @@ std::string Check(const std::string& file) {
   return CheckDeclaredSize(d.data(), d.size(), &reason) ? "" : reason;
 }
 
-const Format kSeven[] = {Format::kPng, Format::kGif,  Format::kBmp, Format::kTga,
+const Format kSeven[] = {Format::kPng,  Format::kGif, Format::kBmp, Format::kTga,
                          Format::kTiff, Format::kXpm, Format::kJpeg};
 
 TEST(ImageHeader, ReadsWhatTheToolkitWritesAndLetsItPass) {
@@ -32,11 +33,11 @@ TEST(ImageHeader, ReadsWhatTheToolkitWritesAndLetsItPass) {
     wxBitmapType type;
     const char* suffix;
   };
-  const Case cases[] = {{wxBITMAP_TYPE_PNG, ".png"}, {wxBITMAP_TYPE_BMP, ".bmp"},
-                        {wxBITMAP_TYPE_GIF, ".gif"}, {wxBITMAP_TYPE_TIFF, ".tif"},
-                        {wxBITMAP_TYPE_TGA, ".tga"}, {wxBITMAP_TYPE_XPM, ".xpm"},
+  const Case cases[] = {{wxBITMAP_TYPE_PNG, ".png"},  {wxBITMAP_TYPE_BMP, ".bmp"},
+                        {wxBITMAP_TYPE_GIF, ".gif"},  {wxBITMAP_TYPE_TIFF, ".tif"},
+                        {wxBITMAP_TYPE_TGA, ".tga"},  {wxBITMAP_TYPE_XPM, ".xpm"},
                         {wxBITMAP_TYPE_JPEG, ".jpg"}, {wxBITMAP_TYPE_PNM, ".pnm"},
-                        {wxBITMAP_TYPE_PCX, ".pcx"}, {wxBITMAP_TYPE_ICO, ".ico"}};
+                        {wxBITMAP_TYPE_PCX, ".pcx"},  {wxBITMAP_TYPE_ICO, ".ico"}};
   ScopedTempDir dir;
   for (const Case& c : cases) {
     // A drawn frame, and a blank one that compresses as well as pictures can.
@@ -79,11 +80,13 @@ TEST(ImageHeader, RefusesSidesBeyondTheMovieLimit) {
   // The formats whose fields can hold more than 16 bits.
   for (const Format f : {Format::kPng, Format::kBmp, Format::kTiff, Format::kXpm}) {
     SCOPED_TRACE(Suffix(f));
-    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{65536, 1}, {1, 70000},
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{65536, 1},
+                               {1, 70000},
                                {0x7FFFFFFF, 0x7FFFFFFF}}) {
       const std::string reason = Check(DeclaringFile(f, w, h, 64));
       EXPECT_NE(reason.find("declares " + std::to_string(w) + " x " + std::to_string(h)),
-                std::string::npos) << reason;
+                std::string::npos)
+          << reason;
       EXPECT_NE(reason.find("at most 65535 pixels"), std::string::npos) << reason;
     }
   }
@@ -93,10 +96,13 @@ TEST(ImageHeader, RefusesSmallFilesDeclaringHugePictures) {
   for (const Format f : kSeven) {
     SCOPED_TRACE(Suffix(f));
     for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{60000, 60000},
-                               {65535, 65535}, {65535, 100}, {20000, 20000}}) {
+                               {65535, 65535},
+                               {65535, 100},
+                               {20000, 20000}}) {
       const std::string reason = Check(DeclaringFile(f, w, h, 1000));
       EXPECT_NE(reason.find("declares " + std::to_string(w) + " x " + std::to_string(h)),
-                std::string::npos) << reason;
+                std::string::npos)
+          << reason;
       EXPECT_NE(reason.find("decompression bomb"), std::string::npos) << reason;
     }
   }

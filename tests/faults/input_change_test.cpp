@@ -3,9 +3,8 @@
 // that are not readable files (a dangling link, a link loop, a FIFO). Each is
 // an error naming the file; none blocks the run.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +36,8 @@ struct Change {
 
 TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
   const Change changes[] = {
-      {"removed", [](const std::string& p) { unlink(p.c_str()); }, "No such file or directory", false},
+      {"removed", [](const std::string& p) { unlink(p.c_str()); }, "No such file or directory",
+       false},
       {"emptied", [](const std::string& p) { truncate(p.c_str(), 0); }, "the file is empty", false},
       {"replaced by a directory",
        [](const std::string& p) {
@@ -51,7 +51,8 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
          mkfifo(p.c_str(), 0666);
        },
        "not a regular file", false},
-      {"made unreadable", [](const std::string& p) { chmod(p.c_str(), 0); }, "Permission denied", true},
+      {"made unreadable", [](const std::string& p) { chmod(p.c_str(), 0); }, "Permission denied",
+       true},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
@@ -70,7 +71,7 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
     // Held still while the last frame changes; it has not been announced, so
     // it has not been opened yet.
     child.Signal(SIGSTOP);
-    child.WaitForOutput("\n" + std::string(1, '\0'), milliseconds(200));  // drain what was printed
+    child.Drain(milliseconds(200));  // what it printed before it stopped
     ASSERT_EQ(child.out().find("Loading: " + FrameName(59)), std::string::npos);
     const std::string changed = box / FrameName(59);
     change.apply(changed);
@@ -91,7 +92,9 @@ TEST(InputChanges, EntriesNamedLikeImagesThatAreNoFilesAreErrorsNamingThem) {
   };
   const Case cases[] = {
       {"a dangling link",
-       [](const FaultSandbox& b) { symlink((b.root() + "/nowhere.png").c_str(), (b / "f002.png").c_str()); },
+       [](const FaultSandbox& b) {
+         symlink((b.root() + "/nowhere.png").c_str(), (b / "f002.png").c_str());
+       },
        "No such file or directory"},
       {"two links naming each other",
        [](const FaultSandbox& b) {
@@ -100,8 +103,8 @@ TEST(InputChanges, EntriesNamedLikeImagesThatAreNoFilesAreErrorsNamingThem) {
          symlink("f002.png", (b / "f003.png").c_str());
        },
        "Too many levels of symbolic links"},
-      {"a FIFO nobody writes to", [](const FaultSandbox& b) { mkfifo((b / "f002.png").c_str(), 0666); },
-       "not a regular file"},
+      {"a FIFO nobody writes to",
+       [](const FaultSandbox& b) { mkfifo((b / "f002.png").c_str(), 0666); }, "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,7 +113,8 @@ TEST(InputChanges, EntriesNamedLikeImagesThatAreNoFilesAreErrorsNamingThem) {
     unlink((box / "f002.png").c_str());
     c.make(box);
     WriteFile(box / "output.mov", "old");
-    const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
     EXPECT_CLEAN_FAILURE(run, "'" + box / "f002.png" + "'");
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(box / "output.mov"), "old");
@@ -138,7 +142,8 @@ TEST(InputChanges, LinkLoopsEndAndADirectoryReachedTwiceCountsOnce) {
   // ext1 first (subdirectories before files, natural order); ext2 is the same
   // directory again and every loop leads back to a directory already walked.
   // The sandbox root, reached through elsewhere/up, holds no image file.
-  const std::string loading = "Loading: e0.png\nLoading: e1.png\nLoading: f000.png\nLoading: f001.png\n";
+  const std::string loading =
+      "Loading: e0.png\nLoading: e1.png\nLoading: f000.png\nLoading: f001.png\n";
   EXPECT_NE(run.out.find("\n\n" + loading + "\nOperation Completed"), std::string::npos) << run.out;
   EXPECT_EQ(MovieProblem(box / "output.mov", 4), "");
   EXPECT_NOTHING_LEFT(box);

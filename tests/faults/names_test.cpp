@@ -2,10 +2,9 @@
 // bytes -- and deep trees, up to and past PATH_MAX; a rows argument of
 // thousands of digits.
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +22,8 @@ TEST(Names, OddNamesAreOpenedAsFoundAndPrintedReadably) {
     std::string name;
     std::string printed;  // how the "Loading: " line shows it
   };
-  const std::string longName = std::string(251, 'x') + ".png";  // 255 bytes, the most a name may have
+  const std::string longName =
+      std::string(251, 'x') + ".png";  // 255 bytes, the most a name may have
   const Case cases[] = {
       {"a line feed", "a\nb.png", "a\nb.png"},
       {"bytes that are not UTF-8", "\xFF\xFE\xC3.png", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.png"},
@@ -36,7 +36,8 @@ TEST(Names, OddNamesAreOpenedAsFoundAndPrintedReadably) {
     WriteFrame(box / "f0.png", 32, 24, 0);
     WriteFrame(box / "plain.png", 32, 24, 1);  // the toolkit takes only text names
     ASSERT_EQ(std::rename((box / "plain.png").c_str(), (box / c.name).c_str()), 0);
-    const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "1"}, box.images(), box.Env()));
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), "1"}, box.images(), box.Env()));
     EXPECT_EQ(CrashReport(run), "");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Loading: " + c.printed + "\n"), std::string::npos) << run.out;
@@ -79,7 +80,8 @@ void RemoveTreeAt(int parentFd, const char* name) {
   if (DIR* dir = fdopendir(fd)) {
     std::vector<std::string> names;
     while (const dirent* e = readdir(dir))
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+        names.emplace_back(e->d_name);
     for (const std::string& n : names) RemoveTreeAt(dirfd(dir), n.c_str());
     closedir(dir);
   } else {
@@ -161,13 +163,15 @@ TEST(Names, RowsOfThousandsOfDigits) {
     SCOPED_TRACE(c.what);
     FaultSandbox box;
     box.WriteFrames(4);
-    const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), c.rows}, box.images(), box.Env()));
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), c.rows}, box.images(), box.Env()));
     EXPECT_EQ(CrashReport(run), "");
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     if (c.status == 0) {
       EXPECT_EQ(MovieProblem(box / "output.mov", 4), "");
     } else {
-      EXPECT_NE(run.out.find("Number of rows is not a valid divisor"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("Number of rows is not a valid divisor"), std::string::npos)
+          << run.out;
       EXPECT_FALSE(Exists(box / "output.mov"));
     }
     EXPECT_NOTHING_LEFT(box);

@@ -54,11 +54,12 @@ TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
 TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
   struct Case {
     const char* what;
-    bool images;           // a convertible directory, or one without images
-    const char* prompt;    // what the run prints before it waits
+    bool images;         // a convertible directory, or one without images
+    const char* prompt;  // what the run prints before it waits
   };
-  for (const Case& c : {Case{"after a written movie", true, "\nOperation Completed\nPress Enter to exit"},
-                        Case{"after an error", false, "Press Enter to exit"}}) {
+  for (const Case& c :
+       {Case{"after a written movie", true, "\nOperation Completed\nPress Enter to exit"},
+        Case{"after an error", false, "Press Enter to exit"}}) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
       FaultSandbox box;
@@ -83,9 +84,9 @@ TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
   // nohup ovix DIR ROWS: a hang-up must not stop the conversion.
   FaultSandbox box;
   WriteSlowFrames(box, 30);
-  ProcessSpec spec = OvixSpec({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY,
-                               box.images(), "3"},
-                              box.images(), box.Env());
+  ProcessSpec spec =
+      OvixSpec({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY, box.images(), "3"},
+               box.images(), box.Env());
   spec.program = "/bin/sh";
   spec.singleCpu = 0;
   Process child(spec);

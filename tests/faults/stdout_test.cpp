@@ -59,7 +59,8 @@ TEST(StandardOutput, ClosedInputOrErrorStreamLeavesTheMovieAlone) {
   // A closed descriptor would otherwise be handed to the next file opened.
   for (const bool input : {true, false}) {
     for (const bool fails : {false, true}) {
-      SCOPED_TRACE(std::string(input ? "stdin" : "stderr") + (fails ? " closed, failing" : " closed"));
+      SCOPED_TRACE(std::string(input ? "stdin" : "stderr") +
+                   (fails ? " closed, failing" : " closed"));
       FaultSandbox box;
       box.WriteFrames(kFrames);
       if (fails) WriteFile(box / "f005.png", "not an image at all");

@@ -3,7 +3,6 @@
 // frames. The old movie stays, nothing unfinished stays.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +21,8 @@ std::size_t GoodMovieSize(int width, int height) {
   const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
   EXPECT_EQ(run.status, 0) << run.err;
   struct stat info;
-  return stat((box / "output.mov").c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  return stat((box / "output.mov").c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size)
+                                                        : 0;
 }
 
 TEST(WriteFaults, FileSizeLimitFailsCleanlyAndKeepsTheOldMovie) {
@@ -62,7 +62,8 @@ TEST(WriteFaults, FullFileSystemUnderTheImagesFailsCleanly) {
     box.WriteFrames(kFrames, 64, 48);
     WriteFile(box / "output.mov", kOldMovie);
     fs.Fill(free);
-    const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
     EXPECT_CLEAN_FAILURE(run, box / "output.mov");
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
     EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
@@ -131,7 +132,8 @@ TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
     box.WriteFrames(4);
     MakeDirs(box / "output.mov");
     WriteFile(box / "output.mov/keep", "kept");
-    const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
     EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
     EXPECT_EQ(ReadFile(box / "output.mov/keep"), "kept");
     EXPECT_NOTHING_LEFT(box);

@@ -9,10 +9,9 @@ namespace ovix::test {
 namespace {
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) << 24 |
-                                    static_cast<unsigned char>(b[at + 1]) << 16 |
-                                    static_cast<unsigned char>(b[at + 2]) << 8 |
-                                    static_cast<unsigned char>(b[at + 3]));
+  return static_cast<std::uint32_t>(
+      static_cast<unsigned char>(b[at]) << 24 | static_cast<unsigned char>(b[at + 1]) << 16 |
+      static_cast<unsigned char>(b[at + 2]) << 8 | static_cast<unsigned char>(b[at + 3]));
 }
 
 struct Span {
@@ -65,7 +64,8 @@ std::string Leftovers(const std::string& directory) {
 std::string CrashReport(const ProcessResult& run) {
   if (run.hung) return "the run hung and was killed";
   if (run.signal != 0) return "the run was killed by signal " + std::to_string(run.signal);
-  for (const char* marker : {"AddressSanitizer", "runtime error:", "LeakSanitizer", "terminate called"})
+  for (const char* marker :
+       {"AddressSanitizer", "runtime error:", "LeakSanitizer", "terminate called"})
     if (run.err.find(marker) != std::string::npos) return "report in standard error: " + run.err;
   return "";
 }
@@ -96,7 +96,8 @@ std::string MovieProblem(const std::string& path, std::uint32_t frames) {
       at = offset;
     }
     const std::uint32_t size = U32(b, stsz.begin + 12 + 4 * i);
-    if (size < 4 || at + size > b.size()) return "frame " + std::to_string(i) + " runs past the end";
+    if (size < 4 || at + size > b.size())
+      return "frame " + std::to_string(i) + " runs past the end";
     const auto byte = [&](std::uint64_t k) { return static_cast<unsigned char>(b[k]); };
     if (byte(at) != 0xFF || byte(at + 1) != 0xD8 || byte(at + size - 2) != 0xFF ||
         byte(at + size - 1) != 0xD9)

@@ -45,19 +45,20 @@ std::string MovieProblem(const std::string& path, std::uint32_t frames);
 }  // namespace ovix::test
 
 /// A clean failure: status 1, `mention` in the error text, no success line.
-#define EXPECT_CLEAN_FAILURE(run, mention)                                              \
-  do {                                                                                  \
-    const auto& run_ = (run);                                                           \
-    EXPECT_EQ(::ovix::test::CrashReport(run_), "");                                     \
-    EXPECT_EQ(run_.status, 1) << run_.out << run_.err;                                  \
-    EXPECT_EQ(run_.out.find("Operation Completed"), std::string::npos) << run_.out;     \
-    EXPECT_NE(run_.err.find(mention), std::string::npos)                                \
-        << "error text lacks \"" << (mention) << "\":\n" << run_.err;                   \
+#define EXPECT_CLEAN_FAILURE(run, mention)                                          \
+  do {                                                                              \
+    const auto& run_ = (run);                                                       \
+    EXPECT_EQ(::ovix::test::CrashReport(run_), "");                                 \
+    EXPECT_EQ(run_.status, 1) << run_.out << run_.err;                              \
+    EXPECT_EQ(run_.out.find("Operation Completed"), std::string::npos) << run_.out; \
+    EXPECT_NE(run_.err.find(mention), std::string::npos)                            \
+        << "error text lacks \"" << (mention) << "\":\n"                            \
+        << run_.err;                                                                \
   } while (false)
 
 /// Nothing unfinished in the image directory or the TMPDIR of `box`.
-#define EXPECT_NOTHING_LEFT(box)                      \
-  do {                                                \
+#define EXPECT_NOTHING_LEFT(box)                            \
+  do {                                                      \
     EXPECT_EQ(::ovix::test::Leftovers((box).images()), ""); \
     EXPECT_EQ(::ovix::test::Leftovers((box).tmp()), "");    \
   } while (false)

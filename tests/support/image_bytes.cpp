@@ -1,16 +1,14 @@
 #include "support/image_bytes.h"
 
-#include <algorithm>
-
 #include <wx/image.h>
+
+#include <algorithm>
 
 namespace ovix::test {
 
 namespace {
 
-std::string Be32(std::uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string Be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string Be16(std::uint32_t v) { return {char(v >> 8), char(v)}; }
 std::string Le16(std::uint32_t v) { return {char(v), char(v >> 8)}; }
 std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
@@ -32,13 +30,20 @@ std::string PngChunk(const std::string& type, const std::string& body) {
 
 const char* Suffix(Format format) {
   switch (format) {
-    case Format::kPng: return ".png";
-    case Format::kGif: return ".gif";
-    case Format::kBmp: return ".bmp";
-    case Format::kTga: return ".tga";
-    case Format::kTiff: return ".tif";
-    case Format::kXpm: return ".xpm";
-    case Format::kJpeg: return ".jpg";
+    case Format::kPng:
+      return ".png";
+    case Format::kGif:
+      return ".gif";
+    case Format::kBmp:
+      return ".bmp";
+    case Format::kTga:
+      return ".tga";
+    case Format::kTiff:
+      return ".tif";
+    case Format::kXpm:
+      return ".xpm";
+    case Format::kJpeg:
+      return ".jpg";
   }
   return "";
 }
@@ -75,8 +80,8 @@ std::string DeclaringFile(Format format, std::uint32_t width, std::uint32_t heig
       };
       const std::uint32_t dataAt = 8 + 2 + 5 * 12 + 4;
       return std::string("II*\0", 4) + Le32(8) + Le16(5) + entry(256, 4, width) +
-             entry(257, 4, height) + entry(258, 3, 8) + entry(259, 3, 1) +
-             entry(273, 4, dataAt) + Le32(0) + data;
+             entry(257, 4, height) + entry(258, 3, 8) + entry(259, 3, 1) + entry(273, 4, dataAt) +
+             Le32(0) + data;
     }
     case Format::kXpm:
       return "/* XPM */\nstatic const char *x[] = {\n\"" + std::to_string(width) + " " +
@@ -90,7 +95,6 @@ std::string DeclaringFile(Format format, std::uint32_t width, std::uint32_t heig
 }
 
 }  // namespace ovix::test
-
 
 namespace ovix::test {
 
@@ -120,7 +124,8 @@ std::string EncodeGif(const wxImage& image) {
   const unsigned char* rgb = image.GetData();
   for (long i = 0; i < static_cast<long>(w) * h; ++i) {
     if (i % 254 == 0) put(256);  // clear
-    const int r = (rgb[3 * i] + 25) / 51, g = (rgb[3 * i + 1] + 25) / 51, b = (rgb[3 * i + 2] + 25) / 51;
+    const int r = (rgb[3 * i] + 25) / 51, g = (rgb[3 * i + 1] + 25) / 51,
+              b = (rgb[3 * i + 2] + 25) / 51;
     put(static_cast<std::uint32_t>(r * 36 + g * 6 + b));
   }
   put(257);  // end of information

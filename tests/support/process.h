@@ -15,26 +15,26 @@
 namespace ovix::test {
 
 struct ProcessSpec {
-  std::string program;                           // empty: the built ovix
-  std::vector<std::string> args;                 // arguments after the program name
+  std::string program;            // empty: the built ovix
+  std::vector<std::string> args;  // arguments after the program name
   std::string workDir = ".";
-  std::map<std::string, std::string> env;        // an empty value removes the variable
-  std::string input;                             // written to standard input
-  bool keepInputOpen = false;                    // stdin stays open after `input` (a wait blocks)
-  bool closeStdin = false;                       // the child starts with descriptor 0 closed
-  bool closeStdout = false;                      // ... descriptor 1 closed
-  bool closeStderr = false;                      // ... descriptor 2 closed
-  std::optional<std::size_t> stdoutReadLimit;    // read this much, then close the pipe (| head -c N)
-  std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  std::map<std::string, std::string> env;      // an empty value removes the variable
+  std::string input;                           // written to standard input
+  bool keepInputOpen = false;                  // stdin stays open after `input` (a wait blocks)
+  bool closeStdin = false;                     // the child starts with descriptor 0 closed
+  bool closeStdout = false;                    // ... descriptor 1 closed
+  bool closeStderr = false;                    // ... descriptor 2 closed
+  std::optional<std::size_t> stdoutReadLimit;  // read this much, then close the pipe (| head -c N)
+  std::optional<unsigned long long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes
-  std::optional<uid_t> runAsUser;                // setgid/setuid in the child (needs root)
-  std::optional<int> singleCpu;                  // pin the child to this CPU
+  std::optional<uid_t> runAsUser;                       // setgid/setuid in the child (needs root)
+  std::optional<int> singleCpu;                         // pin the child to this CPU
 };
 
 struct ProcessResult {
-  int status = -1;        // exit status, or 128 + signal
-  int signal = 0;         // the signal that ended the child, or 0
-  bool hung = false;      // the deadline passed and the child was killed
+  int status = -1;    // exit status, or 128 + signal
+  int signal = 0;     // the signal that ended the child, or 0
+  bool hung = false;  // the deadline passed and the child was killed
   std::string out;
   std::string err;
 };
@@ -51,6 +51,8 @@ class Process {
   /// Reads standard output until it holds `text`; false when the child ends or
   /// the deadline passes first.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds deadline);
+  /// Reads whatever the child writes for `period`.
+  void Drain(std::chrono::milliseconds period);
   /// Standard output read so far.
   const std::string& out() const { return m_out; }
   void Signal(int signal);
