@@ -42,6 +42,15 @@ TEST(StandardOutput, BrokenPipeStillGivesACompleteMovie) {
   }
 }
 
+TEST(StandardOutput, OutputToAFullDeviceStillGivesACompleteMovie) {
+  FaultSandbox box;
+  box.WriteFrames(kFrames);
+  ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  spec.stdoutPath = "/dev/full";  // every write fails with ENOSPC
+  const ProcessResult run = RunOvixProcess(spec);
+  ExpectCompleteMovieAndNothingLeft(box, run);
+}
+
 TEST(StandardOutput, ClosedOutputWithAFailingConversionStillFailsCleanly) {
   FaultSandbox box;
   box.WriteFrames(kFrames);

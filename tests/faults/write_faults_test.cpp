@@ -76,15 +76,23 @@ TEST(WriteFaults, UnusableTmpdirIsAnErrorNamingIt) {
   box.WriteFrames(4);
   WriteFile(box / "output.mov", kOldMovie);
   WriteFile(box.root() + "/plain-file", "not a directory");
+  MakeDirs(box.root() + "/read-only");
+  chmod((box.root() + "/read-only").c_str(), 0555);
   struct Case {
     std::string tmpdir;
     std::string reason;
+    bool asNobody = false;
   };
   for (const Case& c : {Case{box.root() + "/missing", "No such file or directory"},
-                        Case{box.root() + "/plain-file", "Not a directory"}}) {
+                        Case{box.root() + "/plain-file", "Not a directory"},
+                        Case{box.root() + "/read-only", "Permission denied", true}}) {
     SCOPED_TRACE(c.tmpdir);
-    const ProcessResult run =
-        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}}));
+    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
+    if (c.asNobody && geteuid() == 0) {  // root writes anywhere: run as an ordinary user
+      for (const std::string& d : {box.root(), box.images()}) chmod(d.c_str(), 0777);
+      spec.runAsUser = 65534;
+    }
+    const ProcessResult run = RunOvixProcess(spec);
     EXPECT_CLEAN_FAILURE(run, "'" + c.tmpdir + "' (TMPDIR)");
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";

@@ -39,7 +39,7 @@ void SetLimit(int resource, unsigned long long value) {
 Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
   int in[2], out[2] = {-1, -1}, err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  if (!spec.closeStdout && pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  if (!spec.closeStdout && spec.stdoutPath.empty() && pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv{spec.program.empty() ? OVIX_BINARY : spec.program};
   argv.insert(argv.end(), spec.args.begin(), spec.args.end());
   m_pid = fork();
@@ -47,10 +47,16 @@ Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
   if (m_pid == 0) {
     dup2(in[0], 0);
     dup2(err[1], 2);
-    if (spec.closeStdout)
+    if (spec.closeStdout || !spec.stdoutPath.empty())
       close(1);
     else
       dup2(out[1], 1);
+    if (!spec.stdoutPath.empty()) {
+      const int file = open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(126);
+      dup2(file, 1);
+      close(file);
+    }
     if (spec.closeStdin) close(0);
     if (spec.closeStderr) close(2);
     // The test's own handlers and ignored signals (a background job ignores

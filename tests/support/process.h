@@ -23,6 +23,7 @@ struct ProcessSpec {
   bool keepInputOpen = false;                  // stdin stays open after `input` (a wait blocks)
   bool closeStdin = false;                     // the child starts with descriptor 0 closed
   bool closeStdout = false;                    // ... descriptor 1 closed
+  std::string stdoutPath;                      // standard output to this file (/dev/full)
   bool closeStderr = false;                    // ... descriptor 2 closed
   std::optional<std::size_t> stdoutReadLimit;  // read this much, then close the pipe (| head -c N)
   std::optional<unsigned long long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
