@@ -26,7 +26,7 @@ class Walker {
  public:
   explicit Walker(PathTraverser& visitor) : m_visitor(visitor) {}
 
-  // Returns false when the visitor asked to stop.
+  // Returns false when the visitor asked to stop, or a stop signal came.
   bool Walk(const std::string& directory) {
     if (InterruptRequested()) return false;  // a large tree must not delay a stop
     std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
