@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace ovix {
 
@@ -21,6 +22,7 @@ constexpr std::uint64_t kJpegPixelsPerByte = 64 * 8;
 constexpr std::uint64_t kBmpRlePixelsPerByte = 255 * 255 / 4 + 1;
 constexpr std::uint64_t kRunLengthPixelsPerByte = 128 * 8;
 constexpr std::uint64_t kTiffBytesPerByte = 4096;
+constexpr unsigned kMaxLzwCodeSize = 8;
 // Room for headers and the odd missing padding byte at the end of the data.
 constexpr std::uint64_t kSlackBytes = 1024;
 
@@ -50,6 +52,7 @@ struct Inspection {
   DeclaredSize declared;
   bool plausible = true;
   std::uint64_t dataBytes = 0;  // the coded picture data found, for the message
+  std::string damage;           // a header field no decoder may be given, or empty
 
   bool SidesFit(std::uint64_t w, std::uint64_t h) const { return w <= kMaxSide && h <= kMaxSide; }
   // Records one picture; `fits` says whether its data could hold it (only
@@ -89,6 +92,75 @@ Inspection Png(const View& b) {
   return result;
 }
 
+// Reads the LZW codes of one GIF image from its data sub-blocks at `at`.
+class LzwReader {
+ public:
+  LzwReader(const View& b, std::size_t at) : m_b(b), m_block(at) {}
+  // False when the data ends first.
+  bool Read(unsigned width, unsigned* code) {
+    while (m_count < width) {
+      if (m_left == 0) {
+        if (!m_b.Has(m_block, 1) || m_b.data[m_block] == 0) return false;
+        m_left = m_b.data[m_block];
+        m_at = m_block + 1;
+        m_block = m_at + m_left;
+      }
+      if (!m_b.Has(m_at, 1)) return false;
+      m_bits |= static_cast<std::uint32_t>(m_b.data[m_at++]) << m_count;
+      m_count += 8;
+      --m_left;
+    }
+    *code = m_bits & ((1u << width) - 1);
+    m_bits >>= width;
+    m_count -= width;
+    return true;
+  }
+
+ private:
+  const View& m_b;
+  std::size_t m_block, m_at = 0, m_left = 0;
+  std::uint32_t m_bits = 0;
+  unsigned m_count = 0;
+};
+
+// Checks that the LZW data of a GIF image is well formed and complete: every
+// code names a literal or an entry the decoder has made or is making (code ==
+// next), the first code after each clear is a literal, and the codes draw
+// every one of the image's `pixels` before the data ends. The toolkit's GIF
+// decoder follows bad codes into table entries it never wrote and runs past
+// the end of short data, and crashes on both. Returns the damage, or "".
+std::string LzwDamage(const View& b, std::size_t at, unsigned codeSize, std::uint64_t pixels) {
+  const unsigned clear = 1u << codeSize, end = clear + 1;
+  unsigned width = codeSize + 1, next = clear + 2, previous = 0;
+  bool first = true;
+  std::vector<std::uint32_t> length(4097, 1);  // pixels each code stands for
+  std::uint64_t drawn = 0;
+  LzwReader reader(b, at);
+  for (unsigned code; drawn < pixels && reader.Read(width, &code);) {
+    if (code == clear) {
+      width = codeSize + 1;
+      next = clear + 2;
+      first = true;
+      continue;
+    }
+    if (code == end) break;
+    if (first ? code >= clear : code > next)
+      return "its LZW data holds the code " + std::to_string(code) + " where at most " +
+             std::to_string(first ? clear - 1 : next) + " may stand";
+    if (!first && next < 4096) {
+      length[next] = length[previous] + 1;
+      if (++next == (1u << width) && width < 12) ++width;
+    }
+    drawn += code < clear ? 1 : length[code];
+    previous = code;
+    first = false;
+  }
+  if (drawn < pixels)
+    return "its LZW data ends after " + std::to_string(drawn) + " of its " +
+           std::to_string(pixels) + " pixels";
+  return "";
+}
+
 Inspection Gif(const View& b) {
   Inspection result;
   if (!b.Starts(0, "GIF87a") && !b.Starts(0, "GIF89a")) return result;
@@ -109,17 +181,29 @@ Inspection Gif(const View& b) {
       h = b.Le16(at + 7);
       sub = at + 10;
       if (b.data[at + 9] & 0x80) sub += 3u << ((b.data[at + 9] & 7) + 1);
-      sub += 1;  // LZW minimum code size
+      // The LZW minimum code size: the toolkit's decoder trusts it, and a value
+      // over 11 makes it write past its code table.
+      const unsigned codeSize = b.Has(sub, 1) ? b.data[sub] : 0;
+      if (b.Has(sub, 1) && (codeSize < 1 || codeSize > kMaxLzwCodeSize) && result.damage.empty())
+        result.damage = "its image data begins with an LZW code size of " +
+                        std::to_string(codeSize) + " (GIF allows at most " +
+                        std::to_string(kMaxLzwCodeSize) + ")";
+      sub += 1;
     } else {
       break;  // not a block: the decoder will say so
     }
+    const std::size_t firstSubBlock = sub;
     std::uint64_t coded = 0;
     while (b.Has(sub, 1) && b.data[sub] != 0) {
       coded += std::min<std::uint64_t>(b.data[sub], b.size - sub - 1);
       sub += 1 + static_cast<std::size_t>(b.data[sub]);
     }
-    if (block == 0x2C)
+    if (block == 0x2C) {
       result.Picture(w, h, coded, [&] { return w * h <= coded * kLzwPixelsPerByte + kSlackBytes; });
+      const unsigned codeSize = b.data[firstSubBlock - 1];
+      if (result.damage.empty() && codeSize >= 1 && codeSize <= kMaxLzwCodeSize)
+        result.damage = LzwDamage(b, firstSubBlock, codeSize, w * h);
+    }
     at = sub + 1;
   }
   return result;
@@ -235,9 +319,16 @@ Inspection Pnm(const View& b) {
   if (!b.Has(0, 2) || b.data[0] != 'P' || b.data[1] < '1' || b.data[1] > '6') return result;
   const char kind = static_cast<char>(b.data[1]);
   std::size_t at = 2;
-  std::uint64_t w, h, maxval = 1;
-  if (!PnmNumber(b, &at, &w) || !PnmNumber(b, &at, &h)) return result;
-  if (kind != '1' && kind != '4' && !PnmNumber(b, &at, &maxval)) return result;
+  std::uint64_t w = 0, h = 0, maxval = 1;
+  // The toolkit's reader divides by the maximum value and trusts the sizes.
+  result.known = true;
+  if (!PnmNumber(b, &at, &w) || !PnmNumber(b, &at, &h) ||
+      (kind != '1' && kind != '4' && !PnmNumber(b, &at, &maxval))) {
+    result.damage = "its header does not give a width, a height and a maximum value";
+    return result;
+  }
+  if (maxval == 0 || maxval > 65535)
+    result.damage = "its header gives a maximum value of " + std::to_string(maxval);
   const std::uint64_t data = b.size - std::min(at, b.size);
   result.Picture(w, h, data, [&] {
     const std::uint64_t sampleBytes = maxval > 255 ? 2 : 1;
@@ -367,10 +458,6 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* 
   const Inspection result = Inspect(data, size);
   if (!result.known) return true;
   const DeclaredSize& d = result.declared;
-  if (d.width == 0 || d.height == 0) {
-    *reason = "the file declares no picture (" + Pixels(d) + ")";
-    return false;
-  }
   if (d.width > kMaxSide || d.height > kMaxSide) {
     *reason = "the file declares " + Pixels(d) + "; a frame may be at most " +
               std::to_string(kMaxSide) + " pixels wide and high";
@@ -380,6 +467,14 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* 
     *reason = "the file declares " + Pixels(d) + ", more than its " +
               std::to_string(result.dataBytes) +
               " bytes of image data can hold (a damaged file or a decompression bomb)";
+    return false;
+  }
+  if (!result.damage.empty()) {
+    *reason = "the file is damaged: " + result.damage;
+    return false;
+  }
+  if (d.width == 0 || d.height == 0) {
+    *reason = "the file declares no picture (" + Pixels(d) + ")";
     return false;
   }
   return true;

@@ -22,9 +22,11 @@ struct DeclaredSize {
 /// these or its header is cut short.
 bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* declared);
 
-/// False, with the reason, when the header of `data` declares a side of more
-/// than 65535 pixels (more than a movie frame can have) or more pixels than the
-/// file's data could encode even at the format's best compression. Files whose
+/// False, with the reason, when the header of `data` declares no picture, a
+/// side of more than 65535 pixels (more than a movie frame can have), more
+/// pixels than the file's data could encode even at the format's best
+/// compression, or a field the decoders are known not to check (a GIF LZW
+/// code size over 8). Files whose
 /// format it does not know pass: their decoder judges them.
 bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* reason);
 

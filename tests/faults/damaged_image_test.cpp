@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "collect/image_decode.h"
@@ -105,6 +106,65 @@ TEST(DamagedImages, FlippedBytesDecodeOrFailCleanly) {
             << "byte " << at << " of " << good.size() << " xor " << int(mask);
       }
     }
+  }
+}
+
+TEST(DamagedImages, RandomDamageDecodesOrFailsCleanly) {
+  // A few bytes overwritten at random, and sometimes the file cut too, with a
+  // fixed seed; also the other formats the decoders recognise by content.
+  const FormatCase more[] = {{".pcx", wxBITMAP_TYPE_PCX}, {".pnm", wxBITMAP_TYPE_PNM},
+                             {".ico", wxBITMAP_TYPE_ICO}};
+  std::vector<FormatCase> formats(std::begin(kFormats), std::end(kFormats));
+  formats.insert(formats.end(), std::begin(more), std::end(more));
+  ScopedTempDir dir;
+  std::mt19937 random(20240601);
+  for (const FormatCase& f : formats) {
+    SCOPED_TRACE(f.suffix);
+    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 4);
+    for (int k = 0; k < 500; ++k) {
+      std::string bad = good;
+      for (unsigned n = 1 + random() % 4; n > 0; --n)
+        bad[random() % bad.size()] = static_cast<char>(random());
+      if (random() % 3 == 0) bad.resize(random() % bad.size());
+      const std::string outcome = DecodeOutcome(dir / (std::string("random") + f.suffix), bad);
+      ASSERT_EQ(outcome, "") << "case " << k;
+    }
+  }
+}
+
+TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
+  InitToolkitOnce();
+  // The GIF written here: a 13-byte screen, a 768-byte colour table, then the
+  // image descriptor at 781 whose LZW code size is byte 791.
+  const std::string gif = EncodeGif(DrawFrame(kWidth, kHeight, 5));
+  ASSERT_EQ(gif[781], '\x2C');
+  ASSERT_EQ(gif[791], '\x08');
+  std::string bigCodes = gif;
+  bigCodes[791] = 100;  // the decoder wrote past its code table
+  std::string badCode = gif;
+  badCode[792 + 1] = '\xFF';  // the first codes after the clear: not literals
+  badCode[792 + 2] = '\xFF';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"GIF with an LZW code size of 100", bigCodes, "LZW code size of 100"},
+      {"GIF with a code that names no entry", badCode, "its LZW data holds the code"},
+      {"GIF whose LZW data ends early", gif.substr(0, gif.size() / 2), "its LZW data ends after"},
+      {"PNM with a maximum value of 0", "P6\n4 4\n0\n" + std::string(48, '\x7F'),
+       "maximum value of 0"},
+      {"PNM without its sizes", "P6\n#\n" + std::string(48, 'x'), "does not give a width"},
+  };
+  ScopedTempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / "case.gif", c.bytes);
+    wxImage image;
+    std::string reason;
+    EXPECT_FALSE(DecodeImageFile(dir / "case.gif", &image, &reason));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
 }
 

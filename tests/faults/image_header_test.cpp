@@ -72,7 +72,8 @@ TEST(ImageHeader, HonestHeadersPass) {
   EXPECT_EQ(Check(DeclaringFile(Format::kXpm, 10, 10, 100)), "");
   // Coded formats: a picture within reach of its compression.
   EXPECT_EQ(Check(DeclaringFile(Format::kPng, 1000, 1000, 4000)), "");
-  EXPECT_EQ(Check(DeclaringFile(Format::kGif, 1000, 1000, 1000)), "");
+  InitToolkitOnce();
+  EXPECT_EQ(Check(EncodeGif(wxImage(300, 200))), "");
   EXPECT_EQ(Check(DeclaringFile(Format::kJpeg, 1000, 1000, 4000)), "");
 }
 

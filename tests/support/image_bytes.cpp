@@ -59,10 +59,17 @@ std::string DeclaringFile(Format format, std::uint32_t width, std::uint32_t heig
     case Format::kGif: {  // screen with no colour table, one image, data in 255-byte blocks
       std::string gif = "GIF89a" + Le16(width) + Le16(height) + std::string("\0\0\0", 3);
       gif += "\x2C" + Le16(0) + Le16(0) + Le16(width) + Le16(height) + std::string("\0\x08", 2);
-      for (std::size_t left = dataBytes; left > 0;) {
-        const std::size_t n = left < 255 ? left : 255;
-        gif += char(n) + std::string(n, '\x55');
-        left -= n;
+      // Well-formed LZW data that draws nothing: clear codes (256, 9 bits wide).
+      std::string codes;
+      std::uint32_t bits = 0, count = 0;
+      while (codes.size() < dataBytes) {
+        bits |= 256u << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8) codes += char(bits & 0xFF);
+      }
+      codes.resize(dataBytes);
+      for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
+        gif += char(n) + codes.substr(at, n);
       }
       return gif + std::string("\0\x3B", 2);
     }
