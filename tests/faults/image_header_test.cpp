@@ -64,6 +64,31 @@ TEST(ImageHeader, ReadsWhatTheToolkitWritesAndLetsItPass) {
   }
 }
 
+TEST(ImageHeader, FilesFromAnotherEncoderPass) {
+  // The checks must take what other programs write, the best-compressed
+  // pictures (large and blank) included: FFmpeg's image encoders, with GIF
+  // animated, since every image of a GIF is walked.
+  if (!Exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  for (const char* suffix : {".gif", ".png", ".bmp", ".tif", ".tga", ".jpg", ".ppm", ".pcx"}) {
+    for (const char* source : {"testsrc=size=320x240:rate=1", "color=c=white:size=3000x2000:rate=1",
+                               "mandelbrot=size=200x150:rate=1"}) {
+      SCOPED_TRACE(std::string(suffix) + " of " + source);
+      const std::string file = dir / (std::string("picture") + suffix);
+      const bool gif = std::string(suffix) == ".gif";
+      const RunResult made = ovix::test::Run({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f",
+                                              "lavfi", "-i", source, "-frames:v", gif ? "3" : "1",
+                                              "-update", gif ? "0" : "1", file});
+      ASSERT_EQ(made.status, 0) << made.err;
+      EXPECT_EQ(Check(ReadFile(file)), "");
+      wxImage image;
+      std::string reason;
+      EXPECT_TRUE(DecodeImageFile(file, &image, &reason)) << reason;
+    }
+  }
+}
+
 TEST(ImageHeader, HonestHeadersPass) {
   // Exactly the data an uncompressed 10 x 10 picture needs, or a little more.
   EXPECT_EQ(Check(DeclaringFile(Format::kBmp, 10, 10, 32 * 10)), "");
