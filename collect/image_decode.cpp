@@ -154,6 +154,7 @@ bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reaso
   Bytes bytes;
   if (!ReadWholeFile(path, &bytes, reason)) return false;
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
+  PrepareForToolkitDecoder(&bytes);
   return IsJpeg(bytes) ? DecodeJpeg(bytes, image, reason) : DecodeWithToolkit(bytes, image, reason);
 }
 

@@ -200,7 +200,7 @@ Inspection Gif(const View& b) {
     }
     if (block == 0x2C) {
       result.Picture(w, h, coded, [&] { return w * h <= coded * kLzwPixelsPerByte + kSlackBytes; });
-      const unsigned codeSize = b.data[firstSubBlock - 1];
+      const unsigned codeSize = b.Has(firstSubBlock - 1, 1) ? b.data[firstSubBlock - 1] : 0;
       if (result.damage.empty() && codeSize >= 1 && codeSize <= kMaxLzwCodeSize)
         result.damage = LzwDamage(b, firstSubBlock, codeSize, w * h);
     }
@@ -348,6 +348,12 @@ Inspection Pcx(const View& b) {
   const std::uint32_t xmin = b.Le16(4), ymin = b.Le16(6), xmax = b.Le16(8), ymax = b.Le16(10);
   if (xmax < xmin || ymax < ymin) return result;
   const std::uint64_t w = xmax - xmin + 1, h = ymax - ymin + 1;
+  // The toolkit's reader takes each plane's row as `bytesPerLine` long and
+  // reads `w` pixels from it.
+  const std::uint32_t bits = b.data[3], planes = b.data[65], bytesPerLine = b.Le16(66);
+  if (bits == 8 && (planes == 1 || planes == 3) && bytesPerLine < w)
+    result.damage = "its rows are " + std::to_string(bytesPerLine) + " bytes long, but " +
+                    std::to_string(w) + " pixels wide";
   result.Picture(w, h, b.size - 128,
                  [&] { return w * h <= (b.size - 128) * kRunLengthPixelsPerByte + kSlackBytes; });
   return result;
@@ -370,9 +376,45 @@ Inspection Iff(const View& b) {
   return result;
 }
 
+constexpr char kXpmMagic[] = "/* XPM */";
+
+// Walks the quoted strings of an XPM file as the toolkit's reader finds them:
+// it drops comments outside strings, then keeps what stands between each pair
+// of double quotes, up to the first NUL. Sets the length of the longest
+// string; false when a comment or a string does not end, where that reader
+// runs past the end of its buffer.
+bool XpmStrings(const View& b, std::size_t* longest) {
+  *longest = 0;
+  std::size_t quotes = 0;
+  for (std::size_t i = 0; i < b.size && b.data[i] != '\0'; ++i) quotes += b.data[i] == '"';
+  if (quotes % 2 != 0) return false;
+  for (std::size_t i = 0; i < b.size && b.data[i] != '\0'; ++i) {
+    if (b.data[i] == '"') {
+      std::size_t j = i + 1;
+      while (j < b.size && b.data[j] != '"' && b.data[j] != '\0') ++j;
+      if (j >= b.size || b.data[j] != '"') return false;
+      *longest = std::max(*longest, j - i - 1);
+      i = j;
+    } else if (b.data[i] == '/' && i + 1 < b.size && b.data[i + 1] == '*') {
+      std::size_t j = i + 2;
+      while (j + 1 < b.size && b.data[j] != '\0' && !(b.data[j] == '*' && b.data[j + 1] == '/'))
+        ++j;
+      if (j + 1 >= b.size || b.data[j] == '\0') return false;
+      i = j + 1;
+    }
+  }
+  return true;
+}
+
 Inspection Xpm(const View& b) {
   Inspection result;
-  if (!b.Starts(0, "/* XPM */")) return result;
+  if (!b.Starts(0, kXpmMagic)) return result;
+  std::size_t longest;
+  if (!XpmStrings(b, &longest)) {
+    result.known = true;
+    result.damage = "a comment or a quoted string in it does not end";
+    return result;
+  }
   const void* quote = std::memchr(b.data, '"', b.size);
   if (!quote) return result;
   std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(quote) - b.data) + 1;
@@ -447,6 +489,21 @@ Inspection Inspect(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+void PrepareForToolkitDecoder(std::vector<std::uint8_t>* bytes) {
+  const View b{bytes->data(), bytes->size()};
+  std::size_t longest;
+  if (!b.Starts(0, kXpmMagic) || !XpmStrings(b, &longest)) return;
+  // The toolkit's XPM reader moves each quoted string down over the text
+  // dropped before it with strncpy, which must not copy between overlapping
+  // ranges: a wide row in a file of few colours did. Blanks after the magic
+  // comment are dropped as well, so this many keep every copy apart.
+  const std::size_t magic = sizeof kXpmMagic - 1;
+  bytes->insert(bytes->begin() + static_cast<std::ptrdiff_t>(magic), longest + 1, ' ');
+  // It also steps one byte past each closing quote before it looks again, so
+  // a file that ends in a quote sends it past the end.
+  bytes->push_back('\n');
+}
 
 bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* declared) {
   const Inspection result = Inspect(data, size);

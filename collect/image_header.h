@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ovix {
 
@@ -29,5 +30,10 @@ bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* 
 /// code size over 8). Files whose
 /// format it does not know pass: their decoder judges them.
 bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* reason);
+
+/// Rewrites `bytes` (a whole file that passed CheckDeclaredSize) into an
+/// equivalent form the toolkit's decoders read without undefined behaviour:
+/// an XPM file gets blanks after its magic comment (see the source).
+void PrepareForToolkitDecoder(std::vector<std::uint8_t>* bytes);
 
 }  // namespace ovix

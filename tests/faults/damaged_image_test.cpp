@@ -112,8 +112,8 @@ TEST(DamagedImages, FlippedBytesDecodeOrFailCleanly) {
 TEST(DamagedImages, RandomDamageDecodesOrFailsCleanly) {
   // A few bytes overwritten at random, and sometimes the file cut too, with a
   // fixed seed; also the other formats the decoders recognise by content.
-  const FormatCase more[] = {{".pcx", wxBITMAP_TYPE_PCX}, {".pnm", wxBITMAP_TYPE_PNM},
-                             {".ico", wxBITMAP_TYPE_ICO}};
+  const FormatCase more[] = {
+      {".pcx", wxBITMAP_TYPE_PCX}, {".pnm", wxBITMAP_TYPE_PNM}, {".ico", wxBITMAP_TYPE_ICO}};
   std::vector<FormatCase> formats(std::begin(kFormats), std::end(kFormats));
   formats.insert(formats.end(), std::begin(more), std::end(more));
   ScopedTempDir dir;
@@ -157,14 +157,55 @@ TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
        "maximum value of 0"},
       {"PNM without its sizes", "P6\n#\n" + std::string(48, 'x'), "does not give a width"},
   };
+  // PCX: a 40-pixel-wide 8-bit picture whose header says its rows are 8 bytes.
+  std::string pcx(128, '\0');
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+  pcx[8] = 39, pcx[10] = 29, pcx[65] = 1, pcx[66] = 8;
+  pcx += std::string(2000, '\x01');
+  const std::string xpmHead =
+      "/* XPM */\nstatic const char *x[] = {\n\"2 1 1 1\",\n\". c #000000\",\n";
+  const Case more[] = {
+      {"PCX whose rows are shorter than its width", pcx, "rows are 8 bytes long"},
+      {"XPM whose comment does not end", "/* XPM */\n/* no end " + xpmHead.substr(10),
+       "does not end"},
+      {"XPM whose last string does not end", xpmHead + "\"..", "does not end"},
+      {"GIF cut before its LZW code size", gif.substr(0, 791), ""},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(more), std::end(more));
   ScopedTempDir dir;
-  for (const Case& c : cases) {
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     WriteFile(dir / "case.gif", c.bytes);
     wxImage image;
     std::string reason;
     EXPECT_FALSE(DecodeImageFile(dir / "case.gif", &image, &reason));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+TEST(DamagedImages, ValidFilesTheToolkitMishandlesDecodeCleanly) {
+  // Files that are well formed, where the toolkit's XPM reader copied between
+  // overlapping ranges (a row longer than the text before it: a wide picture
+  // of few colours) or stepped past the end (a file ending in a quote).
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  wxImage wide(300, 10);
+  wide.Clear(0);
+  wide.SetRGB(0, 0, 255, 255, 255);
+  ASSERT_TRUE(wide.SaveFile(wxString::FromUTF8(dir / "wide.xpm"), wxBITMAP_TYPE_XPM));
+  std::string endsInQuote = ReadFile(dir / "wide.xpm");
+  endsInQuote.resize(endsInQuote.rfind('"') + 1);
+  WriteFile(dir / "quote.xpm", endsInQuote);
+  for (const char* name : {"wide.xpm", "quote.xpm"}) {
+    SCOPED_TRACE(name);
+    wxImage image;
+    std::string reason;
+    ASSERT_TRUE(DecodeImageFile(dir / name, &image, &reason)) << reason;
+    EXPECT_EQ(image.GetWidth(), 300);
+    EXPECT_EQ(image.GetHeight(), 10);
+    EXPECT_EQ(image.GetRed(0, 0), 255);
+    EXPECT_EQ(image.GetRed(299, 9), 0);
   }
 }
 

@@ -77,9 +77,9 @@ TEST(ImageHeader, FilesFromAnotherEncoderPass) {
       SCOPED_TRACE(std::string(suffix) + " of " + source);
       const std::string file = dir / (std::string("picture") + suffix);
       const bool gif = std::string(suffix) == ".gif";
-      const RunResult made = ovix::test::Run({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f",
-                                              "lavfi", "-i", source, "-frames:v", gif ? "3" : "1",
-                                              "-update", gif ? "0" : "1", file});
+      const RunResult made =
+          ovix::test::Run({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           source, "-frames:v", gif ? "3" : "1", "-update", gif ? "0" : "1", file});
       ASSERT_EQ(made.status, 0) << made.err;
       EXPECT_EQ(Check(ReadFile(file)), "");
       wxImage image;

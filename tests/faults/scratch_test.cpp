@@ -4,7 +4,6 @@
 // movie still removes its scratch directory.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
