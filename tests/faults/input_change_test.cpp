@@ -61,7 +61,7 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
     const std::string bytes = ReadFile(box / FrameName(0));
     for (int i = 1; i < 60; ++i) WriteFile(box / FrameName(i), bytes);
     ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-    spec.singleCpu = 0;  // one worker: frames are loaded one after another
+    spec.oneCpu = true;  // one worker: frames are loaded one after another
     if (change.asNobody && geteuid() == 0) {
       for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
       spec.runAsUser = kNobody;

@@ -34,7 +34,7 @@ TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
     WriteSlowFrames(box, 60);
     WriteFile(box / "output.mov", kOldMovie);
     ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-    spec.singleCpu = 0;  // one worker thread
+    spec.oneCpu = true;  // one worker thread
     Process child(spec);
     ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
     child.Signal(sig);
@@ -88,7 +88,7 @@ TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
       OvixSpec({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY, box.images(), "3"},
                box.images(), box.Env());
   spec.program = "/bin/sh";
-  spec.singleCpu = 0;
+  spec.oneCpu = true;
   Process child(spec);
   ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
   child.Signal(SIGHUP);

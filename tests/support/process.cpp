@@ -39,7 +39,8 @@ void SetLimit(int resource, unsigned long long value) {
 Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
   int in[2], out[2] = {-1, -1}, err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  if (!spec.closeStdout && spec.stdoutPath.empty() && pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  if (!spec.closeStdout && spec.stdoutPath.empty() && pipe2(out, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
   std::vector<std::string> argv{spec.program.empty() ? OVIX_BINARY : spec.program};
   argv.insert(argv.end(), spec.args.begin(), spec.args.end());
   m_pid = fork();
@@ -72,11 +73,16 @@ Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    if (spec.singleCpu) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(*spec.singleCpu, &set);
-      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+    if (spec.oneCpu) {
+      cpu_set_t allowed, one;
+      CPU_ZERO(&one);
+      if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+          CPU_SET(cpu, &one);
+          break;
+        }
+      if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
     }
     if (spec.fileSizeLimit) SetLimit(RLIMIT_FSIZE, *spec.fileSizeLimit);
     if (spec.addressSpaceLimit) SetLimit(RLIMIT_AS, *spec.addressSpaceLimit);

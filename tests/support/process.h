@@ -29,7 +29,7 @@ struct ProcessSpec {
   std::optional<unsigned long long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes
   std::optional<uid_t> runAsUser;                       // setgid/setuid in the child (needs root)
-  std::optional<int> singleCpu;                         // pin the child to this CPU
+  bool oneCpu = false;  // pin the child to one of the CPUs it may use
 };
 
 struct ProcessResult {
