@@ -28,11 +28,16 @@ void OnStopSignal(int signal) { RequestInterrupt(signal); }
 // between two steps, so that the scratch frames and the unfinished output are
 // removed before the process ends. A file size limit shows as a failed write
 // (EFBIG), not as a killed process.
-void InstallSignalHandlers() {
+//
+// The dialog polls nothing between conversions, so there `oncePerSignal` sets
+// each handler to give way after its first signal: the first Ctrl-C stops a
+// running conversion (which cleans up and reports), the next ends the dialog.
+void InstallSignalHandlers(bool oncePerSignal) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a wait for Enter ends too
+  // No SA_RESTART: a wait for Enter ends too.
+  action.sa_flags = oncePerSignal ? SA_RESETHAND : 0;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal ignored by whoever started us (nohup) stays ignored.
     struct sigaction previous {};
@@ -82,6 +87,7 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
 }
 
 int RunDialog(int argc, char** argv) {
+  InstallSignalHandlers(true);
   wxApp::SetInstance(new qtvrGUIApp);
   if (!wxEntryStart(argc, argv)) {
     Print(stderr,
@@ -91,6 +97,7 @@ int RunDialog(int argc, char** argv) {
   }
   wxTheApp->CallOnInit();
   wxEntryCleanup();
+  EndWithStopSignal();
   return kExitSuccess;
 }
 
@@ -110,7 +117,7 @@ void qtvrGUIApp::StartGUI() {
 
 int RunOvix(int argc, char** argv) {
   HoldClosedStandardStreams();
-  InstallSignalHandlers();
+  InstallSignalHandlers(false);
   if (argc == 1) {
     Print(stdout, "Starting GUI...\n\n");
     return RunDialog(argc, argv);
