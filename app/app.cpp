@@ -1,5 +1,9 @@
 #include "app/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -21,18 +25,43 @@ namespace {
 
 void OnStopSignal(int signal) { RequestInterrupt(signal); }
 
-// SIGINT and SIGTERM stop a conversion between two steps, so that the scratch
-// frames and the unfinished output are removed before the process ends. A
-// file size limit shows as a failed write (EFBIG), not as a killed process.
-void InstallSignalHandlers() {
+// SIGINT, SIGTERM and SIGHUP (the terminal went away) stop a conversion
+// between two steps, so that the scratch frames and the unfinished output are
+// removed before the process ends. A file size limit shows as a failed write
+// (EFBIG), not as a killed process.
+//
+// The dialog polls nothing between conversions, so there `oncePerSignal` sets
+// each handler to give way after its first signal: the first Ctrl-C stops a
+// running conversion (which cleans up and reports), the next ends the dialog.
+void InstallSignalHandlers(bool oncePerSignal) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a wait for Enter ends too
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // No SA_RESTART: a wait for Enter ends too.
+  action.sa_flags = oncePerSignal ? SA_RESETHAND : 0;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored by whoever started us (nohup) stays ignored.
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A standard stream that the caller closed (ovix DIR ROWS >&-) would hand
+// its number to the next file opened -- a scratch frame or the movie -- and
+// the messages would be written into that file. Hold each closed one with
+// /dev/null instead.
+void HoldClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
 }
 
 // Ends the process as the stop signal would have, once everything is cleaned up.
@@ -59,6 +88,7 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
 }
 
 int RunDialog(int argc, char** argv) {
+  InstallSignalHandlers(true);
   wxApp::SetInstance(new qtvrGUIApp);
   if (!wxEntryStart(argc, argv)) {
     Print(stderr,
@@ -97,7 +127,8 @@ void qtvrGUIApp::StartGUI() {
 }
 
 int RunOvix(int argc, char** argv) {
-  InstallSignalHandlers();
+  HoldClosedStandardStreams();
+  InstallSignalHandlers(false);
   if (argc == 1) {
     Print(stdout, "Starting GUI...\n\n");
     return RunDialog(argc, argv);

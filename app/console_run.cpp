@@ -36,6 +36,9 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
                          MovieOptions options) {
   Print(io.out, "Scanning Directory:\n" + PrintableName(directory) + "\n\n");
   const PathList paths = ScanImageFiles(directory);
+  // Stopped during the walk: the list may be partial, and the caller ends the
+  // process with the signal.
+  if (InterruptRequested()) return kExitFailure;
   if (paths.empty())
     return Fail(io, "No supported images found in the given directory "
                     "(png|bmp|jpg|gif|tif|tga|xpm)\nPress Enter to exit");

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cwctype>
 
+#include "movie/interrupt.h"
+
 namespace ovix {
 
 void Print(std::FILE* stream, const std::string& text) {
@@ -50,6 +52,9 @@ std::string BaseName(const std::string& path) {
 }
 
 void WaitForEnter(std::FILE* in) {
+  // A stop signal that came before the wait ends it at once (the read below
+  // would not see it).
+  if (InterruptRequested()) return;
   for (;;) {
     const int c = std::fgetc(in);
     if (c == '\n') return;

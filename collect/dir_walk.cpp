@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "collect/natural_order.h"
+#include "movie/interrupt.h"
 
 namespace ovix {
 
@@ -25,8 +26,9 @@ class Walker {
  public:
   explicit Walker(PathTraverser& visitor) : m_visitor(visitor) {}
 
-  // Returns false when the visitor asked to stop.
+  // Returns false when the visitor asked to stop, or a stop signal came.
   bool Walk(const std::string& directory) {
+    if (InterruptRequested()) return false;  // a large tree must not delay a stop
     std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
     if (!dir) return m_visitor.OnOpenError(directory) != wxDIR_STOP;
     struct stat self;

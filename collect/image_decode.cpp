@@ -1,5 +1,7 @@
 #include "collect/image_decode.h"
 
+#include "collect/image_header.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +159,8 @@ bool DecodeWithToolkit(const Bytes& bytes, wxImage* image, std::string* reason) 
 bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason) {
   Bytes bytes;
   if (!ReadWholeFile(path, &bytes, reason)) return false;
+  if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
+  PrepareForToolkitDecoder(&bytes);
   return IsJpeg(bytes) ? DecodeJpeg(bytes, image, reason) : DecodeWithToolkit(bytes, image, reason);
 }
 

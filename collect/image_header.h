@@ -1,0 +1,39 @@
+#pragma once
+// The picture size an image file declares in its header, checked before any
+// decoder allocates memory for it: a few bytes can declare billions of
+// pixels (a decompression bomb), and a damaged header can declare anything.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ovix {
+
+struct DeclaredSize {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  /// Only the pixels of the largest picture; some formats hold several.
+  std::uint64_t pixels() const { return width * height; }
+};
+
+/// Reads the size that `data` (a whole file) declares, for PNG, GIF, BMP, ICO
+/// and CUR, TIFF (first directory), XPM, JPEG (frame header), PNM, PCX, IFF
+/// and, when nothing else matches, TGA. False when the format is none of
+/// these or its header is cut short.
+bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* declared);
+
+/// False, with the reason, when the header of `data` declares no picture, a
+/// side of more than 65535 pixels (more than a movie frame can have), more
+/// pixels than the file's data could encode even at the format's best
+/// compression, or a field the decoders are known not to check (a GIF LZW
+/// code size over 8). Files whose
+/// format it does not know pass: their decoder judges them.
+bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* reason);
+
+/// Rewrites `bytes` (a whole file that passed CheckDeclaredSize) into an
+/// equivalent form the toolkit's decoders read without undefined behaviour:
+/// an XPM file gets blanks after its magic comment (see the source).
+void PrepareForToolkitDecoder(std::vector<std::uint8_t>* bytes);
+
+}  // namespace ovix

@@ -1,0 +1,243 @@
+// Damaged files of each of the seven formats: cut at many lengths, single
+// bytes flipped in the header and in the body. Decoding gives a clean error
+// with a reason or a whole picture, never undefined behaviour (this runs in
+// the sanitizer build too); a conversion with such a file either fails naming
+// it or writes a complete movie.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "collect/image_decode.h"
+#include "support/fault_checks.h"
+#include "support/image_bytes.h"
+
+namespace ovix::test {
+namespace {
+
+struct FormatCase {
+  const char* suffix;
+  wxBitmapType type;  // wxBITMAP_TYPE_INVALID: written by EncodeGif
+};
+
+const FormatCase kFormats[] = {{".png", wxBITMAP_TYPE_PNG},  {".bmp", wxBITMAP_TYPE_BMP},
+                               {".jpg", wxBITMAP_TYPE_JPEG}, {".gif", wxBITMAP_TYPE_INVALID},
+                               {".tif", wxBITMAP_TYPE_TIFF}, {".tga", wxBITMAP_TYPE_TGA},
+                               {".xpm", wxBITMAP_TYPE_XPM}};
+
+constexpr int kWidth = 40, kHeight = 30;
+
+std::string GoodFile(const FormatCase& f, const std::string& path, int seed) {
+  InitToolkitOnce();
+  wxImage image = DrawFrame(kWidth, kHeight, seed);
+  if (f.type == wxBITMAP_TYPE_INVALID) {
+    WriteFile(path, EncodeGif(image));
+  } else {
+    if (f.type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    if (!image.SaveFile(wxString::FromUTF8(path), f.type)) ADD_FAILURE() << "cannot write " << path;
+  }
+  return ReadFile(path);
+}
+
+// Cut lengths: every length inside the first 100 bytes, then 60 spread over the rest.
+std::set<std::size_t> CutLengths(std::size_t size) {
+  std::set<std::size_t> lengths;
+  for (std::size_t n = 0; n < std::min<std::size_t>(size, 100); ++n) lengths.insert(n);
+  for (int k = 0; k < 60; ++k) lengths.insert(size * k / 60);
+  lengths.erase(size);
+  return lengths;
+}
+
+// Flip positions: every byte of the first 64 (the header), 64 spread over the body.
+std::set<std::size_t> FlipPositions(std::size_t size) {
+  std::set<std::size_t> positions;
+  for (std::size_t i = 0; i < std::min<std::size_t>(size, 64); ++i) positions.insert(i);
+  for (int k = 0; k < 64; ++k) positions.insert(size * k / 64);
+  return positions;
+}
+
+// Decodes `bytes` through a file, as the converter does. Returns "" when the
+// outcome is acceptable, else what is wrong.
+std::string DecodeOutcome(const std::string& path, const std::string& bytes) {
+  WriteFile(path, bytes);
+  wxImage image;
+  std::string reason;
+  if (!DecodeImageFile(path, &image, &reason))
+    return reason.empty() ? "refused without a reason" : "";
+  if (!image.IsOk() || image.GetData() == nullptr) return "accepted, but the image is not valid";
+  if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetWidth() > 65535 ||
+      image.GetHeight() > 65535)
+    return "accepted with a size of " + std::to_string(image.GetWidth()) + " x " +
+           std::to_string(image.GetHeight());
+  return "";
+}
+
+TEST(DamagedImages, CutFilesDecodeOrFailCleanly) {
+  ScopedTempDir dir;
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.suffix);
+    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 1);
+    ASSERT_EQ(DecodeOutcome(dir / "probe", good), "") << "the undamaged file must decode";
+    int refused = 0;
+    for (const std::size_t n : CutLengths(good.size())) {
+      const std::string path = dir / (std::string("cut") + f.suffix);
+      EXPECT_EQ(DecodeOutcome(path, good.substr(0, n)), "")
+          << "cut at " << n << " of " << good.size();
+      wxImage probe;
+      std::string reason;
+      if (!DecodeImageFile(path, &probe, &reason)) ++refused;
+    }
+    // A file cut inside its header can never decode.
+    EXPECT_GE(refused, 10);
+  }
+}
+
+TEST(DamagedImages, FlippedBytesDecodeOrFailCleanly) {
+  ScopedTempDir dir;
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.suffix);
+    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 2);
+    for (const std::size_t at : FlipPositions(good.size())) {
+      for (const unsigned char mask : {0xFF, 0x80, 0x01}) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ mask);
+        EXPECT_EQ(DecodeOutcome(dir / (std::string("flip") + f.suffix), bad), "")
+            << "byte " << at << " of " << good.size() << " xor " << int(mask);
+      }
+    }
+  }
+}
+
+TEST(DamagedImages, RandomDamageDecodesOrFailsCleanly) {
+  // A few bytes overwritten at random, and sometimes the file cut too, with a
+  // fixed seed; also the other formats the decoders recognise by content.
+  const FormatCase more[] = {
+      {".pcx", wxBITMAP_TYPE_PCX}, {".pnm", wxBITMAP_TYPE_PNM}, {".ico", wxBITMAP_TYPE_ICO}};
+  std::vector<FormatCase> formats(std::begin(kFormats), std::end(kFormats));
+  formats.insert(formats.end(), std::begin(more), std::end(more));
+  ScopedTempDir dir;
+  std::mt19937 random(20240601);
+  for (const FormatCase& f : formats) {
+    SCOPED_TRACE(f.suffix);
+    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 4);
+    for (int k = 0; k < 500; ++k) {
+      std::string bad = good;
+      for (unsigned n = 1 + random() % 4; n > 0; --n)
+        bad[random() % bad.size()] = static_cast<char>(random());
+      if (random() % 3 == 0) bad.resize(random() % bad.size());
+      const std::string outcome = DecodeOutcome(dir / (std::string("random") + f.suffix), bad);
+      ASSERT_EQ(outcome, "") << "case " << k;
+    }
+  }
+}
+
+TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
+  InitToolkitOnce();
+  // The GIF written here: a 13-byte screen, a 768-byte colour table, then the
+  // image descriptor at 781 whose LZW code size is byte 791.
+  const std::string gif = EncodeGif(DrawFrame(kWidth, kHeight, 5));
+  ASSERT_EQ(gif[781], '\x2C');
+  ASSERT_EQ(gif[791], '\x08');
+  std::string bigCodes = gif;
+  bigCodes[791] = 100;  // the decoder wrote past its code table
+  std::string badCode = gif;
+  badCode[792 + 1] = '\xFF';  // the first codes after the clear: not literals
+  badCode[792 + 2] = '\xFF';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"GIF with an LZW code size of 100", bigCodes, "LZW code size of 100"},
+      {"GIF with a code that names no entry", badCode, "its LZW data holds the code"},
+      {"GIF whose LZW data ends early", gif.substr(0, gif.size() / 2), "its LZW data ends after"},
+      {"PNM with a maximum value of 0", "P6\n4 4\n0\n" + std::string(48, '\x7F'),
+       "maximum value of 0"},
+      {"PNM without its sizes", "P6\n#\n" + std::string(48, 'x'), "does not give a width"},
+  };
+  // PCX: a 40-pixel-wide 8-bit picture whose header says its rows are 8 bytes.
+  std::string pcx(128, '\0');
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+  pcx[8] = 39, pcx[10] = 29, pcx[65] = 1, pcx[66] = 8;
+  pcx += std::string(2000, '\x01');
+  const std::string xpmHead =
+      "/* XPM */\nstatic const char *x[] = {\n\"2 1 1 1\",\n\". c #000000\",\n";
+  const Case more[] = {
+      {"PCX whose rows are shorter than its width", pcx, "rows are 8 bytes long"},
+      {"XPM whose comment does not end", "/* XPM */\n/* no end " + xpmHead.substr(10),
+       "does not end"},
+      {"XPM whose last string does not end", xpmHead + "\"..", "does not end"},
+      {"GIF cut before its LZW code size", gif.substr(0, 791), ""},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(more), std::end(more));
+  ScopedTempDir dir;
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / "case.gif", c.bytes);
+    wxImage image;
+    std::string reason;
+    EXPECT_FALSE(DecodeImageFile(dir / "case.gif", &image, &reason));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+TEST(DamagedImages, ValidFilesTheToolkitMishandlesDecodeCleanly) {
+  // Files that are well formed, where the toolkit's XPM reader copied between
+  // overlapping ranges (a row longer than the text before it: a wide picture
+  // of few colours) or stepped past the end (a file ending in a quote).
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  wxImage wide(300, 10);
+  wide.Clear(0);
+  wide.SetRGB(0, 0, 255, 255, 255);
+  ASSERT_TRUE(wide.SaveFile(wxString::FromUTF8(dir / "wide.xpm"), wxBITMAP_TYPE_XPM));
+  std::string endsInQuote = ReadFile(dir / "wide.xpm");
+  endsInQuote.resize(endsInQuote.rfind('"') + 1);
+  WriteFile(dir / "quote.xpm", endsInQuote);
+  for (const char* name : {"wide.xpm", "quote.xpm"}) {
+    SCOPED_TRACE(name);
+    wxImage image;
+    std::string reason;
+    ASSERT_TRUE(DecodeImageFile(dir / name, &image, &reason)) << reason;
+    EXPECT_EQ(image.GetWidth(), 300);
+    EXPECT_EQ(image.GetHeight(), 10);
+    EXPECT_EQ(image.GetRed(0, 0), 255);
+    EXPECT_EQ(image.GetRed(299, 9), 0);
+  }
+}
+
+TEST(DamagedImages, AConversionWithADamagedFileFailsNamingItOrWritesAWholeMovie) {
+  for (const FormatCase& f : kFormats) {
+    // Cut in half, and the first bytes of the body overwritten.
+    for (const bool cut : {true, false}) {
+      SCOPED_TRACE(std::string(f.suffix) + (cut ? " cut" : " overwritten"));
+      FaultSandbox box;
+      std::string good;
+      for (int i = 0; i < 3; ++i) good = GoodFile(f, box / ("f" + std::to_string(i) + f.suffix), i);
+      const std::string damaged = box / (std::string("f1") + f.suffix);
+      std::string bad = good;
+      if (cut)
+        bad.resize(good.size() / 2);
+      else
+        for (std::size_t i = 20; i < 60 && i < bad.size(); ++i) bad[i] = '\xA5';
+      WriteFile(damaged, bad);
+      WriteFile(box / "output.mov", "old");
+      const ProcessResult run =
+          RunOvixProcess(OvixSpec({box.images(), "3"}, box.images(), box.Env()));
+      EXPECT_EQ(CrashReport(run), "");
+      if (run.status == 0) {
+        EXPECT_EQ(MovieProblem(box / "output.mov", 3), "");
+      } else {
+        EXPECT_CLEAN_FAILURE(run, damaged);
+        EXPECT_EQ(ReadFile(box / "output.mov"), "old");
+      }
+      EXPECT_NOTHING_LEFT(box);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ovix::test

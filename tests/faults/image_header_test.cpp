@@ -1,0 +1,160 @@
+// The size check that runs before any decoder: the declared size of files the
+// toolkit writes is read back exactly and passes, sides beyond 65535 are
+// refused, and a small file declaring a huge picture (a decompression bomb) is
+// refused before its pixels are allocated.
+
+#include "collect/image_header.h"
+
+#include <gtest/gtest.h>
+
+#include "collect/image_decode.h"
+#include "support/fault_checks.h"
+#include "support/image_bytes.h"
+
+namespace ovix::test {
+namespace {
+
+using Data = std::vector<std::uint8_t>;
+
+Data AsData(const std::string& s) { return Data(s.begin(), s.end()); }
+
+std::string Check(const std::string& file) {
+  std::string reason;
+  const Data d = AsData(file);
+  return CheckDeclaredSize(d.data(), d.size(), &reason) ? "" : reason;
+}
+
+const Format kSeven[] = {Format::kPng,  Format::kGif, Format::kBmp, Format::kTga,
+                         Format::kTiff, Format::kXpm, Format::kJpeg};
+
+TEST(ImageHeader, ReadsWhatTheToolkitWritesAndLetsItPass) {
+  InitToolkitOnce();
+  struct Case {
+    wxBitmapType type;
+    const char* suffix;
+  };
+  const Case cases[] = {{wxBITMAP_TYPE_PNG, ".png"},  {wxBITMAP_TYPE_BMP, ".bmp"},
+                        {wxBITMAP_TYPE_GIF, ".gif"},  {wxBITMAP_TYPE_TIFF, ".tif"},
+                        {wxBITMAP_TYPE_TGA, ".tga"},  {wxBITMAP_TYPE_XPM, ".xpm"},
+                        {wxBITMAP_TYPE_JPEG, ".jpg"}, {wxBITMAP_TYPE_PNM, ".pnm"},
+                        {wxBITMAP_TYPE_PCX, ".pcx"},  {wxBITMAP_TYPE_ICO, ".ico"}};
+  ScopedTempDir dir;
+  for (const Case& c : cases) {
+    // A drawn frame, and a blank one that compresses as well as pictures can.
+    for (const bool blank : {false, true}) {
+      SCOPED_TRACE(std::string(c.suffix) + (blank ? " blank" : " drawn"));
+      const int w = c.type == wxBITMAP_TYPE_ICO ? 48 : blank ? 1500 : 123;
+      const int h = c.type == wxBITMAP_TYPE_ICO ? 32 : blank ? 1200 : 45;
+      wxImage image = blank ? wxImage(w, h) : DrawFrame(w, h, 3);
+      if (blank) image.Clear(0xFF);
+      const std::string path = dir / (std::string("f") + c.suffix);
+      if (c.type == wxBITMAP_TYPE_GIF) {
+        WriteFile(path, EncodeGif(image));
+      } else if (!image.SaveFile(wxString::FromUTF8(path), c.type)) {
+        ADD_FAILURE() << "the toolkit cannot write " << c.suffix;
+        continue;
+      }
+      const Data d = AsData(ReadFile(path));
+      DeclaredSize declared;
+      ASSERT_TRUE(ReadDeclaredSize(d.data(), d.size(), &declared));
+      EXPECT_EQ(declared.width, static_cast<std::uint64_t>(w));
+      EXPECT_EQ(declared.height, static_cast<std::uint64_t>(h));
+      EXPECT_EQ(Check(ReadFile(path)), "");
+    }
+  }
+}
+
+TEST(ImageHeader, FilesFromAnotherEncoderPass) {
+  // The checks must take what other programs write, the best-compressed
+  // pictures (large and blank) included: FFmpeg's image encoders, with GIF
+  // animated, since every image of a GIF is walked.
+  if (!Exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  for (const char* suffix : {".gif", ".png", ".bmp", ".tif", ".tga", ".jpg", ".ppm", ".pcx"}) {
+    for (const char* source : {"testsrc=size=320x240:rate=1", "color=c=white:size=3000x2000:rate=1",
+                               "mandelbrot=size=200x150:rate=1"}) {
+      SCOPED_TRACE(std::string(suffix) + " of " + source);
+      const std::string file = dir / (std::string("picture") + suffix);
+      const bool gif = std::string(suffix) == ".gif";
+      const RunResult made =
+          ovix::test::Run({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           source, "-frames:v", gif ? "3" : "1", "-update", gif ? "0" : "1", file});
+      ASSERT_EQ(made.status, 0) << made.err;
+      EXPECT_EQ(Check(ReadFile(file)), "");
+      wxImage image;
+      std::string reason;
+      EXPECT_TRUE(DecodeImageFile(file, &image, &reason)) << reason;
+    }
+  }
+}
+
+TEST(ImageHeader, HonestHeadersPass) {
+  // Exactly the data an uncompressed 10 x 10 picture needs, or a little more.
+  EXPECT_EQ(Check(DeclaringFile(Format::kBmp, 10, 10, 32 * 10)), "");
+  EXPECT_EQ(Check(DeclaringFile(Format::kTga, 10, 10, 300)), "");
+  EXPECT_EQ(Check(DeclaringFile(Format::kTiff, 10, 10, 100)), "");
+  EXPECT_EQ(Check(DeclaringFile(Format::kXpm, 10, 10, 100)), "");
+  // Coded formats: a picture within reach of its compression.
+  EXPECT_EQ(Check(DeclaringFile(Format::kPng, 1000, 1000, 4000)), "");
+  InitToolkitOnce();
+  EXPECT_EQ(Check(EncodeGif(wxImage(300, 200))), "");
+  EXPECT_EQ(Check(DeclaringFile(Format::kJpeg, 1000, 1000, 4000)), "");
+}
+
+TEST(ImageHeader, RefusesSidesBeyondTheMovieLimit) {
+  // The formats whose fields can hold more than 16 bits.
+  for (const Format f : {Format::kPng, Format::kBmp, Format::kTiff, Format::kXpm}) {
+    SCOPED_TRACE(Suffix(f));
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{65536, 1},
+                               {1, 70000},
+                               {0x7FFFFFFF, 0x7FFFFFFF}}) {
+      const std::string reason = Check(DeclaringFile(f, w, h, 64));
+      EXPECT_NE(reason.find("declares " + std::to_string(w) + " x " + std::to_string(h)),
+                std::string::npos)
+          << reason;
+      EXPECT_NE(reason.find("at most 65535 pixels"), std::string::npos) << reason;
+    }
+  }
+}
+
+TEST(ImageHeader, RefusesSmallFilesDeclaringHugePictures) {
+  for (const Format f : kSeven) {
+    SCOPED_TRACE(Suffix(f));
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{60000, 60000},
+                               {65535, 65535},
+                               {65535, 100},
+                               {20000, 20000}}) {
+      const std::string reason = Check(DeclaringFile(f, w, h, 1000));
+      EXPECT_NE(reason.find("declares " + std::to_string(w) + " x " + std::to_string(h)),
+                std::string::npos)
+          << reason;
+      EXPECT_NE(reason.find("decompression bomb"), std::string::npos) << reason;
+    }
+  }
+}
+
+TEST(ImageHeader, ABombInTheDirectoryIsRefusedBeforeItsPixelsAreAllocated) {
+  for (const Format f : {Format::kPng, Format::kGif}) {
+    SCOPED_TRACE(Suffix(f));
+    FaultSandbox box;
+    box.WriteFrames(4);
+    std::remove((box / "f001.png").c_str());
+    const std::string bomb = box / (std::string("f001") + Suffix(f));
+    WriteFile(bomb, DeclaringFile(f, 60000, 60000, 2000));
+    WriteFile(box / "output.mov", "old");
+    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+#if !defined(__SANITIZE_ADDRESS__)
+    // 60000 x 60000 RGB is 10.8 GB; the run must not even try.
+    spec.addressSpaceLimit = 2ull << 30;
+#endif
+    const ProcessResult run = RunOvixProcess(spec);
+    EXPECT_CLEAN_FAILURE(run, bomb);
+    EXPECT_NE(run.err.find("decompression bomb"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(box / "output.mov"), "old");
+    EXPECT_NOTHING_LEFT(box);
+  }
+}
+
+}  // namespace
+}  // namespace ovix::test

@@ -1,0 +1,153 @@
+// Images that change under the program: one that disappears or becomes
+// unreadable between the scan and its load, and entries named like images
+// that are not readable files (a dangling link, a link loop, a FIFO). Each is
+// an error naming the file; none blocks the run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
+#include "support/fault_checks.h"
+
+namespace ovix::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr uid_t kNobody = 65534;
+
+std::string FrameName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%03d.png", i);
+  return name;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(const std::string&)> apply;
+  const char* reason;
+  bool asNobody;  // root reads anything: the run drops to an ordinary user
+};
+
+TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
+  const Change changes[] = {
+      {"removed", [](const std::string& p) { unlink(p.c_str()); }, "No such file or directory",
+       false},
+      {"emptied", [](const std::string& p) { truncate(p.c_str(), 0); }, "the file is empty", false},
+      {"replaced by a directory",
+       [](const std::string& p) {
+         unlink(p.c_str());
+         mkdir(p.c_str(), 0777);
+       },
+       "not a regular file", false},
+      {"replaced by a FIFO",
+       [](const std::string& p) {
+         unlink(p.c_str());
+         mkfifo(p.c_str(), 0666);
+       },
+       "not a regular file", false},
+      {"made unreadable", [](const std::string& p) { chmod(p.c_str(), 0); }, "Permission denied",
+       true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    FaultSandbox box;
+    WriteFrame(box / FrameName(0), 1200, 900, 7);
+    const std::string bytes = ReadFile(box / FrameName(0));
+    for (int i = 1; i < 60; ++i) WriteFile(box / FrameName(i), bytes);
+    ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    spec.oneCpu = true;  // one worker: frames are loaded one after another
+    if (change.asNobody && geteuid() == 0) {
+      for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
+      spec.runAsUser = kNobody;
+    }
+    Process child(spec);
+    ASSERT_TRUE(child.WaitForOutput("Loading: " + FrameName(0), seconds(30))) << child.out();
+    // Held still while the last frame changes; it has not been announced, so
+    // it has not been opened yet.
+    child.Signal(SIGSTOP);
+    child.Drain(milliseconds(200));  // what it printed before it stopped
+    ASSERT_EQ(child.out().find("Loading: " + FrameName(59)), std::string::npos);
+    const std::string changed = box / FrameName(59);
+    change.apply(changed);
+    child.Signal(SIGCONT);
+    const ProcessResult run = child.Finish(seconds(60));
+    EXPECT_CLEAN_FAILURE(run, "'" + changed + "'");
+    EXPECT_NE(run.err.find(change.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(box / "output.mov"));
+    EXPECT_NOTHING_LEFT(box);
+  }
+}
+
+TEST(InputChanges, EntriesNamedLikeImagesThatAreNoFilesAreErrorsNamingThem) {
+  struct Case {
+    const char* what;
+    std::function<void(const FaultSandbox&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a dangling link",
+       [](const FaultSandbox& b) {
+         symlink((b.root() + "/nowhere.png").c_str(), (b / "f002.png").c_str());
+       },
+       "No such file or directory"},
+      {"two links naming each other",
+       [](const FaultSandbox& b) {
+         symlink("f003.png", (b / "f002.png").c_str());
+         unlink((b / "f003.png").c_str());
+         symlink("f002.png", (b / "f003.png").c_str());
+       },
+       "Too many levels of symbolic links"},
+      {"a FIFO nobody writes to",
+       [](const FaultSandbox& b) { mkfifo((b / "f002.png").c_str(), 0666); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultSandbox box;
+    box.WriteFrames(4);
+    unlink((box / "f002.png").c_str());
+    c.make(box);
+    WriteFile(box / "output.mov", "old");
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+    EXPECT_CLEAN_FAILURE(run, "'" + box / "f002.png" + "'");
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(box / "output.mov"), "old");
+    EXPECT_NOTHING_LEFT(box);
+  }
+}
+
+TEST(InputChanges, LinkLoopsEndAndADirectoryReachedTwiceCountsOnce) {
+  FaultSandbox box;
+  box.WriteFrames(2);
+  const std::string elsewhere = box.root() + "/elsewhere";
+  MakeDirs(elsewhere);
+  WriteFrame(elsewhere + "/e0.png", 32, 24, 10);
+  WriteFrame(elsewhere + "/e1.png", 32, 24, 11);
+  // Two links to the same directory elsewhere; loops back up and onto itself.
+  symlink(elsewhere.c_str(), (box / "ext1").c_str());
+  symlink(elsewhere.c_str(), (box / "ext2").c_str());
+  symlink("..", (elsewhere + "/up").c_str());  // reaches the sandbox root, then images again
+  MakeDirs(box / "sub");
+  symlink("..", (box / "sub/loop").c_str());
+  symlink(".", (box / "sub/self").c_str());
+  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+  EXPECT_EQ(CrashReport(run), "");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // ext1 first (subdirectories before files, natural order); ext2 is the same
+  // directory again and every loop leads back to a directory already walked.
+  // The sandbox root, reached through elsewhere/up, holds no image file.
+  const std::string loading =
+      "Loading: e0.png\nLoading: e1.png\nLoading: f000.png\nLoading: f001.png\n";
+  EXPECT_NE(run.out.find("\n\n" + loading + "\nOperation Completed"), std::string::npos) << run.out;
+  EXPECT_EQ(MovieProblem(box / "output.mov", 4), "");
+  EXPECT_NOTHING_LEFT(box);
+}
+
+}  // namespace
+}  // namespace ovix::test

@@ -1,0 +1,103 @@
+// SIGINT, SIGTERM and SIGHUP while a conversion works and while it waits for Enter:
+// the scratch frames and the unfinished output go, an old movie stays, and the
+// process ends promptly as the signal ends a process (a shell sees 128 + N).
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/fault_checks.h"
+
+namespace ovix::test {
+namespace {
+
+using std::chrono::seconds;
+
+const std::string kOldMovie = "an older movie that must survive";
+
+// `count` copies of one large frame: slow enough on one core that a signal
+// sent after the first "Loading: " line lands in the middle of the work.
+void WriteSlowFrames(const FaultSandbox& box, int count) {
+  WriteFrame(box / "f000.png", 1200, 900, 7);
+  const std::string bytes = ReadFile(box / "f000.png");
+  for (int i = 1; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%03d.png", i);
+    WriteFile(box / name, bytes);
+  }
+}
+
+TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    FaultSandbox box;
+    WriteSlowFrames(box, 60);
+    WriteFile(box / "output.mov", kOldMovie);
+    ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    spec.oneCpu = true;  // one worker thread
+    Process child(spec);
+    ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
+    child.Signal(sig);
+    const ProcessResult run = child.Finish(seconds(20));
+    EXPECT_FALSE(run.hung);
+    EXPECT_EQ(run.signal, sig) << run.out << run.err;
+    EXPECT_EQ(run.status, 128 + sig);
+    // Stopped before the last frame: the run did not simply finish.
+    EXPECT_EQ(run.out.find("Loading: f059.png"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Operation Completed"), std::string::npos);
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
+    EXPECT_NOTHING_LEFT(box);
+  }
+}
+
+TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
+  struct Case {
+    const char* what;
+    bool images;         // a convertible directory, or one without images
+    const char* prompt;  // what the run prints before it waits
+  };
+  for (const Case& c :
+       {Case{"after a written movie", true, "\nOperation Completed\nPress Enter to exit"},
+        Case{"after an error", false, "Press Enter to exit"}}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
+      FaultSandbox box;
+      if (c.images) box.WriteFrames(4);
+      ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+      spec.keepInputOpen = true;  // nobody presses Enter
+      Process child(spec);
+      ASSERT_TRUE(child.WaitForOutput(c.prompt, seconds(30))) << child.out();
+      child.Signal(sig);
+      const ProcessResult run = child.Finish(seconds(20));
+      EXPECT_FALSE(run.hung);
+      EXPECT_EQ(run.status, 128 + sig) << run.out << run.err;
+      if (c.images) {
+        EXPECT_EQ(MovieProblem(box / "output.mov", 4), "");
+      }
+      EXPECT_NOTHING_LEFT(box);
+    }
+  }
+}
+
+TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
+  // nohup ovix DIR ROWS: a hang-up must not stop the conversion.
+  FaultSandbox box;
+  WriteSlowFrames(box, 30);
+  ProcessSpec spec =
+      OvixSpec({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY, box.images(), "3"},
+               box.images(), box.Env());
+  spec.program = "/bin/sh";
+  spec.oneCpu = true;
+  Process child(spec);
+  ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
+  child.Signal(SIGHUP);
+  const ProcessResult run = child.Finish(seconds(60));
+  EXPECT_EQ(CrashReport(run), "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MovieProblem(box / "output.mov", 30), "");
+  EXPECT_NOTHING_LEFT(box);
+}
+
+}  // namespace
+}  // namespace ovix::test

@@ -1,0 +1,152 @@
+// Writing that fails part way: the process's file size limit, a full file
+// system under the image directory, and a TMPDIR that cannot hold the scratch
+// frames. The old movie stays, nothing unfinished stays.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/fault_checks.h"
+
+namespace ovix::test {
+namespace {
+
+constexpr int kFrames = 8;
+const std::string kOldMovie = "an older movie that must survive";
+
+// The size of the movie of `kFrames` frames, learned from a run without limits.
+std::size_t GoodMovieSize(int width, int height) {
+  FaultSandbox box;
+  box.WriteFrames(kFrames, width, height);
+  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat info;
+  return stat((box / "output.mov").c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size)
+                                                        : 0;
+}
+
+TEST(WriteFaults, FileSizeLimitFailsCleanlyAndKeepsTheOldMovie) {
+  const std::size_t size = GoodMovieSize(64, 48);
+  ASSERT_GT(size, 4000u);
+  // Too small for a scratch frame; cut inside the frames of the movie, one byte
+  // short; then exactly enough, which must succeed.
+  for (const std::size_t limit : {std::size_t{100}, std::size_t{2100}, size / 2, size - 1, size}) {
+    SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(size));
+    FaultSandbox box;
+    box.WriteFrames(kFrames, 64, 48);
+    WriteFile(box / "output.mov", kOldMovie);
+    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    spec.fileSizeLimit = limit;
+    const ProcessResult run = RunOvixProcess(spec);
+    if (limit < size) {
+      // A scratch frame is the first file to outgrow a tiny limit.
+      EXPECT_CLEAN_FAILURE(run, limit > 1000 ? box / "output.mov" : box.tmp() + "/ovix-");
+      EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+      EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
+    } else {
+      EXPECT_EQ(CrashReport(run), "");
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(MovieProblem(box / "output.mov", kFrames), "");
+    }
+    EXPECT_NOTHING_LEFT(box);
+  }
+}
+
+TEST(WriteFaults, FullFileSystemUnderTheImagesFailsCleanly) {
+  // Free space: none, one page, two pages; the movie needs nearly three.
+  for (const std::size_t free : {std::size_t{0}, std::size_t{4096}, std::size_t{8192}}) {
+    SCOPED_TRACE("free bytes " + std::to_string(free));
+    FaultSandbox box;
+    ScopedTmpfs fs(box.images(), 1 << 20);
+    if (!fs.ok()) GTEST_SKIP() << fs.why();
+    box.WriteFrames(kFrames, 64, 48);
+    WriteFile(box / "output.mov", kOldMovie);
+    fs.Fill(free);
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+    EXPECT_CLEAN_FAILURE(run, box / "output.mov");
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
+    EXPECT_NOTHING_LEFT(box);
+  }
+}
+
+TEST(WriteFaults, UnusableTmpdirIsAnErrorNamingIt) {
+  FaultSandbox box;
+  box.WriteFrames(4);
+  WriteFile(box / "output.mov", kOldMovie);
+  WriteFile(box.root() + "/plain-file", "not a directory");
+  MakeDirs(box.root() + "/read-only");
+  chmod((box.root() + "/read-only").c_str(), 0555);
+  struct Case {
+    std::string tmpdir;
+    std::string reason;
+    bool asNobody = false;
+  };
+  for (const Case& c : {Case{box.root() + "/missing", "No such file or directory"},
+                        Case{box.root() + "/plain-file", "Not a directory"},
+                        Case{box.root() + "/read-only", "Permission denied", true}}) {
+    SCOPED_TRACE(c.tmpdir);
+    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
+    if (c.asNobody && geteuid() == 0) {  // root writes anywhere: run as an ordinary user
+      for (const std::string& d : {box.root(), box.images()}) chmod(d.c_str(), 0777);
+      spec.runAsUser = 65534;
+    }
+    const ProcessResult run = RunOvixProcess(spec);
+    EXPECT_CLEAN_FAILURE(run, "'" + c.tmpdir + "' (TMPDIR)");
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
+    EXPECT_EQ(Leftovers(box.images()), "");
+  }
+}
+
+TEST(WriteFaults, FullTmpdirFailsCleanly) {
+  FaultSandbox box;
+  ScopedTmpfs fs(box.tmp(), 256 << 10);
+  if (!fs.ok()) GTEST_SKIP() << fs.why();
+  box.WriteFrames(kFrames, 64, 48);
+  WriteFile(box / "output.mov", kOldMovie);
+  fs.Fill(0);
+  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+  EXPECT_CLEAN_FAILURE(run, box.tmp() + "/ovix-");
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
+  EXPECT_NOTHING_LEFT(box);
+  EXPECT_EQ(ListDir(box.tmp()), std::vector<std::string>{"filler"});
+}
+
+TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
+  {
+    SCOPED_TRACE("a write-protected image directory");
+    FaultSandbox box;
+    box.WriteFrames(4);
+    WriteFile(box / "output.mov", kOldMovie);
+    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    if (geteuid() == 0) {  // root writes anywhere: run as an ordinary user
+      for (const std::string& d : {box.root(), box.tmp()}) chmod(d.c_str(), 0777);
+      spec.runAsUser = 65534;
+    }
+    chmod(box.images().c_str(), 0555);
+    const ProcessResult run = RunOvixProcess(spec);
+    chmod(box.images().c_str(), 0755);
+    EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
+    EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie);
+    EXPECT_NOTHING_LEFT(box);
+  }
+  {
+    SCOPED_TRACE("output.mov is a directory");
+    FaultSandbox box;
+    box.WriteFrames(4);
+    MakeDirs(box / "output.mov");
+    WriteFile(box / "output.mov/keep", "kept");
+    const ProcessResult run =
+        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+    EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
+    EXPECT_EQ(ReadFile(box / "output.mov/keep"), "kept");
+    EXPECT_NOTHING_LEFT(box);
+  }
+}
+
+}  // namespace
+}  // namespace ovix::test

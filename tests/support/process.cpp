@@ -1,0 +1,204 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace ovix::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+void CloseFd(int* fd) {
+  if (*fd >= 0) close(*fd);
+  *fd = -1;
+}
+
+void SetLimit(int resource, unsigned long long value) {
+  struct rlimit limit;
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(value);
+  if (setrlimit(resource, &limit) != 0) _exit(126);
+}
+
+}  // namespace
+
+Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
+  int in[2], out[2] = {-1, -1}, err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  if (!spec.closeStdout && spec.stdoutPath.empty() && pipe2(out, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  std::vector<std::string> argv{spec.program.empty() ? OVIX_BINARY : spec.program};
+  argv.insert(argv.end(), spec.args.begin(), spec.args.end());
+  m_pid = fork();
+  if (m_pid < 0) throw std::runtime_error("fork failed");
+  if (m_pid == 0) {
+    dup2(in[0], 0);
+    dup2(err[1], 2);
+    if (spec.closeStdout || !spec.stdoutPath.empty())
+      close(1);
+    else
+      dup2(out[1], 1);
+    if (!spec.stdoutPath.empty()) {
+      const int file = open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(126);
+      dup2(file, 1);
+      close(file);
+    }
+    if (spec.closeStdin) close(0);
+    if (spec.closeStderr) close(2);
+    // The test's own handlers and ignored signals (a background job ignores
+    // SIGINT) must not leak into the child.
+    for (const int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(spec.workDir.c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : spec.env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (spec.oneCpu) {
+      cpu_set_t allowed, one;
+      CPU_ZERO(&one);
+      if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+          CPU_SET(cpu, &one);
+          break;
+        }
+      if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
+    }
+    if (spec.fileSizeLimit) SetLimit(RLIMIT_FSIZE, *spec.fileSizeLimit);
+    if (spec.addressSpaceLimit) SetLimit(RLIMIT_AS, *spec.addressSpaceLimit);
+    if (spec.runAsUser) {
+      if (setgid(*spec.runAsUser) != 0 || setuid(*spec.runAsUser) != 0) _exit(126);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(err[1]);
+  if (out[1] >= 0) close(out[1]);
+  m_in = in[1];
+  m_outFd = out[0];
+  m_errFd = err[0];
+  fcntl(m_outFd, F_SETFL, O_NONBLOCK);
+  fcntl(m_errFd, F_SETFL, O_NONBLOCK);
+  // The inputs the tests give are far below a pipe's capacity.
+  std::size_t done = 0;
+  while (done < spec.input.size()) {
+    const ssize_t n = write(m_in, spec.input.data() + done, spec.input.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (!spec.keepInputOpen) CloseInput();
+}
+
+Process::~Process() {
+  if (!m_reaped && m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  CloseFd(&m_in);
+  CloseFd(&m_outFd);
+  CloseFd(&m_errFd);
+}
+
+void Process::Pump(int timeoutMs) {
+  pollfd fds[2] = {{m_outFd, POLLIN, 0}, {m_errFd, POLLIN, 0}};
+  if (poll(fds, 2, timeoutMs) <= 0) return;
+  char buffer[65536];
+  for (int k = 0; k < 2; ++k) {
+    int* fd = k == 0 ? &m_outFd : &m_errFd;
+    std::string& text = k == 0 ? m_out : m_err;
+    if (*fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = read(*fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) {
+      CloseFd(fd);
+      continue;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (k == 0 && m_readLimit && m_out.size() >= *m_readLimit) {
+      m_out.resize(*m_readLimit);
+      CloseFd(fd);  // the reader goes away, as `head -c N` does
+    }
+  }
+}
+
+bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  while (m_out.find(text) == std::string::npos) {
+    if (m_outFd < 0 || Clock::now() >= end) return false;
+    Pump(std::min(RemainingMs(end), 50));
+  }
+  return true;
+}
+
+void Process::Drain(std::chrono::milliseconds period) {
+  const auto end = Clock::now() + period;
+  while ((m_outFd >= 0 || m_errFd >= 0) && Clock::now() < end) Pump(std::min(RemainingMs(end), 50));
+}
+
+void Process::Signal(int signal) {
+  if (!m_reaped) kill(m_pid, signal);
+}
+
+void Process::CloseInput() { CloseFd(&m_in); }
+
+ProcessResult Process::Finish(std::chrono::milliseconds deadline) {
+  ProcessResult result;
+  const auto end = Clock::now() + deadline;
+  while ((m_outFd >= 0 || m_errFd >= 0) && Clock::now() < end) Pump(std::min(RemainingMs(end), 50));
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid) break;
+    if (Clock::now() >= end) {
+      result.hung = true;
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, &status, 0);
+      break;
+    }
+    Pump(20);
+  }
+  m_reaped = true;
+  CloseFd(&m_in);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.signal;
+  result.out = m_out;
+  result.err = m_err;
+  return result;
+}
+
+ProcessSpec OvixSpec(std::vector<std::string> args, std::string workDir,
+                     std::map<std::string, std::string> env) {
+  ProcessSpec spec;
+  spec.args = std::move(args);
+  spec.workDir = std::move(workDir);
+  spec.env = std::move(env);
+  return spec;
+}
+
+ProcessResult RunOvixProcess(const ProcessSpec& spec) { return Process(spec).Finish(); }
+
+}  // namespace ovix::test

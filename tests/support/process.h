@@ -1,0 +1,82 @@
+#pragma once
+// A run of the built program that the test can watch and disturb while it
+// works: standard output read line by line as it comes, signals sent at a
+// chosen moment, resource limits and odd standard streams set up in the child,
+// and a deadline after which the child counts as hung and is killed.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovix::test {
+
+struct ProcessSpec {
+  std::string program;            // empty: the built ovix
+  std::vector<std::string> args;  // arguments after the program name
+  std::string workDir = ".";
+  std::map<std::string, std::string> env;      // an empty value removes the variable
+  std::string input;                           // written to standard input
+  bool keepInputOpen = false;                  // stdin stays open after `input` (a wait blocks)
+  bool closeStdin = false;                     // the child starts with descriptor 0 closed
+  bool closeStdout = false;                    // ... descriptor 1 closed
+  std::string stdoutPath;                      // standard output to this file (/dev/full)
+  bool closeStderr = false;                    // ... descriptor 2 closed
+  std::optional<std::size_t> stdoutReadLimit;  // read this much, then close the pipe (| head -c N)
+  std::optional<unsigned long long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
+  std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes
+  std::optional<uid_t> runAsUser;                       // setgid/setuid in the child (needs root)
+  bool oneCpu = false;  // pin the child to one of the CPUs it may use
+};
+
+struct ProcessResult {
+  int status = -1;    // exit status, or 128 + signal
+  int signal = 0;     // the signal that ended the child, or 0
+  bool hung = false;  // the deadline passed and the child was killed
+  std::string out;
+  std::string err;
+};
+
+/// A running child. Reading and waiting never block past their deadline.
+class Process {
+ public:
+  explicit Process(const ProcessSpec& spec);
+  ~Process();  // kills and reaps a child still running
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return m_pid; }
+  /// Reads standard output until it holds `text`; false when the child ends or
+  /// the deadline passes first.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds deadline);
+  /// Reads whatever the child writes for `period`.
+  void Drain(std::chrono::milliseconds period);
+  /// Standard output read so far.
+  const std::string& out() const { return m_out; }
+  void Signal(int signal);
+  /// Closes the child's standard input (ends a wait for Enter).
+  void CloseInput();
+  /// Reads everything and reaps the child; kills it after `deadline`.
+  ProcessResult Finish(std::chrono::milliseconds deadline = std::chrono::seconds(120));
+
+ private:
+  void Pump(int timeoutMs);
+
+  pid_t m_pid = -1;
+  int m_in = -1, m_outFd = -1, m_errFd = -1;
+  std::optional<std::size_t> m_readLimit;
+  std::string m_out, m_err;
+  bool m_reaped = false;
+};
+
+/// A spec with only the arguments, the working directory and the environment set.
+ProcessSpec OvixSpec(std::vector<std::string> args, std::string workDir,
+                     std::map<std::string, std::string> env = {});
+
+/// Runs the built ovix as `spec` says and waits for it (at most two minutes).
+ProcessResult RunOvixProcess(const ProcessSpec& spec);
+
+}  // namespace ovix::test
