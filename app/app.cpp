@@ -30,9 +30,10 @@ void OnStopSignal(int signal) { RequestInterrupt(signal); }
 // removed before the process ends. A file size limit shows as a failed write
 // (EFBIG), not as a killed process.
 //
-// The dialog polls nothing between conversions, so there `oncePerSignal` sets
-// each handler to give way after its first signal: the first Ctrl-C stops a
-// running conversion (which cleans up and reports), the next ends the dialog.
+// In dialog mode a timer polls the stop flag and closes the dialog (a running
+// conversion stops and cleans up first); `oncePerSignal` makes each handler
+// give way after its first signal, so that should the dialog not answer, a
+// second Ctrl-C ends the process at once.
 void InstallSignalHandlers(bool oncePerSignal) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
