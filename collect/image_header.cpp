@@ -433,7 +433,8 @@ Inspection Jpeg(const View& b) {
   if (!b.Starts(0, "\xFF\xD8\xFF")) return result;
   // A stream without a frame header before its first scan holds no picture.
   result.known = true;
-  for (std::size_t at = 2; b.Has(at, 4);) {
+  std::size_t at = 2;
+  while (b.Has(at, 4)) {
     if (b.data[at] != 0xFF) break;
     const std::uint8_t marker = b.data[at + 1];
     if (marker == 0xFF) {  // fill byte
@@ -446,11 +447,13 @@ Inspection Jpeg(const View& b) {
       const std::uint64_t h = b.Be16(at + 5), w = b.Be16(at + 7);
       result.Picture(w, h, b.size,
                      [&] { return w * h <= b.size * kJpegPixelsPerByte + kSlackBytes * 64; });
-      break;
+      return result;
     }
-    if (marker == 0xD9 || marker == 0xDA) break;
+    if (marker == 0xD9 || marker == 0xDA) return result;
     at += 2 + b.Be16(at + 2);
   }
+  result.damage = b.Has(at, 4) ? "a marker is missing before its frame header"
+                                : "it ends before its frame header";
   return result;
 }
 

@@ -84,7 +84,7 @@ const BrokenCase kBroken[] = {
        WriteFrame(p, kWidth, kHeight, 1, wxBITMAP_TYPE_JPEG);
        WriteFile(p, ReadFile(p).substr(0, 20));
      },
-     "Premature end"},
+     "ends before its frame header"},
     {"jpeg-cut-short.jpg",
      [](const std::string& p) {
        WriteFrame(p, kWidth, kHeight, 1, wxBITMAP_TYPE_JPEG);

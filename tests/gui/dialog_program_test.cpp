@@ -14,6 +14,7 @@ namespace {
 // way a window manager's close box does, and reports what ovix printed and
 // its status. A dialog that never shows or never closes is killed.
 const char kOpenAndClose[] = R"(
+  set -m  # job control (bash has it without a terminal): a background job keeps SIGINT
   "$OVIX" "$@" > "$WORK/out" 2> "$WORK/err" < /dev/null &
   pid=$!
   id=$(timeout 30 xdotool search --sync --onlyvisible --name '^ ovixGUI$' | head -n 1)
@@ -34,7 +35,7 @@ struct DialogRun {
 
 DialogRun OpenAndClose(const std::vector<std::string>& args, const std::string& stopSignal = "") {
   ScopedTempDir work;
-  std::vector<std::string> argv{"/bin/sh", "-c", kOpenAndClose, "open-and-close"};
+  std::vector<std::string> argv{"/bin/bash", "-c", kOpenAndClose, "open-and-close"};
   argv.insert(argv.end(), args.begin(), args.end());
   const RunResult run = Run(argv, work.path(), "",
                             {{"OVIX", OVIX_BINARY},
