@@ -249,8 +249,8 @@ std::string FrameStore::FramePath(std::uint32_t index) const {
 }
 
 bool FrameStore::CopyTo(int out, const std::string& outputName, std::string* err) const {
-  // A plain read/write loop through one buffer beats copy_file_range here:
-  // the frames are small, and the in-kernel copy goes page by page.
+  // A plain read/write loop through one buffer: copy_file_range, measured
+  // against it, copied these small files more slowly.
   std::vector<std::uint8_t> buffer(1 << 20);
   // Writing back to the disk starts behind the copy, so that the flush before
   // the rename waits only for the last few megabytes.
