@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include <wx/init.h>
@@ -73,6 +74,26 @@ void EndWithStopSignal() {
   std::raise(signal);
 }
 
+// OVIX_WORKERS=N runs the console conversion with N worker threads instead of
+// one per usable core: a knob for measuring, which changes nothing in the
+// movie. A value that is not a number from 1 to kMaxWorkers is refused with a
+// warning and the default used.
+constexpr unsigned long kMaxWorkers = 1024;
+
+unsigned WorkersFromEnvironment() {
+  const char* text = std::getenv("OVIX_WORKERS");
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  const bool digits = *text >= '0' && *text <= '9';  // strtoul would take "-1" and " 1"
+  const unsigned long n = std::strtoul(text, &end, 10);
+  if (!digits || *end != '\0' || n < 1 || n > kMaxWorkers) {
+    Print(stderr, "ovix: OVIX_WORKERS must be a number from 1 to " + std::to_string(kMaxWorkers) +
+                      "; using one worker per core\n");
+    return 0;
+  }
+  return static_cast<unsigned>(n);
+}
+
 int RunConsole(int argc, char** argv, std::uint32_t rows) {
   // Only the toolkit's non-GUI part: image decoding needs no display.
   wxInitializer toolkit(argc, argv);
@@ -83,7 +104,9 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxInitAllImageHandlers();
   const std::string directory = argv[1];
-  const int status = RunConsoleConversion(rows, directory, OutputPathFor(directory), {});
+  MovieOptions options;
+  options.workers = WorkersFromEnvironment();
+  const int status = RunConsoleConversion(rows, directory, OutputPathFor(directory), {}, options);
   EndWithStopSignal();
   return status;
 }

@@ -249,7 +249,14 @@ std::string FrameStore::FramePath(std::uint32_t index) const {
 }
 
 bool FrameStore::CopyTo(int out, const std::string& outputName, std::string* err) const {
+  // A plain read/write loop through one buffer: copy_file_range, measured
+  // against it, copied these small files more slowly.
   std::vector<std::uint8_t> buffer(1 << 20);
+  // Writing back to the disk starts behind the copy, so that the flush before
+  // the rename waits only for the last few megabytes.
+  constexpr off_t kWritebackStep = 8 << 20;
+  off_t flushed = 0;
+  off_t position = lseek(out, 0, SEEK_CUR);
   for (std::uint32_t i = 0; i < m_sizes.size(); ++i) {
     const std::string path = FramePath(i);
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -286,6 +293,14 @@ bool FrameStore::CopyTo(int out, const std::string& outputName, std::string* err
     if (copied != m_sizes[i]) {
       *err = "scratch frame " + Quoted(path) + " changed while the movie was written";
       return false;
+    }
+    if (position >= 0) {
+      position += static_cast<off_t>(copied);
+      if (position - flushed >= kWritebackStep) {
+        // Only a hint: where it is refused, the flush before the rename does it all.
+        sync_file_range(out, flushed, position - flushed, SYNC_FILE_RANGE_WRITE);
+        flushed = position;
+      }
     }
   }
   return true;

@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev          # the toolkit: images, dialog, HTML preview
   libturbojpeg0-dev        # JPEG decoding and encoding of frames
+  libpng-dev               # the benchmark's data sets and PNG floor
+  time                     # /usr/bin/time: peak memory in the benchmark
   libgtest-dev             # unit tests
   ffmpeg                   # ffprobe/ffmpeg read the movies back in the tests
   libquicktime-dev         # a QuickTime VR reader for the tests

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Times the converter against the codec floor, on turntable data sets that it
+# renders once into bench/data (not committed; about 1.3 GB, two minutes).
+#
+#   bash bench/run.sh              # every data set, 5 runs per figure
+#   BENCH_RUNS=3 BENCH_SETS="jpg-1280 png-1280" bash bench/run.sh
+#
+# For each data set and each of three settings -- all cores, the process held
+# to cores 0 and 1 (taskset), and one worker (OVIX_WORKERS=1) -- it runs
+# bench_floor (read, decode and encode the same files with libjpeg-turbo and
+# libpng directly, with as many threads as the converter has workers) and
+# `ovix DIR ROWS </dev/null`, alternately, and prints the medians: wall time,
+# frames per second, the ratio to the floor, and peak resident memory of
+# each. A fresh conversion is timed: output.mov is removed before each run, as
+# replacing an old movie also pays for freeing the old file's blocks.
+# "durable" is the floor plus writing its JPEGs to one file and flushing it to
+# the disk, which the converter must do too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${BENCH_RUNS:-5}
+sets=${BENCH_SETS:-"jpg-1280 png-1280 jpg-1920 png-1920 jpg-1920-180 png-1920-180"}
+data=bench/data
+build=build
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j 6 --target ovix bench_floor render_dataset >/dev/null
+
+# name columns rows width height format
+render() {
+  local dir=$data/$1
+  [ -f "$dir/.complete" ] && return
+  rm -rf "$dir"
+  echo "rendering $1 ($2 x $3 views of $4 x $5, $6)" >&2
+  "$build/render_dataset" "$dir" "$2" "$3" "$4" "$5" "$6"
+  touch "$dir/.complete"
+}
+# The first 36 columns of a 72 x 5 set, linked: the same frames, half as many.
+subset() {
+  local dir=$data/$1
+  [ -f "$dir/.complete" ] && return
+  rm -rf "$dir" && mkdir -p "$dir"
+  for r in 0 1 2 3 4; do
+    for c in $(seq 0 35); do ln "$data/$2/view_${r}_${c}.$3" "$dir/"; done
+  done
+  touch "$dir/.complete"
+}
+mkdir -p "$data"
+for s in $sets; do
+  case $s in
+    jpg-1280) render jpg-1280 36 5 1280 960 jpg ;;
+    png-1280) render png-1280 36 5 1280 960 png ;;
+    jpg-1920) render jpg-1920 72 5 1920 1440 jpg ;;
+    png-1920) render png-1920 72 5 1920 1440 png ;;
+    jpg-1920-180) render jpg-1920 72 5 1920 1440 jpg && subset jpg-1920-180 jpg-1920 jpg ;;
+    png-1920-180) render png-1920 72 5 1920 1440 png && subset png-1920-180 png-1920 png ;;
+    *) echo "unknown data set $s" >&2; exit 2 ;;
+  esac
+done
+
+# Runs "$@" once; prints "<wall seconds> <peak RSS KiB>".
+measure() {
+  local rss=$data/.rss start end
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$rss" "$@" </dev/null >/dev/null 2>"$data/.stderr" || {
+    cat "$data/.stderr" >&2
+    return 1
+  }
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 )) $(tail -n 1 "$rss")" | awk '{printf "%.4f %d\n", $1 / 1e6, $2}'
+}
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+cores=$(nproc)
+printf '%-13s %6s %-8s %8s %8s %8s %7s %6s %5s %8s %8s %8s %4s\n' \
+  "data set" frames setting floor_s durable ovix_s fps ratio goal floorMiB ovixMiB limitMiB ok
+for s in $sets; do
+  dir=$data/$s
+  frames=$(find "$dir" -maxdepth 1 -name 'view_*' | wc -l)
+  for setting in all two one; do
+    case $setting in
+      all) pin=(); threads=0; env=(); goal=1.3 ;;
+      two) pin=(taskset -c 0,1); threads=0; env=(); goal=1.3 ;;
+      one) pin=(); threads=1; env=(env OVIX_WORKERS=1); goal=1.2 ;;
+    esac
+    : >"$data/.floor"; : >"$data/.durable"; : >"$data/.ovix"
+    for ((i = 0; i < runs; i++)); do
+      measure "${pin[@]}" "$build/bench_floor" "$threads" "$dir" >>"$data/.floor"
+      if [ "$setting" = all ]; then
+        rm -f "$dir/floor.out"
+        measure "$build/bench_floor" 0 "$dir" "$dir/floor.out" >>"$data/.durable"
+        rm -f "$dir/floor.out"
+      fi
+      rm -f "$dir/output.mov"
+      measure "${pin[@]}" "${env[@]}" "$build/ovix" "$dir" 5 >>"$data/.ovix"
+    done
+    floor=$(cut -d' ' -f1 "$data/.floor" | median)
+    floorRss=$(cut -d' ' -f2 "$data/.floor" | median)
+    durable=$( [ -s "$data/.durable" ] && cut -d' ' -f1 "$data/.durable" | median || echo -)
+    ovix=$(cut -d' ' -f1 "$data/.ovix" | median)
+    ovixRss=$(cut -d' ' -f2 "$data/.ovix" | median)
+    awk -v s="$s" -v n="$frames" -v set="$setting" -v f="$floor" -v d="$durable" -v o="$ovix" \
+        -v g="$goal" -v fr="$floorRss" -v or="$ovixRss" 'BEGIN {
+      ratio = o / f; limit = 2 * fr / 1024 + 64
+      ok = (ratio <= g && or / 1024 <= limit) ? "yes" : "NO"
+      printf "%-13s %6d %-8s %8.3f %8s %8.3f %7.1f %6.2f %5.1f %8.0f %8.0f %8.0f %4s\n",
+             s, n, set, f, (d == "-" ? "-" : sprintf("%.3f", d)), o, n / o, ratio, g,
+             fr / 1024, or / 1024, limit, ok }'
+  done
+done
+rm -f "$data/.rss" "$data/.stderr" "$data/.floor" "$data/.durable" "$data/.ovix"
+echo "($cores usable cores; two = taskset -c 0,1; one = OVIX_WORKERS=1 against a one-thread floor)"
