@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,11 +12,10 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include <wx/init.h>
 
-extern char** environ;
+#include "support/process.h"
 
 namespace ovix::test {
 
@@ -40,18 +37,6 @@ void RemoveTree(const std::string& path) {
   } else {
     unlink(path.c_str());
   }
-}
-
-std::string ReadAllFd(int fd) {
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
 }
 
 }  // namespace
@@ -141,51 +126,14 @@ std::vector<std::string> ListDir(const std::string& directory) {
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& workDir,
               const std::string& input, const std::map<std::string, std::string>& env) {
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (chdir(workDir.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : env) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  std::thread feeder([&] {
-    signal(SIGPIPE, SIG_IGN);
-    std::size_t done = 0;
-    while (done < input.size()) {
-      const ssize_t n = write(in[1], input.data() + done, input.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    close(in[1]);
-  });
-  RunResult result;
-  std::thread errReader([&] { result.err = ReadAllFd(err[0]); });
-  result.out = ReadAllFd(out[0]);
-  errReader.join();
-  feeder.join();
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  ProcessSpec spec;
+  spec.program = argv.at(0);
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.workDir = workDir;
+  spec.env = env;
+  spec.input = input;
+  const ProcessResult run = Process(spec).Finish();
+  return RunResult{run.status, run.out, run.err};
 }
 
 RunResult RunOvix(const std::vector<std::string>& args, const std::string& workDir,
