@@ -16,7 +16,7 @@ class LoadingLines : public FrameProgress {
  public:
   explicit LoadingLines(std::FILE* out) : m_out(out) {}
   void OnFrameStarted(std::uint32_t, std::uint32_t, const std::string& path) override {
-    Print(m_out, "Loading: " + PrintableName(BaseName(path)) + "\n");
+    Print(m_out, LoadingLine(path));
   }
 
  private:

@@ -51,6 +51,10 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string LoadingLine(const std::string& path) {
+  return "Loading: " + PrintableName(BaseName(path)) + "\n";
+}
+
 void WaitForEnter(std::FILE* in) {
   // A stop signal that came before the wait ends it at once (the read below
   // would not see it).

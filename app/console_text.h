@@ -18,6 +18,10 @@ std::string PrintableName(const std::string& name);
 /// The part of `path` after its last '/', or the whole path.
 std::string BaseName(const std::string& path);
 
+/// The line announcing that the image at `path` is being loaded:
+/// "Loading: ", its file name, a line feed.
+std::string LoadingLine(const std::string& path);
+
 /// Reads standard input up to and including the next line feed, or to its end.
 void WaitForEnter(std::FILE* in);
 

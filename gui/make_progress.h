@@ -24,7 +24,7 @@ class MakeProgress : public FrameProgress {
 
   void OnFrameStarted(std::uint32_t index, std::uint32_t, const std::string& path) override {
     m_started.store(index + 1, std::memory_order_relaxed);
-    Print(m_console, "Loading: " + PrintableName(BaseName(path)) + "\n");
+    Print(m_console, LoadingLine(path));
   }
 
   void OnWaiting(std::uint32_t done, std::uint32_t count) override {
