@@ -175,10 +175,10 @@ Vec Shade(Vec o, Vec d, double pan) {
   const double lit = shadow.t < 1e29 ? 0.25 : 1.0;
   const double diffuse = std::max(0.0, Dot(hit.normal, kLight));
   const Vec half = Norm(kLight - d);
-  const double spec = hit.shine * std::pow(std::max(0.0, Dot(hit.normal, half)), 40);
+  const double specular = hit.shine * std::pow(std::max(0.0, Dot(hit.normal, half)), 40);
   // Light falls off across the floor away from the object.
   const double falloff = 1.0 / (1.0 + 0.04 * Dot(p, p));
-  const Vec c = hit.color * (0.18 + 0.82 * diffuse * lit) * falloff + Vec{1, 1, 1} * (spec * lit);
+  const Vec c = hit.color * (0.18 + 0.82 * diffuse * lit) * falloff + Vec{1, 1, 1} * (specular * lit);
   return c;
 }
 

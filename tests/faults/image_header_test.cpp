@@ -143,12 +143,12 @@ TEST(ImageHeader, ABombInTheDirectoryIsRefusedBeforeItsPixelsAreAllocated) {
     const std::string bomb = box / (std::string("f001") + Suffix(f));
     WriteFile(bomb, DeclaringFile(f, 60000, 60000, 2000));
     WriteFile(box / "output.mov", "old");
-    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
 #if !defined(__SANITIZE_ADDRESS__)
     // 60000 x 60000 RGB is 10.8 GB; the run must not even try.
-    spec.addressSpaceLimit = 2ull << 30;
+    launch.addressSpaceLimit = 2ull << 30;
 #endif
-    const ProcessResult run = RunOvixProcess(spec);
+    const ProcessResult run = RunOvixProcess(launch);
     EXPECT_CLEAN_FAILURE(run, bomb);
     EXPECT_NE(run.err.find("decompression bomb"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(box / "output.mov"), "old");

@@ -60,13 +60,13 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
     WriteFrame(box / FrameName(0), 1200, 900, 7);
     const std::string bytes = ReadFile(box / FrameName(0));
     for (int i = 1; i < 60; ++i) WriteFile(box / FrameName(i), bytes);
-    ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-    spec.oneCpu = true;  // one worker: frames are loaded one after another
+    ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    launch.oneCpu = true;  // one worker: frames are loaded one after another
     if (change.asNobody && geteuid() == 0) {
       for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
-      spec.runAsUser = kNobody;
+      launch.runAsUser = kNobody;
     }
-    Process child(spec);
+    Process child(launch);
     ASSERT_TRUE(child.WaitForOutput("Loading: " + FrameName(0), seconds(30))) << child.out();
     // Held still while the last frame changes; it has not been announced, so
     // it has not been opened yet.

@@ -33,9 +33,9 @@ TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
     FaultSandbox box;
     WriteSlowFrames(box, 60);
     WriteFile(box / "output.mov", kOldMovie);
-    ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-    spec.oneCpu = true;  // one worker thread
-    Process child(spec);
+    ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    launch.oneCpu = true;  // one worker thread
+    Process child(launch);
     ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
     child.Signal(sig);
     const ProcessResult run = child.Finish(seconds(20));
@@ -64,9 +64,9 @@ TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
       SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
       FaultSandbox box;
       if (c.images) box.WriteFrames(4);
-      ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
-      spec.keepInputOpen = true;  // nobody presses Enter
-      Process child(spec);
+      ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+      launch.keepInputOpen = true;  // nobody presses Enter
+      Process child(launch);
       ASSERT_TRUE(child.WaitForOutput(c.prompt, seconds(30))) << child.out();
       child.Signal(sig);
       const ProcessResult run = child.Finish(seconds(20));
@@ -84,12 +84,12 @@ TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
   // nohup ovix DIR ROWS: a hang-up must not stop the conversion.
   FaultSandbox box;
   WriteSlowFrames(box, 30);
-  ProcessSpec spec =
+  ProcessSpec launch =
       OvixSpec({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY, box.images(), "3"},
                box.images(), box.Env());
-  spec.program = "/bin/sh";
-  spec.oneCpu = true;
-  Process child(spec);
+  launch.program = "/bin/sh";
+  launch.oneCpu = true;
+  Process child(launch);
   ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
   child.Signal(SIGHUP);
   const ProcessResult run = child.Finish(seconds(60));

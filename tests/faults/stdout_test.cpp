@@ -23,9 +23,9 @@ void ExpectCompleteMovieAndNothingLeft(const FaultSandbox& box, const ProcessRes
 TEST(StandardOutput, ClosedOutputStillGivesACompleteMovie) {
   FaultSandbox box;
   box.WriteFrames(kFrames);
-  ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-  spec.closeStdout = true;
-  const ProcessResult run = RunOvixProcess(spec);
+  ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  launch.closeStdout = true;
+  const ProcessResult run = RunOvixProcess(launch);
   ExpectCompleteMovieAndNothingLeft(box, run);
 }
 
@@ -34,9 +34,9 @@ TEST(StandardOutput, BrokenPipeStillGivesACompleteMovie) {
     SCOPED_TRACE("reader leaves after " + std::to_string(limit) + " bytes");
     FaultSandbox box;
     box.WriteFrames(kFrames);
-    ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-    spec.stdoutReadLimit = limit;
-    const ProcessResult run = RunOvixProcess(spec);
+    ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    launch.stdoutReadLimit = limit;
+    const ProcessResult run = RunOvixProcess(launch);
     EXPECT_LE(run.out.size(), limit);
     ExpectCompleteMovieAndNothingLeft(box, run);
   }
@@ -45,9 +45,9 @@ TEST(StandardOutput, BrokenPipeStillGivesACompleteMovie) {
 TEST(StandardOutput, OutputToAFullDeviceStillGivesACompleteMovie) {
   FaultSandbox box;
   box.WriteFrames(kFrames);
-  ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-  spec.stdoutPath = "/dev/full";  // every write fails with ENOSPC
-  const ProcessResult run = RunOvixProcess(spec);
+  ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  launch.stdoutPath = "/dev/full";  // every write fails with ENOSPC
+  const ProcessResult run = RunOvixProcess(launch);
   ExpectCompleteMovieAndNothingLeft(box, run);
 }
 
@@ -56,9 +56,9 @@ TEST(StandardOutput, ClosedOutputWithAFailingConversionStillFailsCleanly) {
   box.WriteFrames(kFrames);
   WriteFile(box / "f005.png", "not an image at all");
   WriteFile(box / "output.mov", "old");
-  ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-  spec.closeStdout = true;
-  const ProcessResult run = RunOvixProcess(spec);
+  ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  launch.closeStdout = true;
+  const ProcessResult run = RunOvixProcess(launch);
   EXPECT_CLEAN_FAILURE(run, box / "f005.png");
   EXPECT_EQ(ReadFile(box / "output.mov"), "old");
   EXPECT_NOTHING_LEFT(box);
@@ -76,9 +76,9 @@ TEST(StandardOutput, ClosedInputOrErrorStreamLeavesTheMovieAlone) {
       WriteFile(box / "output.mov", "old");
       std::vector<std::string> before;
       for (const std::string& name : ListDir(box.images())) before.push_back(ReadFile(box / name));
-      ProcessSpec spec = OvixSpec({box.images(), "3"}, box.images(), box.Env());
-      (input ? spec.closeStdin : spec.closeStderr) = true;
-      const ProcessResult run = RunOvixProcess(spec);
+      ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+      (input ? launch.closeStdin : launch.closeStderr) = true;
+      const ProcessResult run = RunOvixProcess(launch);
       EXPECT_EQ(CrashReport(run), "");
       if (fails) {
         EXPECT_EQ(run.status, 1);

@@ -35,9 +35,9 @@ TEST(WriteFaults, FileSizeLimitFailsCleanlyAndKeepsTheOldMovie) {
     FaultSandbox box;
     box.WriteFrames(kFrames, 64, 48);
     WriteFile(box / "output.mov", kOldMovie);
-    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
-    spec.fileSizeLimit = limit;
-    const ProcessResult run = RunOvixProcess(spec);
+    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    launch.fileSizeLimit = limit;
+    const ProcessResult run = RunOvixProcess(launch);
     if (limit < size) {
       // A scratch frame is the first file to outgrow a tiny limit.
       EXPECT_CLEAN_FAILURE(run, limit > 1000 ? box / "output.mov" : box.tmp() + "/ovix-");
@@ -87,12 +87,12 @@ TEST(WriteFaults, UnusableTmpdirIsAnErrorNamingIt) {
                         Case{box.root() + "/plain-file", "Not a directory"},
                         Case{box.root() + "/read-only", "Permission denied", true}}) {
     SCOPED_TRACE(c.tmpdir);
-    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
+    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
     if (c.asNobody && geteuid() == 0) {  // root writes anywhere: run as an ordinary user
       for (const std::string& d : {box.root(), box.images()}) chmod(d.c_str(), 0777);
-      spec.runAsUser = 65534;
+      launch.runAsUser = 65534;
     }
-    const ProcessResult run = RunOvixProcess(spec);
+    const ProcessResult run = RunOvixProcess(launch);
     EXPECT_CLEAN_FAILURE(run, "'" + c.tmpdir + "' (TMPDIR)");
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
@@ -121,13 +121,13 @@ TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
     FaultSandbox box;
     box.WriteFrames(4);
     WriteFile(box / "output.mov", kOldMovie);
-    ProcessSpec spec = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
     if (geteuid() == 0) {  // root writes anywhere: run as an ordinary user
       for (const std::string& d : {box.root(), box.tmp()}) chmod(d.c_str(), 0777);
-      spec.runAsUser = 65534;
+      launch.runAsUser = 65534;
     }
     chmod(box.images().c_str(), 0555);
-    const ProcessResult run = RunOvixProcess(spec);
+    const ProcessResult run = RunOvixProcess(launch);
     chmod(box.images().c_str(), 0755);
     EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
     EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;

@@ -126,13 +126,13 @@ std::vector<std::string> ListDir(const std::string& directory) {
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& workDir,
               const std::string& input, const std::map<std::string, std::string>& env) {
-  ProcessSpec spec;
-  spec.program = argv.at(0);
-  spec.args.assign(argv.begin() + 1, argv.end());
-  spec.workDir = workDir;
-  spec.env = env;
-  spec.input = input;
-  const ProcessResult run = Process(spec).Finish();
+  ProcessSpec launch;
+  launch.program = argv.at(0);
+  launch.args.assign(argv.begin() + 1, argv.end());
+  launch.workDir = workDir;
+  launch.env = env;
+  launch.input = input;
+  const ProcessResult run = Process(launch).Finish();
   return RunResult{run.status, run.out, run.err};
 }
 

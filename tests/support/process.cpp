@@ -36,44 +36,44 @@ void SetLimit(int resource, unsigned long long value) {
 
 }  // namespace
 
-Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
+Process::Process(const ProcessSpec& launch) : m_readLimit(launch.stdoutReadLimit) {
   int in[2], out[2] = {-1, -1}, err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  if (!spec.closeStdout && spec.stdoutPath.empty() && pipe2(out, O_CLOEXEC))
+  if (!launch.closeStdout && launch.stdoutPath.empty() && pipe2(out, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
-  std::vector<std::string> argv{spec.program.empty() ? OVIX_BINARY : spec.program};
-  argv.insert(argv.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> argv{launch.program.empty() ? OVIX_BINARY : launch.program};
+  argv.insert(argv.end(), launch.args.begin(), launch.args.end());
   m_pid = fork();
   if (m_pid < 0) throw std::runtime_error("fork failed");
   if (m_pid == 0) {
     dup2(in[0], 0);
     dup2(err[1], 2);
-    if (spec.closeStdout || !spec.stdoutPath.empty())
+    if (launch.closeStdout || !launch.stdoutPath.empty())
       close(1);
     else
       dup2(out[1], 1);
-    if (!spec.stdoutPath.empty()) {
-      const int file = open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!launch.stdoutPath.empty()) {
+      const int file = open(launch.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (file < 0) _exit(126);
       dup2(file, 1);
       close(file);
     }
-    if (spec.closeStdin) close(0);
-    if (spec.closeStderr) close(2);
+    if (launch.closeStdin) close(0);
+    if (launch.closeStderr) close(2);
     // The test's own handlers and ignored signals (a background job ignores
     // SIGINT) must not leak into the child.
     for (const int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(spec.workDir.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : spec.env) {
+    if (chdir(launch.workDir.c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : launch.env) {
       if (value.empty())
         unsetenv(name.c_str());
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    if (spec.oneCpu) {
+    if (launch.oneCpu) {
       cpu_set_t allowed, one;
       CPU_ZERO(&one);
       if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
@@ -84,10 +84,10 @@ Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
         }
       if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
     }
-    if (spec.fileSizeLimit) SetLimit(RLIMIT_FSIZE, *spec.fileSizeLimit);
-    if (spec.addressSpaceLimit) SetLimit(RLIMIT_AS, *spec.addressSpaceLimit);
-    if (spec.runAsUser) {
-      if (setgid(*spec.runAsUser) != 0 || setuid(*spec.runAsUser) != 0) _exit(126);
+    if (launch.fileSizeLimit) SetLimit(RLIMIT_FSIZE, *launch.fileSizeLimit);
+    if (launch.addressSpaceLimit) SetLimit(RLIMIT_AS, *launch.addressSpaceLimit);
+    if (launch.runAsUser) {
+      if (setgid(*launch.runAsUser) != 0 || setuid(*launch.runAsUser) != 0) _exit(126);
     }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -105,12 +105,12 @@ Process::Process(const ProcessSpec& spec) : m_readLimit(spec.stdoutReadLimit) {
   fcntl(m_errFd, F_SETFL, O_NONBLOCK);
   // The inputs the tests give are far below a pipe's capacity.
   std::size_t done = 0;
-  while (done < spec.input.size()) {
-    const ssize_t n = write(m_in, spec.input.data() + done, spec.input.size() - done);
+  while (done < launch.input.size()) {
+    const ssize_t n = write(m_in, launch.input.data() + done, launch.input.size() - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  if (!spec.keepInputOpen) CloseInput();
+  if (!launch.keepInputOpen) CloseInput();
 }
 
 Process::~Process() {
@@ -192,13 +192,13 @@ ProcessResult Process::Finish(std::chrono::milliseconds deadline) {
 
 ProcessSpec OvixSpec(std::vector<std::string> args, std::string workDir,
                      std::map<std::string, std::string> env) {
-  ProcessSpec spec;
-  spec.args = std::move(args);
-  spec.workDir = std::move(workDir);
-  spec.env = std::move(env);
-  return spec;
+  ProcessSpec launch;
+  launch.args = std::move(args);
+  launch.workDir = std::move(workDir);
+  launch.env = std::move(env);
+  return launch;
 }
 
-ProcessResult RunOvixProcess(const ProcessSpec& spec) { return Process(spec).Finish(); }
+ProcessResult RunOvixProcess(const ProcessSpec& launch) { return Process(launch).Finish(); }
 
 }  // namespace ovix::test

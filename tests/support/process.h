@@ -43,7 +43,7 @@ struct ProcessResult {
 /// A running child. Reading and waiting never block past their deadline.
 class Process {
  public:
-  explicit Process(const ProcessSpec& spec);
+  explicit Process(const ProcessSpec& launch);
   ~Process();  // kills and reaps a child still running
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -72,11 +72,11 @@ class Process {
   bool m_reaped = false;
 };
 
-/// A spec with only the arguments, the working directory and the environment set.
+/// A launch with only the arguments, the working directory and the environment set.
 ProcessSpec OvixSpec(std::vector<std::string> args, std::string workDir,
                      std::map<std::string, std::string> env = {});
 
-/// Runs the built ovix as `spec` says and waits for it (at most two minutes).
-ProcessResult RunOvixProcess(const ProcessSpec& spec);
+/// Runs the built ovix as `launch` says and waits for it (at most two minutes).
+ProcessResult RunOvixProcess(const ProcessSpec& launch);
 
 }  // namespace ovix::test
