@@ -1,8 +1,6 @@
 #include "app/console_text.h"
 
-#include <cerrno>
 #include <climits>
-#include <cwctype>
 
 #include "movie/interrupt.h"
 
@@ -59,16 +57,9 @@ void WaitForEnter(std::FILE* in) {
   // A stop signal that came before the wait ends it at once (the read below
   // would not see it).
   if (InterruptRequested()) return;
-  for (;;) {
-    const int c = std::fgetc(in);
-    if (c == '\n') return;
-    if (c == EOF) {
-      if (std::ferror(in) && errno == EINTR) {
-        std::clearerr(in);
-        return;  // a signal ends the wait
-      }
-      return;
-    }
+  // The end of input, a read error and a signal (EINTR: the handlers do not
+  // restart reads) all end the wait as a line feed does.
+  for (int c = std::fgetc(in); c != '\n' && c != EOF; c = std::fgetc(in)) {
   }
 }
 
