@@ -33,16 +33,6 @@ MovieOptions FixedClock() {
   return options;
 }
 
-std::string ReadAll(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  std::fseek(file, 0, SEEK_END);
-  return text;
-}
-
 // Frames f0.png .. f<n-1>.png, each drawn differently.
 std::vector<std::string> MakeImages(const ScopedTempDir& dir, int n) {
   std::vector<std::string> paths;
@@ -260,7 +250,7 @@ std::string ConsoleMovie(const std::string& directory, std::uint32_t rows) {
   std::FILE* in = std::tmpfile();
   const int status =
       RunConsoleConversion(rows, directory, OutputPathFor(directory), {out, err, in}, FixedClock());
-  const std::string errors = ReadAll(err);
+  const std::string errors = StreamText(err);
   for (std::FILE* f : {out, err, in}) std::fclose(f);
   EXPECT_EQ(status, 0) << errors;
   return ReadFile(directory + "/output.mov");
@@ -275,7 +265,7 @@ TEST_F(DialogBehaviour, MakeQtvrWritesTheConsolesMovieAndConfirms) {
   Make();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "QTVR Movie was created:\n" + dir.path() + "/output.mov");
-  EXPECT_EQ(ReadAll(console),
+  EXPECT_EQ(StreamText(console),
             "Loading: f0.png\nLoading: f1.png\nLoading: f2.png\n"
             "Loading: f3.png\nLoading: f4.png\nLoading: f5.png\n"
             "\nMAKE QTVR COMPLETE\n\n");
@@ -332,7 +322,7 @@ TEST_F(DialogBehaviour, FailuresShowABoxNamingTheFileInsteadOfSuccess) {
   EXPECT_TRUE(box.StartsWith("The QTVR movie was not created:\n")) << box;
   EXPECT_NE(box.Find(wxString::FromUTF8(dir / "f3.png")), wxNOT_FOUND) << box;
   EXPECT_EQ(box.Find("QTVR Movie was created"), wxNOT_FOUND) << box;
-  const std::string printed = ReadAll(console);
+  const std::string printed = StreamText(console);
   EXPECT_NE(printed.find("Loading: f3.png\n"), std::string::npos);
   EXPECT_EQ(printed.find("MAKE QTVR COMPLETE"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "output.mov"), "an earlier movie");
@@ -354,7 +344,7 @@ TEST_F(DialogBehaviour, MakeQtvrRefusesRowsThatDoNotDivideAndAnEmptyDialog) {
   EXPECT_EQ(prompts.messages[1],
             "Number of rows is not a valid divisor for the number of images in the given "
             "directory!");
-  EXPECT_EQ(ReadAll(console), "") << "nothing was loaded";
+  EXPECT_EQ(StreamText(console), "") << "nothing was loaded";
   EXPECT_FALSE(Exists(dir / "output.mov"));
 }
 

@@ -2,6 +2,7 @@
 // main thread.
 
 #include "gui/make_progress.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 
 namespace ovix::test {
 namespace {
-
-std::string Printed(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buffer[1024];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  return text;
-}
 
 TEST(MakeProgress, TheBoxShowsTheLatestFrameStartedOnceTheMainThreadWaits) {
   std::FILE* console = std::tmpfile();
@@ -35,7 +27,7 @@ TEST(MakeProgress, TheBoxShowsTheLatestFrameStartedOnceTheMainThreadWaits) {
   });
   worker.join();
   EXPECT_EQ(box.GetMessage(), "starting") << "the box changed off the main thread";
-  EXPECT_EQ(Printed(console), "Loading: a.png\nLoading: b c.png\nLoading: f\xef\xbf\xbd.png\n");
+  EXPECT_EQ(StreamText(console), "Loading: a.png\nLoading: b c.png\nLoading: f\xef\xbf\xbd.png\n");
 
   progress.OnWaiting(1, 6);
   EXPECT_EQ(box.GetMessage(), "Loading and encoding frame 3 of 6");

@@ -3,6 +3,7 @@
 // differ visibly from each other, and runs of the built program.
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ void MakeDirs(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+/// Everything written so far to the temporary stream `file`; later writes go on at its end.
+std::string StreamText(std::FILE* file);
 /// The names in `directory`, sorted; "." and ".." left out.
 std::vector<std::string> ListDir(const std::string& directory);
 
