@@ -70,7 +70,7 @@ std::string FormatSummary(const std::string& path, const ObjectDescription& movi
   const bool object = movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object;
   if (object && !movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;
-    s << "  matrix: " << o.columns << " columns x " << Plural(o.rows, "row", "rows") << ", "
+    s << "  matrix: " << Plural(o.columns, "column", "columns") << " x " << Plural(o.rows, "row", "rows") << ", "
       << Plural(o.viewStateCount, "view state", "view states") << " (default " << o.defaultViewState
       << ", mouse down " << o.mouseDownViewState << "), " << Plural(movie.FramesPerView(), "frame", "frames")
       << " per view, view duration " << o.viewDuration << "\n";
