@@ -49,9 +49,16 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie, cons
     *err = directory + ": " + std::strerror(errno);
     return false;
   }
-  // The sample of every view's frame, and its name.
+  // The sample of every view's frame, and its name. A matrix far larger than
+  // the image track is not walked view by view.
   const ObjectInfo& o = movie.object;
   const std::uint32_t frames = movie.FramesPerView();
+  const double views = static_cast<double>(o.viewStateCount) * o.rows * o.columns * frames;
+  if (views > 4.0 * static_cast<double>(movie.image.samples.size()) + 16) {
+    *err = source.path() + ": the matrix needs " + std::to_string(static_cast<std::uint64_t>(views)) +
+           " frames, but the image track has " + std::to_string(movie.image.samples.size());
+    return false;
+  }
   std::map<std::size_t, std::string> names;
   for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
     for (std::uint32_t r = 0; r < o.rows; ++r)

@@ -76,9 +76,10 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
   std::string err;
   for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
     const FrameSample& s = movie.image.samples[i];
+    if (s.offset > source.Size() || s.size > source.Size() - s.offset) continue;  // a problem of the table
     std::string fault;
     if (s.size < 4 || !source.Read(s.offset, 2, &head, &err) || !source.Read(s.offset + s.size - 2, 2, &tail, &err))
-      fault = "is not there or too short for a JPEG image";  // outside the file: already a problem
+      fault = "is too short for a JPEG image";
     else if (head[0] != 0xFF || head[1] != 0xD8)
       fault = "does not start with a JPEG start-of-image marker (FF D8)";
     else if (tail[0] != 0xFF || tail[1] != 0xD9)
