@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it as a user would meet it:
+#   - the manual pages, the desktop entry and the AppStream metadata pass their
+#     linters;
+#   - dpkg-buildpackage builds the package from a copy of the tree, and
+#     lintian finds no error or warning in it;
+#   - the programs unpacked from the .deb (dpkg-deb -x) convert the sample
+#     object;
+#   - `cmake --install` into a DESTDIR installs the same files as the package.
+# Everything is made under build-package/, where the .deb stays afterwards.
+# Expects the default preset's build (scripts/test.sh makes it) for
+# render_sample and the DESTDIR install.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The programs that are installed, as in OVIX_PROGRAMS in CMakeLists.txt.
+programs=(ovix)
+app_id=org.ovix.ovix
+version=$(dpkg-parsechangelog -S Version)
+
+out=build-package
+rm -rf "$out"
+mkdir -p "$out"
+
+echo "== lint the manual pages, the desktop entry and the metadata"
+for program in "${programs[@]}"; do
+  page=man/$program.1
+  # groff prints its warnings and exits 0; any output is a fault.
+  warnings=$(groff -ww -z -man "$page" 2>&1)
+  [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+  mandoc -T lint -W style "$page"
+done
+desktop-file-validate "data/$app_id.desktop"
+appstreamcli validate --no-net --pedantic "data/$app_id.metainfo.xml"
+
+echo "== build the package"
+# dpkg-buildpackage writes beside the source tree it builds: build a copy, so
+# that its outputs stay in $out. The copy holds what git would commit.
+source=$out/ovix-$version
+mkdir -p "$source"
+git ls-files -z --cached --others --exclude-standard |
+  xargs -0 tar -c --no-recursion -f - | tar -x -C "$source" -f -
+(cd "$source" && dpkg-buildpackage -us -uc -b)
+deb=$out/ovix_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).deb
+changes=${deb%.deb}.changes
+
+echo "== lintian"
+# The .changes names the .deb, so both are checked.
+lintian --fail-on error,warning --display-info "$changes"
+
+echo "== the unpacked package converts the sample object"
+root=$out/root
+dpkg-deb -x "$deb" "$root"
+object=$out/object
+build/render_sample "$object"
+log=$out/convert.log
+"$root/usr/bin/ovix" "$object" 3 </dev/null >"$log" 2>&1 || { cat "$log"; exit 1; }
+grep -q "Operation Completed" "$log" || { cat "$log"; exit 1; }
+# A QuickTime movie that starts with its movie atom.
+[ "$(head -c 8 "$object/output.mov" | tail -c 4)" = moov ] || {
+  echo "$object/output.mov does not start with a 'moov' atom"
+  exit 1
+}
+for program in "${programs[@]}"; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+done
+
+echo "== cmake --install gives the package's files"
+destdir=$out/destdir
+DESTDIR="$PWD/$destdir" cmake --install build --prefix /usr >/dev/null
+# What dh adds (the copyright and changelog in /usr/share/doc) and how it
+# stores the manual pages (gzipped) are its own; the rest must be the same.
+list() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
+list "$root" | grep -v '^usr/share/doc/ovix/' | sed 's|^\(usr/share/man/.*\)\.gz$|\1|' \
+  >"$out/package.files"
+list "$destdir" >"$out/install.files"
+if ! diff -u "$out/package.files" "$out/install.files"; then
+  echo "cmake --install and the package install different files"
+  exit 1
+fi
+sed 's|^|  /|' "$out/install.files"
+echo "Package: $deb"
