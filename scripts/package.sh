@@ -13,8 +13,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The programs that are installed, as in OVIX_PROGRAMS in CMakeLists.txt.
-programs=(ovix)
 app_id=org.ovix.ovix
 version=$(dpkg-parsechangelog -S Version)
 
@@ -23,8 +21,7 @@ rm -rf "$out"
 mkdir -p "$out"
 
 echo "== lint the manual pages, the desktop entry and the metadata"
-for program in "${programs[@]}"; do
-  page=man/$program.1
+for page in man/*.1; do
   # groff prints its warnings and exits 0; any output is a fault.
   warnings=$(groff -ww -z -man "$page" 2>&1)
   [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
@@ -40,6 +37,8 @@ source=$out/ovix-$version
 mkdir -p "$source"
 git ls-files -z --cached --others --exclude-standard |
   xargs -0 tar -c --no-recursion -f - | tar -x -C "$source" -f -
+# Debian's own knob, DEB_BUILD_OPTIONS, may ask for fewer jobs or nocheck.
+export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=$(nproc)}
 (cd "$source" && dpkg-buildpackage -us -uc -b)
 deb=$out/ovix_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).deb
 changes=${deb%.deb}.changes
@@ -61,8 +60,14 @@ grep -q "Operation Completed" "$log" || { cat "$log"; exit 1; }
   echo "$object/output.mov does not start with a 'moov' atom"
   exit 1
 }
-for program in "${programs[@]}"; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
+# The lines for the movie's inspection and its web export go here.
+
+echo "== every program comes with its manual page"
+# The programs are those of OVIX_PROGRAMS in CMakeLists.txt.
+for program in "$root"/usr/bin/*; do
+  page=$root/usr/share/man/man1/$(basename "$program").1.gz
+  [ -f "$page" ] || { echo "no manual page for $program"; exit 1; }
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
 done
 
