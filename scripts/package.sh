@@ -74,11 +74,12 @@ done
 echo "== cmake --install gives the package's files"
 destdir=$out/destdir
 DESTDIR="$PWD/$destdir" cmake --install build --prefix /usr >/dev/null
-# What dh adds (the copyright and changelog in /usr/share/doc) and how it
-# stores the manual pages (gzipped) are its own; the rest must be the same.
+# What the Debian tools add (the copyright and changelog in /usr/share/doc,
+# the lintian overrides) and how they store the manual pages (gzipped) are
+# their own; the rest must be the same.
 list() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
-list "$root" | grep -v '^usr/share/doc/ovix/' | sed 's|^\(usr/share/man/.*\)\.gz$|\1|' \
-  >"$out/package.files"
+list "$root" | grep -v -e '^usr/share/doc/ovix/' -e '^usr/share/lintian/overrides/ovix$' |
+  sed 's|^\(usr/share/man/.*\)\.gz$|\1|' >"$out/package.files"
 list "$destdir" >"$out/install.files"
 if ! diff -u "$out/package.files" "$out/install.files"; then
   echo "cmake --install and the package install different files"
