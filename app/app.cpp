@@ -29,7 +29,7 @@ namespace {
 // process at once.
 
 // A standard stream that the caller closed (ovix DIR ROWS >&-) would hand
-// its number to the next file opened -- a scratch frame or the movie -- and
+// its number to the next file opened -- the movie, or an image -- and
 // the messages would be written into that file. Hold each closed one with
 // /dev/null instead.
 void HoldClosedStandardStreams() {
