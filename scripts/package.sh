@@ -8,13 +8,25 @@
 #     object;
 #   - `cmake --install` into a DESTDIR installs the same files as the package.
 # Everything is made under build-package/, where the .deb stays afterwards.
-# Expects the default preset's build (scripts/test.sh makes it) for
-# render_sample and the DESTDIR install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The default preset's build gives render_sample and the DESTDIR install.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target ovix render_sample
+
 app_id=org.ovix.ovix
 version=$(dpkg-parsechangelog -S Version)
+# One version everywhere: the programs' --version comes from CMake's.
+cmake_version=$(sed -n 's/^project(ovix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+if [ "$cmake_version" != "$version" ]; then
+  echo "debian/changelog says $version, CMakeLists.txt says $cmake_version"
+  exit 1
+fi
+for file in man/*.1 "data/$app_id.metainfo.xml"; do
+  grep -q -e "^\.TH .* \"ovix $version\"" -e "<release version=\"$version\"" "$file" ||
+    { echo "$file does not name version $version"; exit 1; }
+done
 
 out=build-package
 rm -rf "$out"
