@@ -5,7 +5,8 @@
 #   - dpkg-buildpackage builds the package from a copy of the tree, and
 #     lintian finds no error or warning in it;
 #   - the programs unpacked from the .deb (dpkg-deb -x) convert the sample
-#     object;
+#     object, inspect the movie and export it as a web page, and each has its
+#     manual page;
 #   - `cmake --install` into a DESTDIR installs the same files as the package.
 # Everything is made under build-package/, where the .deb stays afterwards.
 set -euo pipefail
@@ -59,26 +60,60 @@ echo "== lintian"
 # The .changes names the .deb, so both are checked.
 lintian --fail-on error,warning --display-info "$changes"
 
-echo "== the unpacked package converts the sample object"
+echo "== the unpacked programs, on the sample object"
 root=$out/root
 dpkg-deb -x "$deb" "$root"
 object=$out/object
-build/render_sample "$object"
-log=$out/convert.log
-"$root/usr/bin/ovix" "$object" 3 </dev/null >"$log" 2>&1 || { cat "$log"; exit 1; }
-grep -q "Operation Completed" "$log" || { cat "$log"; exit 1; }
-# A QuickTime movie that starts with its movie atom.
-[ "$(head -c 8 "$object/output.mov" | tail -c 4)" = moov ] || {
-  echo "$object/output.mov does not start with a 'moov' atom"
-  exit 1
-}
-# The lines for the movie's inspection and its web export go here.
+movie=$object/output.mov
+build/render_sample "$object"  # 24 pan x 3 tilt views
+views=72
 
-echo "== every program comes with its manual page"
-# The programs are those of OVIX_PROGRAMS in CMakeLists.txt.
+# run LOG PROGRAM ARGS...: runs an unpacked program; on failure shows what it said.
+run() {
+  local log=$out/$1
+  shift
+  "$root/usr/bin/$1" "${@:2}" </dev/null >"$log" 2>&1 || {
+    echo "$* failed:"
+    cat "$log"
+    exit 1
+  }
+}
+
+# One check per program, in the package's order: ovix makes the movie that the
+# others read. A program without a check here fails the run.
+check_ovix() {
+  run convert.log ovix "$object" 3
+  grep -q "Operation Completed" "$out/convert.log" || { echo "ovix did not complete"; exit 1; }
+  # A QuickTime movie that starts with its movie atom.
+  [ "$(head -c 8 "$movie" | tail -c 4)" = moov ] || {
+    echo "$movie does not start with a 'moov' atom"
+    exit 1
+  }
+}
+check_ovix-inspect() {
+  run inspect.log ovix-inspect "$movie"  # status 0: a valid object movie
+  run inspect-version.log ovix-inspect --version
+  grep -q "$version" "$out/inspect-version.log" || { echo "ovix-inspect is not $version"; exit 1; }
+}
+check_ovix-web() {
+  run web.log ovix-web "$movie" "$out/site"
+  [ -s "$out/site/index.html" ] || { echo "ovix-web wrote no page"; exit 1; }
+  local frames
+  frames=$(find "$out/site/frames" -type f | wc -l)
+  [ "$frames" -eq "$views" ] || { echo "ovix-web wrote $frames frames, not $views"; exit 1; }
+}
+
 for program in "$root"/usr/bin/*; do
-  page=$root/usr/share/man/man1/$(basename "$program").1.gz
-  [ -f "$page" ] || { echo "no manual page for $program"; exit 1; }
+  name=$(basename "$program")
+  echo "-- $name"
+  if [ "$(type -t "check_$name")" != function ]; then
+    echo "scripts/package.sh has no check for $name"
+    exit 1
+  fi
+  "check_$name"
+  # Every program comes with its manual page.
+  page=$root/usr/share/man/man1/$name.1.gz
+  [ -f "$page" ] || { echo "no manual page for $name"; exit 1; }
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
 done
