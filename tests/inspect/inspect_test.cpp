@@ -90,7 +90,10 @@ std::string Degrees(float v) {
 
 class LibquicktimeMovies : public ::testing::TestWithParam<LqtMovie> {
  protected:
-  void SetUp() override { WriteLqtMovie(GetParam(), m_movie); }
+  void SetUp() override {
+    OVIX_NEED_LIBQUICKTIME();
+    WriteLqtMovie(GetParam(), m_movie);
+  }
   ScopedTempDir m_dir;
   const std::string m_movie = m_dir / "object.mov";
 };
@@ -124,6 +127,7 @@ TEST_P(LibquicktimeMovies, ReportTheMatrixAnglesAndSettingsAsWritten) {
 }
 
 TEST_P(LibquicktimeMovies, FramesEqualTheFramesFfmpegDecodes) {
+  OVIX_NEED_FFMPEG();
   const LqtMovie& m = GetParam();
   ExpectFramesRoundTrip(m_movie, MatrixNames(m.columns, m.rows), std::string(m.codec) == "jpeg" ? ".jpg" : ".png");
 }
@@ -137,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- FFmpeg and QTVR 1.0 ---------------------------------------------------
 
 TEST(FfmpegMovies, PlainMovAndMp4AreQuickTimeWithoutQtvr) {
+  OVIX_NEED_FFMPEG();
   ScopedTempDir dir;
   struct Case {
     const char* file;
@@ -166,6 +171,7 @@ void PrintTo(const Qtvr1Case& c, std::ostream* os) { *os << c.name; }
 class Qtvr1Movies : public ::testing::TestWithParam<Qtvr1Case> {};
 
 TEST_P(Qtvr1Movies, ReadTheirNavgAndTheirFrames) {
+  OVIX_NEED_FFMPEG();
   const Qtvr1Case& c = GetParam();
   ScopedTempDir dir;
   WriteQtvr1Movie(c.navg, 32, 24, dir / "old.mov");
@@ -286,6 +292,7 @@ TEST_P(OvixMovies, AtomListingAndJsonHoldTheFields) {
   EXPECT_EQ(json.status, 0);
   WriteFile(dir / "movie.json", json.out);
   // jq reads the document and finds the fields in it.
+  if (const std::string why = MissingTool(JQ_PROGRAM, "jq"); !why.empty()) GTEST_SKIP() << why;
   const RunResult check = ovix::test::Run(
       {JQ_PROGRAM, "-r",
        "[.kind, .matrix.columns, .matrix.rows, .image_track.frames, .image_track.codec,"
@@ -307,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Matrices, OvixMovies,
                                            OvixCase{"TwoRowsOfFour", 2, 4, "180 to -180"}));
 
 TEST(OvixMovie, FramesAreTheMoviesJpegsByteForByte) {
+  OVIX_NEED_FFMPEG();
   ScopedTempDir dir;
   const std::string movie = WriteOvixMovie(dir, 2, 4);
   ExpectFramesRoundTrip(movie, MatrixNames(4, 2), ".jpg");
@@ -391,6 +399,8 @@ void ExpectDamageNamed(const std::string& intact) {
 }
 
 TEST(DamagedCopies, OfEveryKindOfMovieNameThePlace) {
+  OVIX_NEED_LIBQUICKTIME();
+  OVIX_NEED_FFMPEG();
   ScopedTempDir dir;
   ExpectDamageNamed(WriteOvixMovie(dir, 2, 4));
   WriteLqtMovie(LqtMovie{"lqt", "jpeg", 3, 2, 32, 24, 0, 360, 0, 90, -90, 0, 5, 60, 40, 1}, dir / "lqt.mov");
@@ -426,6 +436,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
 }
 
 TEST(CommandLine, EveryFileIsReportedAndTheWorstStatusWins) {
+  OVIX_NEED_FFMPEG();
   ScopedTempDir dir;
   const std::string movie = WriteOvixMovie(dir, 1, 2);
   WriteFile(dir / "notes.txt", "Hello, this is not a movie.\n");

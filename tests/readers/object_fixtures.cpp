@@ -1,6 +1,7 @@
 #include "object_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/fixtures.h"
 
@@ -27,6 +28,11 @@ std::uint32_t U32At(const std::string& b, std::size_t at) {
 void SetU32At(std::string& b, std::size_t at, std::uint32_t v) { b.replace(at, 4, Be(v, 4)); }
 
 }  // namespace
+
+std::string MissingTool(const char* program, const char* package) {
+  if (*program != '\0' && access(program, X_OK) == 0) return "";
+  return std::string("a tool is not installed: install Debian's ") + package + " and configure the build again";
+}
 
 void WriteLqtMovie(const LqtMovie& m, const std::string& path) {
   const auto f = [](float v) { return std::to_string(v); };

@@ -9,6 +9,19 @@
 
 namespace ovix::test {
 
+/// Empty when `program` (a path, "" when the build found none) can run; else
+/// why a test that needs it skips: install Debian's `package`.
+std::string MissingTool(const char* program, const char* package);
+
+/// Skips the test unless ffmpeg can run.
+#define OVIX_NEED_FFMPEG()                                                                         \
+  if (const std::string why = ::ovix::test::MissingTool(FFMPEG_PROGRAM, "ffmpeg"); !why.empty()) \
+  GTEST_SKIP() << why
+/// Skips the test unless libquicktime's object writer was built.
+#define OVIX_NEED_LIBQUICKTIME()                                                                            \
+  if (const std::string why = ::ovix::test::MissingTool(LQT_OBJECT_WRITER, "libquicktime-dev"); !why.empty()) \
+  GTEST_SKIP() << why
+
 /// What lqt_object_writer is asked to write.
 struct LqtMovie {
   const char* name;
