@@ -57,7 +57,7 @@ struct Reader {
     }
     if (const FileAtom* tref = trak.Child("tref")) {
       for (const FileAtom& ref : tref->children) {
-        TrackReference reference{ref.type, {}};
+        ReferencedTracks reference{ref.type, {}};
         if (Body(ref, &body)) {
           ByteReader r(body);
           while (r.remaining() >= 4) reference.trackIds.push_back(r.U32());
@@ -351,7 +351,7 @@ struct Reader {
 }  // namespace
 
 std::vector<std::uint32_t> TrackReading::Referenced(FourCC type) const {
-  for (const TrackReference& r : references)
+  for (const ReferencedTracks& r : references)
     if (r.type == type) return r.trackIds;
   return {};
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/atom_reader.h"
 
 namespace ovix::test {
 namespace {
@@ -123,7 +122,7 @@ TEST(AtomFraming, A64BitSizeBringsA16ByteHeader) {
 }
 
 TEST(AtomFraming, BytesThatAreNoAtomsAreNotQuickTime) {
-  for (const std::string& bytes : {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 18),
+  for (const std::string& bytes : {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 16),
                                    std::string("Hello, this is a text file.\n"), std::string()}) {
     const ObjectDescription d = Read(bytes)->description;
     EXPECT_EQ(d.kind, MovieKind::NotQuickTime) << bytes;
