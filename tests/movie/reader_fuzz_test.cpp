@@ -24,7 +24,9 @@ namespace {
 constexpr int kInputsPerSeed = 1500;
 
 Bytes Mutate(Bytes b, std::mt19937& random) {
-  const auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  const auto pick = [&](std::size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
   const int edits = 1 + static_cast<int>(pick(6));
   for (int e = 0; e < edits && !b.empty(); ++e) {
     const std::size_t at = pick(b.size());
@@ -38,10 +40,18 @@ Bytes Mutate(Bytes b, std::mt19937& random) {
         break;
       }
       case 2: {  // a 32-bit field set to a size the reader must doubt
-        const std::uint32_t values[] = {0, 1, 7, 8, 0xFFFFFFFF, 0x7FFFFFFF, static_cast<std::uint32_t>(b.size()),
-                                        static_cast<std::uint32_t>(b.size() - at), 20};
+        const std::uint32_t values[] = {0,
+                                        1,
+                                        7,
+                                        8,
+                                        0xFFFFFFFF,
+                                        0x7FFFFFFF,
+                                        static_cast<std::uint32_t>(b.size()),
+                                        static_cast<std::uint32_t>(b.size() - at),
+                                        20};
         const std::uint32_t v = values[pick(sizeof values / sizeof values[0])];
-        for (std::size_t k = 0; k < 4 && at + k < b.size(); ++k) b[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+        for (std::size_t k = 0; k < 4 && at + k < b.size(); ++k)
+          b[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
         break;
       }
       case 3:  // cut short
@@ -49,11 +59,13 @@ Bytes Mutate(Bytes b, std::mt19937& random) {
         break;
       case 4: {  // a range copied over another
         const std::size_t from = pick(b.size()), length = pick(64);
-        for (std::size_t k = 0; k < length && from + k < b.size() && at + k < b.size(); ++k) b[at + k] = b[from + k];
+        for (std::size_t k = 0; k < length && from + k < b.size() && at + k < b.size(); ++k)
+          b[at + k] = b[from + k];
         break;
       }
       default:  // bytes inserted, moving everything after them
-        b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), pick(16), static_cast<std::uint8_t>(pick(256)));
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), pick(16),
+                 static_cast<std::uint8_t>(pick(256)));
         break;
     }
   }
@@ -75,7 +87,8 @@ TEST(ReaderFuzz, AnyBytesEndInADescriptionWithinTheFile) {
       const auto movie = ReadMovie(source);
       const ObjectDescription& d = movie->description;
       for (const auto* list : {&d.problems, &d.notes})
-        for (const Finding& f : *list) ASSERT_LE(f.offset, source.Size()) << source.path() << ": " << f.message;
+        for (const Finding& f : *list)
+          ASSERT_LE(f.offset, source.Size()) << source.path() << ": " << f.message;
       ASSERT_LE(d.image.samples.size(), kMaxSamples);
       if (d.kind == MovieKind::NotQuickTime) {
         ASSERT_EQ(d.problems.size(), 1u) << source.path();

@@ -49,16 +49,19 @@ struct Fault {
 const Fault kFaults[] = {
     {"a byte after the last frame", [](std::string& f) { f += 'x'; }, "the last sample ends"},
     {"the last frame cut short", [](std::string& f) { f.pop_back(); }, "the last sample ends"},
-    {"a chunk offset one off",
-     [](std::string& f) { PutU32(f, 1933, 4294); }, "a sample starts at"},
+    {"a chunk offset one off", [](std::string& f) { PutU32(f, 1933, 4294); }, "a sample starts at"},
     {"a frame size one off", [](std::string& f) { PutU32(f, 1885, 1101); }, "a sample starts at"},
-    {"a container one word too big", [](std::string& f) { PutU32(f, 500, 316); }, "runs past the end of its parent"},
+    {"a container one word too big", [](std::string& f) { PutU32(f, 500, 316); },
+     "runs past the end of its parent"},
     {"a container one word too small", [](std::string& f) { PutU32(f, 1699, 242); },
      "runs past the end of its parent"},
     {"'mdat' not last",
      [](std::string& f) {
        PutU32(f, 1965, 12993 - 1965);  // an 'mdat' that ends, and an atom after it
-       f += std::string("\0\0\0\x08" "free", 8);
+       f += std::string(
+           "\0\0\0\x08"
+           "free",
+           8);
      },
      "top-level atoms"},
     {"one chunk too few", [](std::string& f) { PutU32(f, 1925, 3); }, "sample places"},

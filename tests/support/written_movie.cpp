@@ -74,11 +74,13 @@ std::vector<std::string> WrittenMovie::CheckInvariants() const {
       stack.push_back(&c);
     }
     if (sum != atom->size)
-      problems.push_back("container '" + atom->type.str() + "' at " + std::to_string(atom->offset) + " is " +
-                         std::to_string(atom->size) + " bytes, its header and children " + std::to_string(sum));
+      problems.push_back("container '" + atom->type.str() + "' at " + std::to_string(atom->offset) +
+                         " is " + std::to_string(atom->size) + " bytes, its header and children " +
+                         std::to_string(sum));
   }
 
-  if (top().size() != 2 || !(top()[0].type == FourCC("moov")) || !(top()[1].type == FourCC("mdat"))) {
+  if (top().size() != 2 || !(top()[0].type == FourCC("moov")) ||
+      !(top()[1].type == FourCC("mdat"))) {
     std::string types;
     for (const FileAtom& a : top()) types += "'" + a.type.str() + "' ";
     problems.push_back("top-level atoms are " + types + "instead of 'moov' 'mdat'");
@@ -103,16 +105,18 @@ std::vector<std::string> WrittenMovie::CheckInvariants() const {
     const std::uint64_t perChunk = U32(stsc->offset + 20);
     const std::uint64_t covered = static_cast<std::uint64_t>(U32(stco->offset + 12)) * perChunk;
     if (covered < count || covered >= count + perChunk)
-      problems.push_back("track " + std::to_string(track) + ": its chunks hold " + std::to_string(covered) +
-                         " sample places for " + std::to_string(count) + " samples");
+      problems.push_back("track " + std::to_string(track) + ": its chunks hold " +
+                         std::to_string(covered) + " sample places for " + std::to_string(count) +
+                         " samples");
     for (const FrameSample& s : Samples(track)) all.push_back(s);
   }
-  std::sort(all.begin(), all.end(), [](const FrameSample& a, const FrameSample& b) { return a.offset < b.offset; });
+  std::sort(all.begin(), all.end(),
+            [](const FrameSample& a, const FrameSample& b) { return a.offset < b.offset; });
   std::uint64_t at = mdat.BodyOffset();
   for (const FrameSample& s : all) {
     if (s.offset != at)
-      problems.push_back("a sample starts at " + std::to_string(s.offset) + " where " + std::to_string(at) +
-                         " was expected");
+      problems.push_back("a sample starts at " + std::to_string(s.offset) + " where " +
+                         std::to_string(at) + " was expected");
     at = s.offset + s.size;
   }
   if (at != m_file.size())
