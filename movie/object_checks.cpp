@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "movie/byte_reader.h"
@@ -60,17 +61,16 @@ void CheckFields(const ObjectDescription& movie, Findings* findings) {
 
 void CheckFrameCount(const ObjectDescription& movie, Findings* findings) {
   const ObjectInfo& o = movie.object;
-  const std::uint64_t views =
-      std::uint64_t{o.columns} * o.rows * std::max<std::uint16_t>(o.viewStateCount, 1);
-  const std::uint64_t framesPerView = movie.FramesPerView();
-  const std::uint64_t frames = movie.image.samples.size();
-  if (views == 0 || frames == views * framesPerView) return;
-  findings->Problem(movie.objectInfoPath, movie.objectInfoOffset,
-                    "the image track has " + std::to_string(frames) + " frames, but " +
-                        std::to_string(o.columns) + " columns x " + std::to_string(o.rows) +
-                        " rows x " + std::to_string(o.viewStateCount) + " view states x " +
-                        std::to_string(framesPerView) + " frames per view make " +
-                        std::to_string(views * framesPerView));
+  // In floating point: the product of hostile fields would wrap around 64 bits.
+  const double needed = static_cast<double>(o.columns) * o.rows *
+                        std::max<std::uint16_t>(o.viewStateCount, 1) * movie.FramesPerView();
+  const std::size_t frames = movie.image.samples.size();
+  if (needed == 0 || needed == static_cast<double>(frames)) return;
+  std::ostringstream s;
+  s << "the image track has " << frames << " frames, but " << o.columns << " columns x " << o.rows
+    << " rows x " << o.viewStateCount << " view states x " << movie.FramesPerView()
+    << " frames per view make " << std::fixed << std::setprecision(0) << needed;
+  findings->Problem(movie.objectInfoPath, movie.objectInfoOffset, s.str());
 }
 
 void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
