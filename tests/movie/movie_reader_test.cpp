@@ -5,10 +5,14 @@
 
 #include "movie/movie_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "support/fixtures.h"
 
 namespace ovix::test {
 namespace {
@@ -170,7 +174,7 @@ std::string VideoEntry() {
   return U32(16 + v.size()) + "raw " + std::string(6, '\0') + U16(1) + v;
 }
 
-std::string VideoMovie(const Tables& t) {
+std::string MovieAtom(const Tables& t) {
   const std::string stbl =
       Box("stbl", FullBox("stsd", U32(1) + VideoEntry()) + FullBox("stts", t.stts) +
                       FullBox("stsc", t.stsc) + FullBox("stsz", t.stsz) +
@@ -182,10 +186,12 @@ std::string VideoMovie(const Tables& t) {
               Box("minf", stbl));
   const std::string trak =
       Box("trak", FullBox("tkhd", U32(0) + U32(0) + U32(1) + std::string(68, '\0')) + mdia);
-  const std::string moov =
-      Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) +
-                      trak + (t.userData.empty() ? "" : Box("udta", t.userData)));
-  return kFtyp + Box("mdat", std::string(t.payload, 'p')) + moov;
+  return Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) +
+                         trak + (t.userData.empty() ? "" : Box("udta", t.userData)));
+}
+
+std::string VideoMovie(const Tables& t) {
+  return kFtyp + Box("mdat", std::string(t.payload, 'p')) + MovieAtom(t);
 }
 
 constexpr std::uint64_t kPayload = 28;
@@ -243,6 +249,38 @@ TEST(SampleTables, OneSizeForAllAnd64BitChunkOffsets) {
   EXPECT_EQ(d.image.samples[3].offset, kPayload + 200);
   EXPECT_EQ(d.image.samples[5].offset, kPayload + 296);
   EXPECT_EQ(d.image.samples[5].size, 48u);
+}
+
+TEST(SampleTables, AFileLargerThan4GiBIsReadByOffsetNotWhole) {
+  // 'mdat' with a 64-bit size holds 5 GiB of nothing (a hole in a sparse
+  // file); the movie atom follows it, its 64-bit chunk offsets past 4 GiB.
+  constexpr std::uint64_t kMedia = 5ull << 30;
+  constexpr std::uint64_t kFirst = 20 + 16 + (4ull << 30) + 12345;
+  Tables t;
+  t.stsc = U32(1) + U32(1) + U32(2) + U32(1);
+  t.stsz = U32(1000) + U32(4);
+  t.co64 = true;
+  t.chunkOffsets = U32(2) + Be(kFirst, 8) + Be(kFirst + 500000000, 8);
+  t.stts = U32(1) + U32(4) + U32(1);
+  const std::string head = kFtyp + U32(1) + "mdat" + Be(16 + kMedia, 8);
+  const std::string moov = MovieAtom(t);
+  ScopedTempDir dir;
+  const std::string path = dir / "large.mov";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::pwrite(fd, moov.data(), moov.size(), static_cast<off_t>(head.size() + kMedia)),
+            static_cast<ssize_t>(moov.size()));
+  ::close(fd);
+
+  ObjectDescription d;
+  std::string err;
+  ASSERT_TRUE(DescribeMovieFile(path, &d, &err)) << err;
+  EXPECT_EQ(d.fileSize, head.size() + kMedia + moov.size());
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  ASSERT_EQ(d.image.samples.size(), 4u);
+  EXPECT_EQ(d.image.samples[1].offset, kFirst + 1000);
+  EXPECT_EQ(d.image.samples[3].offset, kFirst + 500001000);
 }
 
 struct TableFault {
