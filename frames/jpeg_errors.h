@@ -3,13 +3,14 @@
 // manager prints to standard error and ends the process on a fatal error;
 // this one prints nothing and hands the library's message back.
 
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstddef>
+
+// clang-format off
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including them
-// After jpeglib.h, which it needs: the message codes and ERREXIT.
-#include <jerror.h>
+#include <jpeglib.h>
+#include <jerror.h>  // the message codes and ERREXIT, after jpeglib.h as it needs
+// clang-format on
 
 namespace ovix {
 
