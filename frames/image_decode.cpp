@@ -109,14 +109,14 @@ struct JpegDecode {
   ~JpegDecode() { std::free(pixels); }
 };
 
-// Adobe's CMYK JPEG files hold inverted values: 255 - C and so on, with K
-// inverted too. The toolkit turns them into RGB as C * K / 255 per channel.
+// Adobe's CMYK JPEG files hold inverted values (255 - C and so on, K too).
+// The toolkit turns them into RGB as C * K / 255 per channel, rounded up.
 void CmykRowToRgb(const JSAMPLE* cmyk, JDIMENSION width, unsigned char* rgb) {
   for (JDIMENSION i = 0; i < width; ++i, cmyk += 4, rgb += 3) {
     const unsigned k = cmyk[3];
-    rgb[0] = static_cast<unsigned char>(cmyk[0] * k / 255);
-    rgb[1] = static_cast<unsigned char>(cmyk[1] * k / 255);
-    rgb[2] = static_cast<unsigned char>(cmyk[2] * k / 255);
+    rgb[0] = static_cast<unsigned char>((cmyk[0] * k + 254) / 255);
+    rgb[1] = static_cast<unsigned char>((cmyk[1] * k + 254) / 255);
+    rgb[2] = static_cast<unsigned char>((cmyk[2] * k + 254) / 255);
   }
 }
 
