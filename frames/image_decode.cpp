@@ -206,7 +206,10 @@ bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, wxIma
                 std::string* reason) {
   JpegDecode d;
   if (!RunJpegDecode(&d, bytes, minWidth, minHeight)) {
-    *reason = d.errors.message;
+    // The library says this when its working memory would pass the bound.
+    *reason = d.errors.manager.msg_code == JERR_NO_BACKING_STORE
+                  ? "the picture needs more working memory than one picture may take"
+                  : d.errors.message;
     return false;
   }
   // The image takes ownership of the malloc'd pixels.

@@ -2,6 +2,12 @@
 // The picture size an image file declares in its header, checked before any
 // decoder allocates memory for it: a few bytes can declare billions of
 // pixels (a decompression bomb), and a damaged header can declare anything.
+//
+// Two bounds hold. The decoded picture must fit in a quarter of physical
+// memory, whatever the format. And where a coding spends a least number of
+// bits on each pixel or block (deflate, LZW, run lengths, sequential Huffman
+// JPEG), the file's data must be able to hold the picture it declares; a
+// file that fails this is damaged or a bomb, and no decoder is given it.
 
 #include <cstddef>
 #include <cstdint>
