@@ -253,8 +253,21 @@ bool DecodeWithToolkit(Bytes bytes, wxImage* image, std::string* reason) {
   PrepareForToolkitDecoder(&bytes);
   LogCapture log;
   wxMemoryInputStream stream(bytes.data(), bytes.size());
-  if (image->LoadFile(stream, wxBITMAP_TYPE_ANY, -1) && image->IsOk()) return true;
-  *reason = log.text().empty() ? "not an image in a format this program can read" : log.text();
+  // The handlers are tried in turn, as loading with wxBITMAP_TYPE_ANY tries
+  // them, but here, so that a failure is the handlers' own words without
+  // the toolkit's closing "Unknown image data format.".
+  bool claimed = false;
+  for (wxObject* object : wxImage::GetHandlers()) {
+    auto* handler = static_cast<wxImageHandler*>(object);
+    if (!handler->CanRead(stream)) continue;
+    claimed = true;
+    if (image->LoadFile(stream, handler->GetType(), -1) && image->IsOk()) return true;
+    stream.SeekI(0);
+  }
+  if (!claimed)
+    *reason = "not an image in a format this program can read";
+  else
+    *reason = log.text().empty() ? "the toolkit's decoder could not read it" : log.text();
   return false;
 }
 

@@ -134,10 +134,14 @@ TEST(DecodeImageBytes, ReasonsHoldTheDecodersWordsAlone) {
   struct Case {
     const char* what;
     std::string bytes;
-    const char* reason;  // how the reason begins
+    const char* reason;
   };
   const Case cases[] = {
-      {"PNG", png, "[1C]HDR: invalid chunk type; Couldn't load a PNG image"},
+      // libpng's words, then the toolkit's PNG handler's; not the toolkit's
+      // closing "Unknown image data format." either.
+      {"PNG", png,
+       "[1C]HDR: invalid chunk type; "
+       "Couldn't load a PNG image - file is corrupted or not enough memory."},
       {"JPEG", jpeg, "Premature end of JPEG file"},
   };
   const std::regex logDecoration("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]|Error: |Warning: ");
@@ -146,7 +150,7 @@ TEST(DecodeImageBytes, ReasonsHoldTheDecodersWordsAlone) {
     wxImage image;
     std::string reason;
     ASSERT_FALSE(DecodeImageBytes(AsBytes(c.bytes), &image, &reason));
-    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    EXPECT_EQ(reason, c.reason);
     EXPECT_FALSE(std::regex_search(reason, logDecoration)) << reason;
   }
 }
