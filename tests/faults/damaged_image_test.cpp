@@ -156,6 +156,15 @@ TEST(DamagedImages, RandomDamageDecodesOrFailsCleanly) {
   }
 }
 
+// A progressive JPEG whose last scan comes `count` times.
+std::string ManyScans(int count) {
+  const std::string file = Jpeg(JpegFlavour::kProgressive, 3);
+  const std::size_t last = file.rfind("\xFF\xDA"), end = file.size() - 2;  // EOI
+  std::string many = file.substr(0, last);
+  for (int i = 0; i < count; ++i) many += file.substr(last, end - last);
+  return many + file.substr(end);
+}
+
 TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
   InitToolkitOnce();
   // The GIF written here: a 13-byte screen, a 768-byte colour table, then the
@@ -194,6 +203,8 @@ TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
        "does not end"},
       {"XPM whose last string does not end", xpmHead + "\"..", "does not end"},
       {"GIF cut before its LZW code size", gif.substr(0, 791), ""},
+      // Each scan costs a pass over the picture; libjpeg would read them all.
+      {"progressive JPEG with 600 scans", ManyScans(600), "more than 500 scans"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(more), std::end(more));
