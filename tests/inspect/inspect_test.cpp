@@ -11,6 +11,7 @@
 #include "movie/movie_reader.h"
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace ovix::test {
 
@@ -513,6 +514,17 @@ TEST(CommandLine, EveryFileIsReportedAndTheWorstStatusWins) {
   EXPECT_NE(Inspect({dir / "notes.txt"}).out.find("kind: not a QuickTime file"), std::string::npos);
   EXPECT_NE(Inspect({dir / "missing.mov"}).err.find("No such file or directory"),
             std::string::npos);
+}
+
+TEST(CommandLine, AReportThatCannotBeWrittenIsAFailure) {
+  ScopedTempDir dir;
+  ProcessSpec spec;
+  spec.program = OVIX_INSPECT_BINARY;
+  spec.args = {WriteOvixMovie(dir, 1, 2)};
+  spec.stdoutPath = "/dev/full";
+  const ProcessResult run = RunOvixProcess(spec);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ovix-inspect: cannot write the report: No space left on device\n");
 }
 
 }  // namespace
