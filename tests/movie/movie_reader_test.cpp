@@ -353,6 +353,69 @@ INSTANTIATE_TEST_SUITE_P(
                    With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(0xFFFFFFFF) + U32(1)), "stsc",
                    "places 8589934590 samples in 2 chunks"}));
 
+// --- QT atom containers ----------------------------------------------------------
+
+// A QT atom: size, type, atom ID 1, reserved, child count, reserved, data.
+std::string QtAtom(const std::string& type, std::uint16_t childCount, const std::string& data) {
+  return U32(20 + data.size()) + type + U32(1) + U16(0) + U16(childCount) + U32(0) + data;
+}
+const std::string kQtHeader(12, '\0');
+
+struct QtCase {
+  const char* name;
+  std::string container;
+  bool problem;
+  const char* path;      // under "c"
+  std::uint64_t offset;  // from the start of the container, which lies at 1000
+  const char* words;
+};
+
+void PrintTo(const QtCase& c, std::ostream* os) { *os << c.name; }
+
+class QtAtomContainers : public ::testing::TestWithParam<QtCase> {};
+
+TEST_P(QtAtomContainers, AreWalkedBySizesAndNameThePlace) {
+  const QtCase& c = GetParam();
+  Findings findings;
+  const QtAtomTree tree =
+      ReadQtAtomTree(Bytes(c.container.begin(), c.container.end()), 1000, "c", &findings);
+  EXPECT_TRUE(Has(c.problem ? findings.problems : findings.notes, std::string("c") + c.path,
+                  1000 + c.offset, c.words))
+      << "problems:\n"
+      << Listed(findings.problems) << "notes:\n"
+      << Listed(findings.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Atoms, QtAtomContainers,
+    ::testing::Values(
+        QtCase{"ParentThatAnnouncesOneAndHoldsNone", kQtHeader + QtAtom("imgp", 1, ""), false,
+               "/imgp", 12, "announces 1 child and holds 0"},
+        QtCase{"ParentThatAnnouncesNoneAndHoldsOne",
+               kQtHeader + QtAtom("sean", 0, QtAtom("obji", 0, std::string(88, '\0'))), false,
+               "/sean", 12, "announces 0 children and holds 1"},
+        QtCase{"ChildPastItsParent",
+               kQtHeader + QtAtom("sean", 1, U32(100) + "obji" + U32(1) + U32(0) + U32(0)), true,
+               "/sean/obji", 32,
+               "QT atom size 100 runs past the end of its parent, which holds 20 more bytes"},
+        QtCase{"SizeBelowTheHeader", kQtHeader + U32(12) + "sean" + std::string(12, '\0'), true,
+               "/sean", 12, "QT atom size 12 is below its 20-byte header"},
+        QtCase{"ContainerHeaderCutShort", std::string(7, '\0'), true, "", 0,
+               "a QT atom container needs a 12-byte header, but holds 7 bytes"}));
+
+TEST(QtAtomContainers, AnObjectSampleWhoseRootCountsNoChildStillHoldsItsObji) {
+  const std::string sample =
+      kQtHeader + QtAtom("sean", 0, QtAtom("obji", 0, std::string(88, '\1')));
+  Findings findings;
+  const QtAtomTree tree = ReadQtAtomTree(Bytes(sample.begin(), sample.end()), 0, "s", &findings);
+  const QtAtomNode* obji = tree.Find("obji");
+  ASSERT_NE(obji, nullptr);
+  EXPECT_EQ(obji->offset, 32u);
+  EXPECT_EQ(obji->dataSize, 88u);
+  EXPECT_EQ(obji->path, "s/sean/obji");
+  EXPECT_EQ(findings.problems.size(), 0u);
+}
+
 // --- QTVR 1.0 ------------------------------------------------------------------
 
 TEST(Qtvr1, TheNavgItemGivesTheMatrixAndAShortOneIsAProblem) {
