@@ -13,7 +13,7 @@ constexpr std::size_t kMaxAtoms = 10000;
 
 // QT atoms of QuickTime VR that hold other atoms, whatever their child count says.
 bool IsParentAtom(FourCC type) {
-  static const FourCC kTypes[] = {"sean", "vrnp", "vrni", "imgp", "impn", "hspa"};
+  static const FourCC kTypes[] = {"sean", "vrnp", "vrni", "imgp", "hspa"};
   for (FourCC t : kTypes)
     if (t == type) return true;
   return false;
