@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -103,7 +104,7 @@ void ThumbnailView::ShowImages(const std::vector<std::string>& paths) {
   m_paths = paths;
   m_shown.assign(paths.size(), nullptr);
   m_files.assign(paths.size(), nullptr);
-  m_logged.assign(paths.size(), false);
+  m_logged = false;
   m_shownDone = 0;
   m_laid = false;
   m_refresh.Stop();
@@ -138,15 +139,15 @@ void ThumbnailView::OnArrival() {
 void ThumbnailView::SetPage(bool keepScroll) {
   m_refresh.Stop();
   m_shown = m_store.Snapshot();
-  m_shownDone = 0;
-  for (std::size_t i = 0; i < m_shown.size(); ++i) {
-    if (!m_shown[i]) continue;
-    ++m_shownDone;
-    if (!m_shown[i]->ok() && !m_logged[i]) {
-      m_logged[i] = true;
-      wxLogWarning("%s", wxString::FromUTF8(PrintableName("cannot show image '" + m_paths[i] +
-                                                          "': " + m_shown[i]->reason)));
-    }
+  m_shownDone = static_cast<std::uint32_t>(std::count_if(
+      m_shown.begin(), m_shown.end(), [](const auto& made) { return made != nullptr; }));
+  // The refusals go to the log together, in scan order, once every image is judged.
+  if (m_shownDone == m_shown.size() && !m_logged) {
+    m_logged = true;
+    for (std::size_t i = 0; i < m_shown.size(); ++i)
+      if (!m_shown[i]->ok())
+        wxLogWarning("%s", wxString::FromUTF8(PrintableName("cannot show image '" + m_paths[i] +
+                                                            "': " + m_shown[i]->reason)));
   }
   const std::string page =
       PreviewPage(static_cast<std::uint32_t>(m_paths.size()), m_rows, m_flipPan, m_flipTilt, m_set);

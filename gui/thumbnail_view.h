@@ -22,10 +22,10 @@ namespace ovix {
 
 /// Lays out the preview's page in `pane` and serves its pictures: each
 /// image's thumbnail, a plain square while the thumbnail is being made, or a
-/// grey square with a cross for an image the conversion would refuse (its
-/// reason goes to the log, once). The thumbnails are kept until the next
-/// ShowImages, so a new layout decodes nothing. As thumbnails arrive the page
-/// is set again, at most once per kRefreshInterval. Lives on the main thread.
+/// grey square with a cross for an image the conversion would refuse. Once
+/// every image is judged, the refusals go to the log together. The thumbnails are kept until the
+/// next ShowImages, so a new layout decodes nothing. As thumbnails arrive the page is set again, at
+/// most once per kRefreshInterval. Lives on the main thread.
 class ThumbnailView : public wxEvtHandler {
  public:
   static constexpr std::chrono::milliseconds kRefreshInterval{100};
@@ -55,12 +55,12 @@ class ThumbnailView : public wxEvtHandler {
   wxHtmlWindow* m_pane;
   std::uint64_t m_set = 0;
   std::vector<std::string> m_paths;
-  // The thumbnails the page was last set with, the pane's files made of
-  // them, and which refusals have been logged.
+  // The thumbnails the page was last set with, how many of them are made,
+  // the pane's files made of them, and whether the refusals are logged.
   std::vector<std::shared_ptr<const Thumbnail>> m_shown;
-  std::vector<std::shared_ptr<const Bytes>> m_files;
-  std::vector<bool> m_logged;
   std::uint32_t m_shownDone = 0;
+  std::vector<std::shared_ptr<const Bytes>> m_files;
+  bool m_logged = false;
 
   std::uint32_t m_rows = 1;
   bool m_flipPan = false;

@@ -161,7 +161,7 @@ LogRecorder::LogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
 
 LogRecorder::~LogRecorder() { wxLog::SetActiveTarget(m_previous); }
 
-void LogRecorder::DoLogTextAtLevel(wxLogLevel level, const wxString& msg) {
+void LogRecorder::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) {
   if (level <= wxLOG_Warning) messages.push_back(msg.utf8_string());
 }
 

@@ -73,7 +73,7 @@ class LogRecorder : public wxLog {
   std::vector<std::string> messages;
 
  protected:
-  void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override;
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
 
  private:
   wxLog* m_previous;
