@@ -23,13 +23,8 @@ namespace ovix {
 
 namespace {
 
-// In dialog mode a timer polls the stop token and closes the dialog (a running
-// conversion stops and cleans up first); the handlers give way after their
-// first signal, so that should the dialog not answer, a second Ctrl-C ends the
-// process at once.
-
 // A standard stream that the caller closed (ovix DIR ROWS >&-) would hand
-// its number to the next file opened -- a scratch frame or the movie -- and
+// its number to the next file opened -- the movie, or an image -- and
 // the messages would be written into that file. Hold each closed one with
 // /dev/null instead.
 void HoldClosedStandardStreams() {
@@ -82,6 +77,9 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
 }
 
 int RunDialog(int argc, char** argv) {
+  // A timer in StartGUI polls the stop token and closes the dialog; each
+  // handler gives way after its first signal, so that should the dialog not
+  // answer, a second Ctrl-C ends the process at once.
   InstallSignalHandlers(true);
   wxApp::SetInstance(new qtvrGUIApp);
   if (!wxEntryStart(argc, argv)) {

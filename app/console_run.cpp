@@ -42,11 +42,13 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
   // process with the signal.
   if (cancelled()) return kExitFailure;
   if (paths.empty())
-    return Fail(io, "No supported images found in the given directory "
-                    "(png|bmp|jpg|gif|tif|tga|xpm)\nPress Enter to exit");
+    return Fail(io,
+                "No supported images found in the given directory "
+                "(png|bmp|jpg|gif|tif|tga|xpm)\nPress Enter to exit");
   if (paths.size() > UINT32_MAX || !IsValidRowCount(rows, static_cast<std::uint32_t>(paths.size())))
-    return Fail(io, "Number of rows is not a valid divisor for the number of images in the given "
-                    "directory\nPress Enter to exit");
+    return Fail(io,
+                "Number of rows is not a valid divisor for the number of images in the given "
+                "directory\nPress Enter to exit");
 
   LoadingLines loading(io.out);
   options.progress = &loading;

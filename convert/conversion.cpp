@@ -27,12 +27,8 @@ bool IsValidRowCount(std::uint32_t rows, std::uint32_t count) {
   return rows != 0 && rows <= count && count % rows == 0;
 }
 
-bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, bool flipTilt,
-                    const std::string& outputPath, const ConversionOptions& options,
-                    std::string* err) {
-  const auto count = static_cast<std::uint32_t>(paths.size());
-  const std::uint32_t columns = count / rows;
-  const FrameMatrix frames = LoadFrames(paths, rows, columns, flipPan, flipTilt);
+bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
+               const std::string& outputPath, const ConversionOptions& options, std::string* err) {
   const auto movie = qtvrObjectMovie::Create(outputPath, columns, rows, options.movie, err);
   if (!movie) return false;
   MovieSink sink(*movie);
@@ -46,6 +42,15 @@ bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, boo
     return false;
   }
   return movie->Write(err);
+}
+
+bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, bool flipTilt,
+                    const std::string& outputPath, const ConversionOptions& options,
+                    std::string* err) {
+  const auto count = static_cast<std::uint32_t>(paths.size());
+  const std::uint32_t columns = count / rows;
+  return MakeMovie(LoadFrames(paths, rows, columns, flipPan, flipTilt), columns, rows, outputPath,
+                   options, err);
 }
 
 }  // namespace ovix

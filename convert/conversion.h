@@ -28,6 +28,13 @@ struct ConversionOptions {
   const CancellationToken* cancellation = nullptr;
 };
 
+/// Writes the movie of `columns` x `rows` frames of `frames` (row 0 first) to
+/// `outputPath`: every frame decoded, encoded and put into the file in frame
+/// order, and the finished file put in place. False with a message that names
+/// the file and the reason, leaving an existing file at `outputPath` as it was.
+bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
+               const std::string& outputPath, const ConversionOptions& options, std::string* err);
+
 /// Converts `paths` (rows dividing their number) into the movie at
 /// `outputPath`. False with a message that names the file and the reason; an
 /// existing file at `outputPath` is then left as it was, and nothing of the

@@ -3,10 +3,10 @@
 // matrix, row 0 first, and the decoding of each frame when the frame workers
 // ask for it. A decoded frame lives only until it has been encoded.
 
+#include <wx/image.h>
+
 #include <cstdint>
 #include <string>
-
-#include <wx/image.h>
 
 #include "collect/dir_walk.h"
 #include "frames/frame_source.h"
@@ -18,7 +18,9 @@ class FrameMatrix : public FrameSource {
   /// `framePaths[i]` is the file of frame i, in row-major order.
   explicit FrameMatrix(PathList framePaths) : m_framePaths(std::move(framePaths)) {}
 
-  std::uint32_t FrameCount() const override { return static_cast<std::uint32_t>(m_framePaths.size()); }
+  std::uint32_t FrameCount() const override {
+    return static_cast<std::uint32_t>(m_framePaths.size());
+  }
   const std::string& FramePath(std::uint32_t index) const override { return m_framePaths[index]; }
   /// Decodes frame `index` and marks it for JPEG quality 85.
   bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const override;

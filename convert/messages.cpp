@@ -18,10 +18,14 @@ std::string PrintableName(const std::string& name) {
     const unsigned char lead = byte(i);
     std::size_t length = 0;
     std::uint32_t minimum = 0;
-    if (lead < 0x80) length = 1;
-    else if ((lead & 0xE0) == 0xC0) length = 2, minimum = 0x80;
-    else if ((lead & 0xF0) == 0xE0) length = 3, minimum = 0x800;
-    else if ((lead & 0xF8) == 0xF0) length = 4, minimum = 0x10000;
+    if (lead < 0x80)
+      length = 1;
+    else if ((lead & 0xE0) == 0xC0)
+      length = 2, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+      length = 3, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+      length = 4, minimum = 0x10000;
     bool valid = length > 0 && i + length <= name.size();
     std::uint32_t code = length > 1 ? lead & (0x7F >> length) : lead;
     for (std::size_t k = 1; valid && k < length; ++k) {

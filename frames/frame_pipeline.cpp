@@ -60,7 +60,8 @@ class Run {
       const bool ok = Make(index, &frame, &err);
       lock.lock();
       if (!ok) {
-        Fail(index, err);
+        // A cancelled run reports the stop, not the frames it left undone.
+        if (!Cancelled()) Fail(index, err);
         continue;
       }
       m_ready.emplace(index, std::move(frame));

@@ -1,11 +1,11 @@
 #pragma once
 // What the frame workers take their frames from, and whom they tell.
 
+#include <wx/image.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <wx/image.h>
 
 namespace ovix {
 
@@ -43,7 +43,8 @@ class FrameProgress {
   /// from worker threads, one call at a time and in frame order, so the
   /// calls are those of a one-by-one load, and after a failure the last call
   /// names the frame at fault.
-  virtual void OnFrameLoading(std::uint32_t index, std::uint32_t count, const std::string& path) = 0;
+  virtual void OnFrameLoading(std::uint32_t index, std::uint32_t count,
+                              const std::string& path) = 0;
   /// Called every few milliseconds on the thread that waits for the workers,
   /// with the number of frames in the movie so far.
   virtual void OnWaiting(std::uint32_t done, std::uint32_t count) {

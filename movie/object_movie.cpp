@@ -14,19 +14,19 @@ constexpr std::uint32_t kNextTrackId = 4;
 
 Atom Mvhd(const MovieCommon& m) {
   ByteWriter w;
-  w.U8(0).U24(0);                          // version, flags
-  w.U32(m.timestamp).U32(m.timestamp);     // creation, modification
-  w.U32(m.frameCount).U32(m.frameCount);   // time scale, duration: one second
-  w.U32(0x00010000);                       // preferred rate 1.0
-  w.U16(0x00FF);                           // preferred volume 255/256
-  w.Zeros(10);                             // reserved
-  w.U32(0x00010000).U32(0).U32(0);         // identity matrix
+  w.U8(0).U24(0);                         // version, flags
+  w.U32(m.timestamp).U32(m.timestamp);    // creation, modification
+  w.U32(m.frameCount).U32(m.frameCount);  // time scale, duration: one second
+  w.U32(0x00010000);                      // preferred rate 1.0
+  w.U16(0x00FF);                          // preferred volume 255/256
+  w.Zeros(10);                            // reserved
+  w.U32(0x00010000).U32(0).U32(0);        // identity matrix
   w.U32(0).U32(0x00010000).U32(0);
   w.U32(0).U32(0).U32(0x40000000);
-  w.U32(0).U32(0);                         // preview time, duration
-  w.U32(0);                                // poster time
-  w.U32(0).U32(0);                         // selection time, duration
-  w.U32(0);                                // current time
+  w.U32(0).U32(0);  // preview time, duration
+  w.U32(0);         // poster time
+  w.U32(0).U32(0);  // selection time, duration
+  w.U32(0);         // current time
   w.U32(kNextTrackId);
   return Atom::Leaf("mvhd", w.Take());
 }
@@ -62,7 +62,8 @@ std::uint32_t QuickTimeNow() {
   localtime_r(&now, &local);
   // Seconds since 1970 counted in local time, then moved to the 1904 epoch.
   const auto localSeconds = static_cast<std::int64_t>(now) + local.tm_gmtoff;
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(localSeconds) + kSecondsFrom1904To1970);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(localSeconds) +
+                                    kSecondsFrom1904To1970);
 }
 
 // The movie atom with every chunk offset computed from `moovSize`.
@@ -98,7 +99,7 @@ std::unique_ptr<qtvrObjectMovie> qtvrObjectMovie::Create(const std::string& path
     *err = TooLarge(movie->m_maxFileSize);
     return nullptr;
   }
-  movie->m_file = OutputFile::Create(path, err);
+  movie->m_file = OutputFile::Create(path, options.unnamedTemporary, err);
   if (!movie->m_file) return nullptr;
   return movie;
 }

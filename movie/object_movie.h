@@ -34,6 +34,9 @@ struct MovieOptions {
   /// Read once, when the movie is created; its value stands in all seven time fields.
   std::function<std::uint32_t()> clock = QuickTimeNow;
   std::uint64_t maxFileSize = kMaxMovieFileSize;
+  /// Whether the file may be made without a name (O_TMPFILE) where the file
+  /// system allows it; false gives it a hidden name from the start.
+  bool unnamedTemporary = true;
 };
 
 class qtvrObjectMovie {

@@ -35,7 +35,8 @@ std::string HiddenPattern(const std::string& directory, const std::string& name)
 }
 
 std::string RandomSuffix() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
@@ -53,20 +54,22 @@ OutputFile::OutputFile(int fd, std::string finalPath, std::string directory,
       m_directory(std::move(directory)),
       m_temporaryPath(std::move(temporaryPath)) {}
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& finalPath, std::string* err) {
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& finalPath, bool unnamed,
+                                               std::string* err) {
   const std::size_t slash = finalPath.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
 
-  const int unnamed = open(directory.empty() ? "." : directory.c_str(),
-                           O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (unnamed >= 0)
-    return std::unique_ptr<OutputFile>(new OutputFile(unnamed, finalPath, directory, ""));
-  // Refused where the file system or the kernel has no unnamed files; any
-  // other failure (a missing or write-protected directory) is the answer.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    *err = CannotWrite(finalPath, errno);
-    return nullptr;
+  if (unnamed) {
+    const int fd =
+        open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::unique_ptr<OutputFile>(new OutputFile(fd, finalPath, directory, ""));
+    // Refused where the file system or the kernel has no unnamed files; any
+    // other failure (a missing or write-protected directory) is the answer.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      *err = CannotWrite(finalPath, errno);
+      return nullptr;
+    }
   }
   std::string pattern = HiddenPattern(directory, name);
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);

@@ -15,8 +15,10 @@ namespace ovix {
 
 class OutputFile {
  public:
-  /// Creates the file in the directory of `finalPath`.
-  static std::unique_ptr<OutputFile> Create(const std::string& finalPath, std::string* err);
+  /// Creates the file in the directory of `finalPath`, without a name when
+  /// `unnamed` and the file system allows it.
+  static std::unique_ptr<OutputFile> Create(const std::string& finalPath, bool unnamed,
+                                            std::string* err);
   /// Discards the file unless it was committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

@@ -1,242 +1,226 @@
-// The frame pipeline: frames decoded and encoded by a pool of workers must give
-// the same movie as one worker, announce every frame once and in frame order
-// before it is decoded, and report the first failing frame in frame order
-// whatever order the workers finish in.
+// The frame workers: each frame is announced once every frame before it has
+// loaded, as a one-by-one load would; the first failing frame in frame order
+// is the one reported, whichever worker fails first; no frame after it reaches
+// the sink; the reorder window bounds how far the workers run ahead; and a
+// cancelled run stops between frames.
+
+#include "frames/frame_pipeline.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "collect/load_frames.h"
-#include "movie/object_movie.h"
-#include "support/fixtures.h"
+#include "support/test_frames.h"
 
 namespace ovix::test {
 namespace {
 
-constexpr std::uint32_t kFixedClock = 0xC0FFEE42;
-
-MovieOptions OptionsWith(unsigned workers, FrameProgress* progress = nullptr) {
-  MovieOptions options;
-  options.clock = [] { return kFixedClock; };
-  options.workers = workers;
-  options.progress = progress;
-  return options;
-}
-
-// Records every announcement, and whether it came before the frame's decode.
+// Records every announcement, with the frames the source had finished by then.
 class RecordingProgress : public FrameProgress {
  public:
-  void OnFrameStarted(std::uint32_t index, std::uint32_t count, const std::string& path) override {
+  explicit RecordingProgress(const StaggeredFrames* source = nullptr) : m_source(source) {}
+  void OnFrameLoading(std::uint32_t index, std::uint32_t count, const std::string& path) override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_started.push_back(index);
+    m_announced.push_back(index);
     m_paths.push_back(path);
     m_count = count;
+    if (m_source) m_finishedBefore.push_back(m_source->Finished());
   }
-  bool WasStarted(std::uint32_t index) const {
+  std::vector<std::uint32_t> announced() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (std::uint32_t i : m_started)
-      if (i == index) return true;
-    return false;
-  }
-  std::vector<std::uint32_t> started() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_started;
+    return m_announced;
   }
   std::vector<std::string> paths() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_paths;
   }
+  std::vector<std::vector<std::uint32_t>> finishedBefore() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_finishedBefore;
+  }
   std::uint32_t count() const { return m_count; }
 
  private:
+  const StaggeredFrames* m_source;
   mutable std::mutex m_mutex;
-  std::vector<std::uint32_t> m_started;
+  std::vector<std::uint32_t> m_announced;
   std::vector<std::string> m_paths;
+  std::vector<std::vector<std::uint32_t>> m_finishedBefore;
   std::uint32_t m_count = 0;
 };
 
-struct FakeFrame {
-  int delayMs = 0;
-  bool fails = false;
-  std::uint32_t width = 16;
-  std::uint32_t height = 8;
-};
-
-// Frames that take as long as told and fail as told; each "JPEG" is a few
-// bytes that name its index. It notes the order in which frames finish.
-class FakeFrames : public FrameSource {
+// Takes every frame, noting the order; optionally fails or blocks on one.
+class RecordingSink : public FrameSink {
  public:
-  FakeFrames(std::vector<FakeFrame> frames, const RecordingProgress* progress)
-      : m_frames(std::move(frames)), m_progress(progress) {
-    for (std::size_t i = 0; i < m_frames.size(); ++i) m_paths.push_back("/shoot/view_" + std::to_string(i) + ".jpg");
-  }
-  std::uint32_t FrameCount() const override { return static_cast<std::uint32_t>(m_frames.size()); }
-  const std::string& FramePath(std::uint32_t index) const override { return m_paths[index]; }
-  bool EncodeFrame(std::uint32_t index, EncodedFrame* out, std::string* err) const override {
-    const FakeFrame& frame = m_frames[index];
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_progress && !m_progress->WasStarted(index)) m_decodedUnannounced.push_back(index);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(frame.delayMs));
+  bool TakeFrame(std::uint32_t index, const EncodedFrame& frame, std::string* err) override {
+    if (onTake) onTake(index);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_finished.push_back(index);
-    if (frame.fails) {
-      *err = "broken frame " + std::to_string(index);
+    if (index == failAt) {
+      *err = "cannot write '/movies/output.mov': No space left on device";
       return false;
     }
-    out->width = frame.width;
-    out->height = frame.height;
-    out->jpeg = {0xFF, 0xD8, static_cast<std::uint8_t>(index), 0xFF, 0xD9};
+    m_taken.push_back(index);
+    m_sizes.push_back(static_cast<std::uint32_t>(frame.jpeg.size()));
     return true;
   }
-  std::vector<std::uint32_t> finished() const {
+  std::vector<std::uint32_t> taken() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_finished;
+    return m_taken;
   }
-  std::vector<std::uint32_t> decodedUnannounced() const {
+  std::vector<std::uint32_t> sizes() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_decodedUnannounced;
+    return m_sizes;
   }
+  std::uint32_t failAt = UINT32_MAX;
+  std::function<void(std::uint32_t)> onTake;
 
  private:
-  std::vector<FakeFrame> m_frames;
-  std::vector<std::string> m_paths;
-  const RecordingProgress* m_progress;
   mutable std::mutex m_mutex;
-  mutable std::vector<std::uint32_t> m_finished;
-  mutable std::vector<std::uint32_t> m_decodedUnannounced;
+  std::vector<std::uint32_t> m_taken;
+  std::vector<std::uint32_t> m_sizes;
 };
 
-// Points TMPDIR at a fresh directory for the scratch frames, so that a test
-// can see what is left there.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    const char* old = std::getenv("TMPDIR");
-    m_hadOld = old != nullptr;
-    if (old) m_old = old;
-    setenv("TMPDIR", m_dir.path().c_str(), 1);
-  }
-  ~ScratchRoot() {
-    if (m_hadOld)
-      setenv("TMPDIR", m_old.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-  std::vector<std::string> Left() const { return ListDir(m_dir.path()); }
+std::vector<std::uint32_t> Iota(std::uint32_t count) {
+  std::vector<std::uint32_t> v;
+  for (std::uint32_t i = 0; i < count; ++i) v.push_back(i);
+  return v;
+}
 
- private:
-  ScopedTempDir m_dir;
-  bool m_hadOld = false;
-  std::string m_old;
-};
-
-std::string BuildAndWrite(const FrameSource& frames, std::uint32_t rows, const MovieOptions& options,
-                          const std::string& path) {
-  const std::uint32_t count = frames.FrameCount();
+TEST(FramePipeline, AnnouncesEachFrameOnceEveryEarlierFrameHasLoaded) {
+  const FixedFrames fixed = FixedFrames::Stepped(12, 16, 8);
+  const StaggeredFrames frames(fixed, 5);
+  RecordingProgress progress(&frames);
+  RecordingSink sink;
+  PipelineOptions options;
+  options.workers = 12;
+  options.progress = &progress;
   std::string err;
-  const auto movie = qtvrObjectMovie::Build(frames, count, count / rows, rows, options, &err);
-  if (!movie) return "build failed: " + err;
-  if (!movie->Write(path, &err)) return "write failed: " + err;
-  return ReadFile(path);
-}
+  ASSERT_TRUE(RunFramePipeline(frames, sink, options, &err)) << err;
+  ASSERT_FALSE(frames.TimedOut());
 
-TEST(FramePipeline, AnyNumberOfWorkersWritesTheSameMovie) {
-  InitToolkitOnce();
-  ScopedTempDir dir;
-  // JPEG and PNG inputs, so that both decoders run on the workers.
-  PathList paths;
-  for (int i = 0; i < 12; ++i) {
-    const bool jpeg = i % 3 == 0;
-    const std::string path = dir / ("view_" + std::to_string(i) + (jpeg ? ".jpg" : ".png"));
-    WriteFrame(path, 40, 30, i, jpeg ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG);
-    paths.push_back(path);
-  }
-  const FrameMatrix frames = LoadFrames(paths, 3, 4, false, false);
-  const std::string reference = BuildAndWrite(frames, 3, OptionsWith(1), dir / "one.mov");
-  ASSERT_GT(reference.size(), 12u * 100) << reference;
-  for (unsigned workers : {2u, 3u, 5u, 12u, 40u}) {
-    SCOPED_TRACE("workers " + std::to_string(workers));
-    const std::string movie =
-        BuildAndWrite(frames, 3, OptionsWith(workers), dir / ("w" + std::to_string(workers) + ".mov"));
-    EXPECT_EQ(movie.size(), reference.size());
-    EXPECT_TRUE(movie == reference);
-  }
-}
-
-TEST(FramePipeline, AnnouncesEveryFrameOnceInFrameOrderBeforeItsDecode) {
-  ScratchRoot scratch;
-  ScopedTempDir out;
-  // Early frames are slow, so later ones finish first on other workers.
-  std::vector<FakeFrame> table;
-  for (int i = 0; i < 16; ++i) table.push_back({(16 - i) % 5 * 6, false});
-  RecordingProgress progress;
-  const FakeFrames frames(table, &progress);
-  const std::string movie = BuildAndWrite(frames, 4, OptionsWith(4, &progress), out / "m.mov");
-  ASSERT_GT(movie.size(), 2000u) << movie;
-
-  std::vector<std::uint32_t> inOrder;
-  for (std::uint32_t i = 0; i < 16; ++i) inOrder.push_back(i);
-  EXPECT_EQ(progress.started(), inOrder);
-  ASSERT_EQ(progress.paths().size(), 16u);
-  for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(progress.paths()[i], frames.FramePath(i));
-  EXPECT_EQ(progress.count(), 16u);
-  EXPECT_TRUE(frames.decodedUnannounced().empty());
-  // The workers did finish out of order: the test would not show a fault otherwise.
-  EXPECT_NE(frames.finished(), inOrder);
+  EXPECT_EQ(progress.announced(), Iota(12));
+  EXPECT_EQ(progress.count(), 12u);
+  ASSERT_EQ(progress.paths().size(), 12u);
+  for (std::uint32_t i = 0; i < 12; ++i) EXPECT_EQ(progress.paths()[i], frames.FramePath(i));
+  const auto finishedBefore = progress.finishedBefore();
+  for (std::uint32_t k = 0; k < 12; ++k)
+    for (std::uint32_t earlier = 0; earlier < k; ++earlier)
+      EXPECT_NE(std::find(finishedBefore[k].begin(), finishedBefore[k].end(), earlier),
+                finishedBefore[k].end())
+          << "frame " << k << " was announced before frame " << earlier << " had loaded";
+  EXPECT_EQ(sink.taken(), Iota(12));
+  EXPECT_EQ(sink.sizes()[11], 2100u);
+  // The frames did finish out of order: the test would not show a fault otherwise.
+  EXPECT_NE(frames.Finished(), Iota(12));
 }
 
 struct FailureCase {
   const char* label;
-  std::map<std::uint32_t, FakeFrame> special;  // frames that differ from a plain fast frame
-  std::uint32_t reported;                      // the frame whose path the message names
-  const char* reason;                          // words the message holds
+  std::uint32_t undecodable;  // a frame that cannot be decoded
+  std::uint32_t otherSize;    // a frame of 17 x 8 among 16 x 8
+  std::uint32_t reported;     // the frame the message names
+  const char* reason;         // words the message holds
 };
 
+// Workers that take frames in order (one, three) and all at once with every
+// frame finishing after the five behind it, so that the later failure comes
+// first in time.
 TEST(FramePipeline, ReportsTheFirstFailingFrameInFrameOrder) {
-  const std::vector<FailureCase> cases = {
-      {"a later frame fails first in time",
-       {{2, {150, true}}, {6, {0, true}}},
-       2,
-       "broken frame 2"},
-      {"a size mismatch before a decode failure that came first",
-       {{3, {150, false, 17, 8}}, {5, {0, true}}},
-       3,
-       "17 x 8"},
-      {"a slow decode failure before a size mismatch",
-       {{1, {150, true}}, {4, {0, false, 16, 9}}},
-       1,
-       "broken frame 1"},
+  const FailureCase cases[] = {
+      {"an undecodable frame before a frame of another size", 2, 6, 2,
+       "no handler for this content"},
+      {"a frame of another size before an undecodable frame", 5, 3, 3, "17 x 8 pixels"},
+      {"an undecodable first frame", 0, 7, 0, "no handler for this content"},
   };
   for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    ScratchRoot scratch;
-    std::vector<FakeFrame> table(8, FakeFrame{});
-    for (const auto& [index, frame] : c.special) table[index] = frame;
-    const FakeFrames frames(table, nullptr);
-    std::string err;
-    const auto movie = qtvrObjectMovie::Build(frames, 8, 4, 2, OptionsWith(4), &err);
-    EXPECT_EQ(movie, nullptr);
-    EXPECT_NE(err.find("'" + frames.FramePath(c.reported) + "'"), std::string::npos) << err;
-    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-    for (const auto& [index, frame] : c.special) {
-      if (index != c.reported) {
-        EXPECT_EQ(err.find(frames.FramePath(index)), std::string::npos) << err;
+    FixedFrames fixed = FixedFrames::Stepped(8, 16, 8);
+    fixed.SetFailure(c.undecodable, "no handler for this content");
+    fixed.SetSide(c.otherSize, 17, 8);
+    const std::uint32_t later = c.reported == c.undecodable ? c.otherSize : c.undecodable;
+    for (unsigned workers : {1u, 3u, 8u}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(workers) + " workers");
+      const StaggeredFrames staggered(fixed, 5);
+      const FrameSource& frames = workers == 8 ? static_cast<const FrameSource&>(staggered) : fixed;
+      RecordingProgress progress;
+      RecordingSink sink;
+      PipelineOptions options;
+      options.workers = workers;
+      options.progress = &progress;
+      std::string err;
+      EXPECT_FALSE(RunFramePipeline(frames, sink, options, &err));
+      EXPECT_NE(err.find("'" + frames.FramePath(c.reported) + "'"), std::string::npos) << err;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+      EXPECT_EQ(err.find(frames.FramePath(later)), std::string::npos) << err;
+      // The last announcement names the frame at fault; the sink has every
+      // frame before it and nothing after.
+      ASSERT_FALSE(progress.announced().empty());
+      EXPECT_EQ(progress.announced().back(), c.reported);
+      EXPECT_EQ(sink.taken(), Iota(c.reported));
+      if (workers == 8) {
+        EXPECT_FALSE(staggered.TimedOut());
+        const auto finished = staggered.Finished();
+        EXPECT_GT(std::find(finished.begin(), finished.end(), c.reported) - finished.begin(),
+                  std::find(finished.begin(), finished.end(), later) - finished.begin())
+            << "the later failure did not come first in time";
       }
     }
-    // The slow first failure did finish after the later one.
-    const std::vector<std::uint32_t> finished = frames.finished();
-    EXPECT_EQ(finished.empty() ? 99u : finished.back(), c.reported);
-    // Nothing is left of the scratch frames.
-    EXPECT_TRUE(scratch.Left().empty());
   }
+}
+
+TEST(FramePipeline, ASinkFailureStopsTheRunAtThatFrame) {
+  const FixedFrames frames = FixedFrames::Stepped(10, 16, 8);
+  RecordingSink sink;
+  sink.failAt = 4;
+  PipelineOptions options;
+  options.workers = 3;
+  std::string err;
+  EXPECT_FALSE(RunFramePipeline(frames, sink, options, &err));
+  EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+  EXPECT_EQ(sink.taken(), Iota(4));
+}
+
+// While the sink holds frame 0, the workers take no more frames than the
+// window holds.
+TEST(FramePipeline, TheReorderWindowBoundsHowFarWorkersRunAhead) {
+  const FixedFrames frames = FixedFrames::Stepped(60, 16, 8);
+  RecordingSink sink;
+  std::atomic<std::size_t> encodedWhileHeld{0};
+  sink.onTake = [&](std::uint32_t index) {
+    if (index != 0) return;
+    // Give the workers every chance to run ahead.
+    for (int i = 0; i < 50 && frames.Encoded().size() < 8; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    encodedWhileHeld = frames.Encoded().size();
+  };
+  PipelineOptions options;
+  options.workers = 4;
+  options.windowPerWorker = 2;
+  std::string err;
+  ASSERT_TRUE(RunFramePipeline(frames, sink, options, &err)) << err;
+  EXPECT_EQ(encodedWhileHeld.load(), 8u) << "frames 0 to 7 fit the window of 4 x 2, no more";
+  EXPECT_EQ(sink.taken(), Iota(60));
+}
+
+TEST(FramePipeline, ACancelledRunStopsBetweenFrames) {
+  const FixedFrames frames = FixedFrames::Stepped(40, 16, 8);
+  std::atomic<bool> cancelled{false};
+  RecordingSink sink;
+  sink.onTake = [&](std::uint32_t index) {
+    if (index == 5) cancelled = true;
+  };
+  PipelineOptions options;
+  options.workers = 2;
+  options.cancelled = &cancelled;
+  std::string err;
+  EXPECT_FALSE(RunFramePipeline(frames, sink, options, &err));
+  EXPECT_EQ(err, "interrupted");
+  EXPECT_EQ(sink.taken(), Iota(6));
+  EXPECT_LT(frames.Encoded().size(), 40u);
 }
 
 }  // namespace
