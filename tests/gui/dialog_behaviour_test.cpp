@@ -94,7 +94,7 @@ TEST_F(DialogBehaviour, BrowseShowsTheImagesInOneRowAndResetsTheFields) {
 
 TEST_F(DialogBehaviour, PreviewFollowsRowsAndFlips) {
   ScopedTempDir dir;
-  const auto paths = MakeImages(dir, 6);
+  MakeImages(dir, 6);
   Browse(dir.path());
   Shown();
 
@@ -121,7 +121,7 @@ TEST_F(DialogBehaviour, PreviewFollowsRowsAndFlips) {
 TEST_F(DialogBehaviour, BrowseResetsRowsAndFlipsWithoutFiringTheirHandlers) {
   ScopedTempDir first, second;
   MakeImages(first, 6);
-  const auto paths = MakeImages(second, 4);
+  MakeImages(second, 4);
   int rowEvents = 0, flipEvents = 0;
   dialog.Bind(wxEVT_SPINCTRL, [&](wxSpinEvent& e) {
     ++rowEvents;
