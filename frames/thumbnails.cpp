@@ -23,7 +23,8 @@ constexpr int kWorkerNice = 10;
 bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
   Bytes bytes;
   wxImage picture;
-  if (!ReadImageFile(path, &bytes, reason) || !DecodeImageBytes(std::move(bytes), &picture, reason))
+  if (!ReadImageFile(path, &bytes, reason) ||
+      !DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason))
     return false;
   // The preview shows every picture stretched to the square, so the
   // thumbnail is stretched the same way. Reducing averages whole areas;
