@@ -16,7 +16,8 @@
 // Then the reference: the same files read and decoded on one thread per
 // usable core with the codecs alone -- JPEG at 1/8 scale with TurboJPEG, PNG
 // in full with libpng -- and the ratio of "arrived" to it.
-// Prints one line of figures.
+// Prints one line: images, placeholder, arrived, shown and reference in
+// seconds, the ratio, blocked and relayout in milliseconds, peak RSS in MiB.
 
 #include <png.h>
 #include <sys/resource.h>
@@ -137,8 +138,6 @@ class BenchApp : public wxApp {
   void OnTick(wxTimerEvent&) {
     const auto now = Clock::now();
     if (m_lastTick != Clock::time_point()) m_blocked = std::max(m_blocked, now - m_lastTick);
-    if (getenv("BENCH_DEBUG") && now - m_lastTick > std::chrono::milliseconds(20))
-      std::fprintf(stderr, "gap %.1f ms at step %d\n", Seconds(now - m_lastTick) * 1000, m_step);
     m_lastTick = now;
     Step(now);
   }
@@ -193,13 +192,8 @@ class BenchApp : public wxApp {
         m_dialog->OnFlipTiltClick(click);
         break;
     }
-    const auto mid = Clock::now();
     m_dialog->FindWindow(ovix::qtvrGUIDialog::ID_HTMLWINDOW1)->Update();
-    if (getenv("BENCH_DEBUG"))
-      std::fprintf(stderr, "handler %.1f ms\n", Seconds(mid - start) * 1000);
     m_relayout = std::max(m_relayout, Clock::now() - start);
-    if (getenv("BENCH_DEBUG"))
-      std::fprintf(stderr, "relayout %d %.1f ms\n", change, Seconds(Clock::now() - start) * 1000);
   }
 
   void Finish() {
@@ -210,12 +204,10 @@ class BenchApp : public wxApp {
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     const double reference = ReferenceSeconds(paths);
-    std::printf(
-        "%zu images  placeholder %.3f s  arrived %.3f s  shown %.3f s  reference %.3f s  "
-        "ratio %.2f  blocked %.0f ms  relayout %.0f ms  peak RSS %.0f MiB\n",
-        paths.size(), Seconds(m_placeholder), Seconds(arrived), Seconds(m_shown), reference,
-        Seconds(arrived) / reference, Seconds(m_blocked) * 1000, Seconds(m_relayout) * 1000,
-        usage.ru_maxrss / 1024.0);
+    std::printf("%zu %.3f %.3f %.3f %.3f %.2f %.0f %.0f %.0f\n", paths.size(),
+                Seconds(m_placeholder), Seconds(arrived), Seconds(m_shown), reference,
+                Seconds(arrived) / reference, Seconds(m_blocked) * 1000, Seconds(m_relayout) * 1000,
+                usage.ru_maxrss / 1024.0);
     ExitMainLoop();
   }
 
