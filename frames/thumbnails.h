@@ -42,7 +42,8 @@ using ThumbnailMaker =
 /// threads and keeps them. Start replaces the set: work still queued for the
 /// old one is dropped, and a thumbnail of it that a worker finishes later is
 /// thrown away. Only the thumbnails and one decoded picture per worker are
-/// held at a time.
+/// held at a time. The workers run at a background priority (nice 10), so
+/// that a window on the starting thread stays quick while every core decodes.
 class ThumbnailStore {
  public:
   struct Options {

@@ -23,14 +23,16 @@ namespace ovix {
 /// Lays out the preview's page in `pane` and serves its pictures: each
 /// image's thumbnail, a plain square while the thumbnail is being made, or a
 /// grey square with a cross for an image the conversion would refuse. Once
-/// every image is judged, the refusals go to the log together. The thumbnails are kept until the
-/// next ShowImages, so a new layout decodes nothing. As thumbnails arrive the page is set again, at
-/// most once per kRefreshInterval. Lives on the main thread.
+/// every image is judged, the refusals go to the log together. The
+/// thumbnails are kept until the next ShowImages, so a new layout decodes
+/// nothing. As thumbnails arrive the page is set again, at most once per
+/// kRefreshInterval. Lives on the main thread.
 class ThumbnailView : public wxEvtHandler {
  public:
   static constexpr std::chrono::milliseconds kRefreshInterval{100};
 
-  /// `pane` must outlive the view. `options` say how the thumbnails are made.
+  /// `pane` must outlive the view. `options` say how the thumbnails are made;
+  /// their onArrival is the view's own.
   ThumbnailView(wxHtmlWindow* pane, ThumbnailStore::Options options = {});
   ~ThumbnailView() override;
 
