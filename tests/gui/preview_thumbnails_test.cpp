@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
-#include <wx/spinctrl.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "gui/main_dialog.h"
