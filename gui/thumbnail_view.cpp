@@ -92,7 +92,7 @@ ThumbnailView::ThumbnailView(wxHtmlWindow* pane, ThumbnailStore::Options options
         return std::move(options);
       }()) {
   RegisterPictureHandler();
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SetPage(true); });
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SetPage(); });
 }
 
 ThumbnailView::~ThumbnailView() { Views().erase(m_set); }
@@ -116,7 +116,7 @@ void ThumbnailView::Lay(std::uint32_t rows, bool flipPan, bool flipTilt) {
   m_flipPan = flipPan;
   m_flipTilt = flipTilt;
   m_laid = true;
-  SetPage(false);
+  SetPage();
 }
 
 bool ThumbnailView::Complete() const {
@@ -128,7 +128,7 @@ void ThumbnailView::OnArrival() {
   if (!m_laid || m_refresh.IsRunning()) return;
   const auto since = std::chrono::steady_clock::now() - m_lastSet;
   if (since >= kRefreshInterval) {
-    SetPage(true);
+    SetPage();
   } else {
     const auto wait =
         std::chrono::duration_cast<std::chrono::milliseconds>(kRefreshInterval - since);
@@ -136,7 +136,7 @@ void ThumbnailView::OnArrival() {
   }
 }
 
-void ThumbnailView::SetPage(bool keepScroll) {
+void ThumbnailView::SetPage() {
   m_refresh.Stop();
   m_shown = m_store.Snapshot();
   m_shownDone = static_cast<std::uint32_t>(std::count_if(
@@ -151,10 +151,8 @@ void ThumbnailView::SetPage(bool keepScroll) {
   }
   const std::string page =
       PreviewPage(static_cast<std::uint32_t>(m_paths.size()), m_rows, m_flipPan, m_flipTilt, m_set);
-  int x = 0, y = 0;
-  if (keepScroll) m_pane->GetViewStart(&x, &y);
+  // The pane keeps its scroll position: the pictures fill in where the user looks.
   m_pane->SetPage(wxString::FromUTF8(page));
-  if (keepScroll) m_pane->Scroll(x, y);
   m_lastSet = std::chrono::steady_clock::now();
 }
 

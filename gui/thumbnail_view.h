@@ -51,7 +51,7 @@ class ThumbnailView : public wxEvtHandler {
 
  private:
   void OnArrival();
-  void SetPage(bool keepScroll);
+  void SetPage();
   wxFSFile* Picture(std::uint32_t index, const std::string& url);
 
   wxHtmlWindow* m_pane;

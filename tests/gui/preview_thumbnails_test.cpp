@@ -212,6 +212,31 @@ TEST_F(PreviewThumbnails, ASecondBrowseWhileLoadingShowsOnlyTheNewDirectory) {
     EXPECT_EQ(urls[i].rfind(last, 0), 0u) << "one set of pictures on the last page";
 }
 
+TEST_F(PreviewThumbnails, ArrivingThumbnailsLeaveThePaneWhereItIsScrolled) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  for (int i = 0; i < 20; ++i) WriteTinted(dir / ("f" + std::to_string(i) + ".png"), i);
+  std::atomic<bool> open{false};
+  ThumbnailStore::Options options;
+  options.maker = [&](const std::string& path, Bytes* rgb, std::string* reason) {
+    while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return MakeThumbnail(path, rgb, reason);
+  };
+  dialog.SetThumbnailOptions(std::move(options));
+  dialog.Show();
+  Browse(dir.path());
+  Settle(50);
+  Preview()->Scroll(40, 0);  // the user looks at the end of the row
+  int x = 0, y = 0;
+  Preview()->GetViewStart(&x, &y);
+  ASSERT_GT(x, 0) << "the row is wider than the pane";
+  open = true;
+  ASSERT_TRUE(WaitForThumbnails());
+  int after = 0;
+  Preview()->GetViewStart(&after, &y);
+  EXPECT_EQ(after, x);
+}
+
 TEST_F(PreviewThumbnails, EveryNameShowsItsOwnImage) {
   InitToolkitOnce();
   ScopedTempDir dir;
