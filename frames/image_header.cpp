@@ -12,7 +12,6 @@ namespace ovix {
 
 namespace {
 
-constexpr std::uint64_t kMaxSide = kMaxFrameSide;
 
 // The best compression ratios the formats' codings allow, as decoded bytes (or
 // pixels) per byte of coded data, rounded up with room to spare:
@@ -65,7 +64,7 @@ struct Inspection {
   std::uint64_t dataBytes = 0;  // the coded picture data found, for the message
   std::string damage;           // a header field no decoder may be given, or empty
 
-  bool SidesFit(std::uint64_t w, std::uint64_t h) const { return w <= kMaxSide && h <= kMaxSide; }
+  bool SidesFit(std::uint64_t w, std::uint64_t h) const { return w <= kMaxFrameSide && h <= kMaxFrameSide; }
   // Records one picture; `fits` says whether its data could hold it (only
   // asked for when both sides fit, so its products cannot overflow).
   template <typename Fits>
@@ -556,9 +555,9 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t
   const Inspection result = Inspect(data, size);
   if (!result.known) return true;
   const DeclaredSize& d = result.declared;
-  if (d.width > kMaxSide || d.height > kMaxSide) {
+  if (d.width > kMaxFrameSide || d.height > kMaxFrameSide) {
     *reason = "the file declares " + Pixels(d) + "; a frame may be at most " +
-              std::to_string(kMaxSide) + " pixels wide and high";
+              std::to_string(kMaxFrameSide) + " pixels wide and high";
     return false;
   }
   const std::uint64_t decoded = d.pixels() * kDecodedBytesPerPixel;

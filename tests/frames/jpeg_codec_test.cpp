@@ -116,6 +116,7 @@ TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
   wxImage image = ShadedImage(257, 131, 5);
   image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
   const std::string plain = Encoded(image);
+  const std::string progressive = JpegFixture(image, JpegFlavour::kProgressive);
   const auto turboJpeg = [&] {
     tjhandle encoder = tjInitCompress();
     unsigned char* jpeg = nullptr;
@@ -130,7 +131,7 @@ TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
     return bytes;
   };
   ASSERT_TRUE(turboJpeg() == plain);
-  // Each of TurboJPEG's settings, and libjpeg's memory setting.
+  // Each of TurboJPEG's settings alone.
   using Setting = std::pair<const char*, const char*>;
   const std::vector<Setting> settings = {
       {"TJ_ARITHMETIC", "1"}, {"TJ_OPTIMIZE", "1"}, {"TJ_PROGRESSIVE", "1"}, {"TJ_RESTART", "1"}};
@@ -146,6 +147,10 @@ TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
   all.push_back({"JPEGMEM", "1"});
   UnsetAfterwards allSet(all);
   EXPECT_TRUE(Encoded(image) == plain);
+  // libjpeg would keep a progressive picture's coefficients in 1000 bytes.
+  wxImage decoded;
+  std::string reason;
+  EXPECT_TRUE(DecodeImageBytes(AsBytes(progressive), &decoded, &reason)) << reason;
 }
 
 // The largest difference of any channel of any pixel.
