@@ -29,25 +29,8 @@ build=build
 cmake --preset default >/dev/null
 cmake --build --preset default -j 6 --target bench_preview render_dataset >/dev/null
 
-# name columns rows width height format
-render() {
-  local dir=$data/$1
-  [ -f "$dir/.complete" ] && return
-  rm -rf "$dir"
-  echo "rendering $1 ($2 x $3 views of $4 x $5, $6)" >&2
-  "$build/render_dataset" "$dir" "$2" "$3" "$4" "$5" "$6"
-  touch "$dir/.complete"
-}
-mkdir -p "$data"
-for s in $sets; do
-  case $s in
-    jpg-1280) render jpg-1280 36 5 1280 960 jpg ;;
-    png-1280) render png-1280 36 5 1280 960 png ;;
-    jpg-1920) render jpg-1920 72 5 1920 1440 jpg ;;
-    png-1920) render png-1920 72 5 1920 1440 png ;;
-    *) echo "unknown data set $s" >&2; exit 2 ;;
-  esac
-done
+source bench/datasets.sh
+render_sets "$sets"
 
 printf '%-9s %6s %11s %8s %9s %6s %6s %10s %11s %9s %4s\n' \
   "data set" images placeholder arrived reference ratio shown blocked_ms relayout_ms peakMiB ok
