@@ -1,0 +1,136 @@
+#pragma once
+// What a QuickTime VR object movie holds, as a reader finds it: the kind of
+// movie, the view matrix and its settings (the 'obji' atom of a QTVR 2.x movie,
+// or the 'NAVG' user data of a QTVR 1.0 movie), and where each frame of the
+// image track lies in the file. Damage that the reader finds is listed with the
+// atom path and the byte offset where it lies; a description is returned for
+// any bytes, so a damaged file still says as much as can be read from it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "movie/byte_writer.h"
+
+namespace ovix {
+
+enum class MovieKind {
+  NotQuickTime,    // no atom structure could be read at all
+  PlainQuickTime,  // a QuickTime (or MP4) movie without a QuickTime VR object
+  Qtvr1Object,     // ctyp 'stna' with a 'NAVG' user data item
+  Qtvr2Object,     // ctyp 'qtvr' with QTVR, object and image tracks
+};
+
+/// The printable name of a kind: "QTVR 2.x object movie", ...
+const char* MovieKindName(MovieKind kind);
+
+/// animationSettings bits.
+namespace animation {
+constexpr std::uint32_t kAnimateViewFrames = 1u << 0;
+constexpr std::uint32_t kPalindromeViewFrames = 1u << 1;
+constexpr std::uint32_t kStartViewFramesAtFirst = 1u << 2;
+constexpr std::uint32_t kAnimateViews = 1u << 3;
+constexpr std::uint32_t kPalindromeViews = 1u << 4;
+constexpr std::uint32_t kSyncViewToFrameRate = 1u << 5;
+constexpr std::uint32_t kDontLoopViewFrames = 1u << 6;
+constexpr std::uint32_t kPlayEveryFrame = 1u << 7;
+}  // namespace animation
+
+/// controlSettings bits.
+namespace control {
+constexpr std::uint32_t kWrapPan = 1u << 0;
+constexpr std::uint32_t kWrapTilt = 1u << 1;
+constexpr std::uint32_t kCanZoom = 1u << 2;
+constexpr std::uint32_t kReverseHControl = 1u << 3;
+constexpr std::uint32_t kReverseVControl = 1u << 4;
+constexpr std::uint32_t kSwapHVControl = 1u << 5;
+constexpr std::uint32_t kTranslation = 1u << 6;
+}  // namespace control
+
+/// The object node's fields, named as in the 'obji' atom. Angles and rates are
+/// in degrees. A QTVR 1.0 movie fills them from its 'NAVG' item: the pan and
+/// tilt ranges, the initial angles and the field of view; the rest keeps the
+/// defaults below (one view state, no animation, no control settings).
+struct ObjectInfo {
+  std::uint16_t majorVersion = 0;
+  std::uint16_t minorVersion = 0;
+  std::uint16_t movieType = 0;
+  std::uint16_t viewStateCount = 1;
+  std::uint16_t defaultViewState = 1;  // 1-based
+  std::uint16_t mouseDownViewState = 1;
+  std::uint32_t viewDuration = 0;  // in the image track's time scale
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  float mouseMotionScale = 180.0f;
+  float minPan = 0.0f;
+  float maxPan = 0.0f;
+  float defaultPan = 0.0f;
+  float minTilt = 0.0f;  // the tilt of row 0; may be larger than maxTilt
+  float maxTilt = 0.0f;
+  float defaultTilt = 0.0f;
+  float minFieldOfView = 0.0f;
+  float fieldOfView = 0.0f;
+  float defaultFieldOfView = 0.0f;
+  float defaultViewCenterH = 0.0f;
+  float defaultViewCenterV = 0.0f;
+  float viewRate = 0.0f;
+  float frameRate = 0.0f;
+  std::uint32_t animationSettings = 0;
+  std::uint32_t controlSettings = 0;
+};
+
+/// One sample of the image track: where its bytes lie and when it plays.
+struct FrameSample {
+  std::uint64_t offset = 0;  // from the start of the file
+  std::uint32_t size = 0;
+  std::uint64_t time = 0;  // start, in the track's time scale
+  std::uint32_t duration = 0;
+};
+
+/// The track whose frames are the views.
+struct ImageTrackInfo {
+  std::uint32_t trackId = 0;
+  FourCC codec{"\0\0\0\0"};  // the data format of the first sample description
+  std::uint16_t width = 0;   // of the sample description
+  std::uint16_t height = 0;
+  std::uint32_t timeScale = 0;  // of the media header
+  std::uint64_t duration = 0;   // the sum of the sample durations
+  std::vector<FrameSample> samples;
+};
+
+/// A fault (a problem) or a remark (a note) about one place in the file.
+struct Finding {
+  std::string path;         // atom path, such as "moov/trak[3]/mdia/minf/stbl/stsz"
+  std::uint64_t offset = 0;  // of the atom, or of the bad field within it
+  std::string message;
+};
+
+struct ObjectDescription {
+  MovieKind kind = MovieKind::NotQuickTime;
+  std::uint64_t fileSize = 0;
+  std::uint32_t movieTimeScale = 0;  // of 'mvhd'
+  std::uint64_t movieDuration = 0;
+  FourCC controllerType{"\0\0\0\0"};  // user data 'ctyp'; zero when there is none
+  ObjectInfo object;
+  bool hasImageTrack = false;
+  ImageTrackInfo image;
+  std::vector<Finding> problems;
+  std::vector<Finding> notes;
+
+  /// Frames per view: the image track's samples divided among
+  /// columns x rows x view states. 1 unless the views are animated.
+  std::uint32_t FramesPerView() const;
+  /// The index into image.samples of frame `frame` of the view at `row`,
+  /// `column` in view state `viewState` (0-based), or -1 when there is none.
+  /// View (r, c) of state s starts at time ((s * rows + r) * columns + c) * viewDuration.
+  long long SampleIndex(std::uint32_t viewState, std::uint32_t row, std::uint32_t column,
+                        std::uint32_t frame = 0) const;
+};
+
+/// Reads the movie at `path` without loading it whole. False with a message
+/// naming the file and the reason when the file cannot be opened or read; any
+/// bytes that can be read yield a description, whose kind and problems say
+/// what the file is and what is wrong with it.
+bool DescribeMovieFile(const std::string& path, ObjectDescription* out, std::string* err);
+
+}  // namespace ovix
