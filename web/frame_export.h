@@ -1,0 +1,43 @@
+#pragma once
+// The views of a movie as JPEG files for the page: JPEG frames exactly as the
+// movie holds them, frames of any other codec decoded and encoded as JPEG.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "movie/byte_writer.h"
+#include "movie/movie_file.h"
+#include "movie/object_description.h"
+
+namespace ovix {
+
+class FrameExporter {
+ public:
+  /// Opens the movie at `path`, described by `movie`. Fails with a message
+  /// naming the file and the reason when it cannot be read, or naming the
+  /// codec when its frames cannot be decoded.
+  static std::unique_ptr<FrameExporter> Create(const std::string& path,
+                                               const ObjectDescription& movie, std::string* err);
+  ~FrameExporter();
+
+  /// Whether frames are copied as they are, without decoding.
+  bool copies() const { return m_copies; }
+
+  /// The JPEG file of sample `sample` of the image track. False with a
+  /// message naming the movie, the frame and the reason.
+  bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
+
+ private:
+  FrameExporter(std::unique_ptr<MovieFile> file, const ObjectDescription& movie);
+
+  std::unique_ptr<MovieFile> m_file;
+  const ObjectDescription& m_movie;
+  bool m_copies = false;
+};
+
+/// The codec as printed in messages: its four characters, or hex bytes when
+/// they are not printable.
+std::string CodecName(const FourCC& codec);
+
+}  // namespace ovix

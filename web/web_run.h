@@ -1,0 +1,33 @@
+#pragma once
+// ovix-web: the command line, and the export from a movie to a site.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace ovix {
+
+struct WebOptions {
+  std::string movie;
+  std::string outDir;
+  std::string title;  // empty: named after the movie
+  bool autoplay = false;
+  bool force = false;
+};
+
+/// The title of a page made from `moviePath` without --title: the movie's
+/// file name without its extension, or the directory's name for ovix's own
+/// "output.mov".
+std::string DefaultTitle(const std::string& moviePath);
+
+/// Writes the site for `options`. False with a message naming the file and
+/// the reason; then nothing of the site is left behind.
+bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warnings,
+                std::string* err);
+
+/// Runs ovix-web with the arguments after the program name. Returns the exit
+/// status: 0 when the site was written (or help or the version was asked
+/// for), 1 on any error, with the message on `err`.
+int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace ovix
