@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "movie/byte_writer.h"
+#include "movie/finding.h"
 
 namespace ovix {
 
@@ -85,6 +86,7 @@ struct FrameSample {
   std::uint32_t size = 0;
   std::uint64_t time = 0;  // start, in the track's time scale
   std::uint32_t duration = 0;
+  bool sync = true;  // a key frame: it decodes without the frames before it
 };
 
 /// The track whose frames are the views.
@@ -93,16 +95,13 @@ struct ImageTrackInfo {
   FourCC codec{"\0\0\0\0"};  // the data format of the first sample description
   std::uint16_t width = 0;   // of the sample description
   std::uint16_t height = 0;
+  std::uint16_t depth = 0;      // bits per pixel of the sample description
   std::uint32_t timeScale = 0;  // of the media header
   std::uint64_t duration = 0;   // the sum of the sample durations
   std::vector<FrameSample> samples;
-};
-
-/// A fault (a problem) or a remark (a note) about one place in the file.
-struct Finding {
-  std::string path;         // atom path, such as "moov/trak[3]/mdia/minf/stbl/stsz"
-  std::uint64_t offset = 0;  // of the atom, or of the bad field within it
-  std::string message;
+  /// The first sample description entry after its 16-byte header: the video
+  /// fields, then any extension atoms a decoder may need.
+  Bytes descriptionRest;
 };
 
 struct ObjectDescription {
@@ -112,6 +111,9 @@ struct ObjectDescription {
   std::uint64_t movieDuration = 0;
   FourCC controllerType{"\0\0\0\0"};  // user data 'ctyp'; zero when there is none
   ObjectInfo object;
+  /// Where the object fields were read: the 'obji' QT atom or the 'NAVG' atom.
+  std::string objectInfoPath;
+  std::uint64_t objectInfoOffset = 0;
   bool hasImageTrack = false;
   ImageTrackInfo image;
   std::vector<Finding> problems;

@@ -1,0 +1,373 @@
+#include "movie/movie_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "movie/byte_reader.h"
+#include "movie/object_checks.h"
+
+namespace ovix {
+
+namespace {
+
+constexpr std::size_t kObjiSize = 88;  // the 'obji' data after its QT atom header
+constexpr std::size_t kNavgSize = 48;
+constexpr std::size_t kMaxQtvrSamples = 16;  // one per node; more are not described
+
+struct Reader {
+  const ByteSource& source;
+  MovieReading& movie;
+  Findings findings;
+
+  bool Body(const FileAtom& atom, Bytes* body) {
+    std::string err;
+    if (ReadAtomBody(source, atom, body, &err)) return true;
+    findings.Problem(atom.path, atom.offset, err);
+    return false;
+  }
+
+  void ReadMovieHeader(const FileAtom& moov) {
+    const FileAtom* mvhd = moov.Child("mvhd");
+    Bytes body;
+    if (!mvhd) {
+      findings.Problem(moov.path, moov.offset, "no movie header 'mvhd'");
+      return;
+    }
+    if (!Body(*mvhd, &body)) return;
+    ByteReader r(body);
+    const bool v1 = r.U8() == 1;
+    r.Skip(3 + (v1 ? 16 : 8));
+    movie.description.movieTimeScale = r.U32();
+    movie.description.movieDuration = v1 ? r.U64() : r.U32();
+    if (!r.ok()) findings.Problem(mvhd->path, mvhd->offset, "too short for its time scale and duration");
+  }
+
+  void ReadTrack(const FileAtom& trak) {
+    TrackReading t;
+    t.trak = &trak;
+    Bytes body;
+    if (const FileAtom* tkhd = trak.Child("tkhd"); tkhd && Body(*tkhd, &body)) {
+      ByteReader r(body);
+      const bool v1 = r.U8() == 1;
+      r.Skip(3 + (v1 ? 16 : 8));
+      t.trackId = r.U32();
+      if (!r.ok()) findings.Problem(tkhd->path, tkhd->offset, "too short for its track ID");
+    } else if (!tkhd) {
+      findings.Problem(trak.path, trak.offset, "no track header 'tkhd'");
+    }
+    if (const FileAtom* tref = trak.Child("tref")) {
+      for (const FileAtom& ref : tref->children) {
+        TrackReference reference{ref.type, {}};
+        if (Body(ref, &body)) {
+          ByteReader r(body);
+          while (r.remaining() >= 4) reference.trackIds.push_back(r.U32());
+        }
+        t.references.push_back(std::move(reference));
+      }
+    }
+    const FileAtom* mdia = trak.Child("mdia");
+    if (!mdia) {
+      findings.Problem(trak.path, trak.offset, "no media atom 'mdia'");
+      movie.tracks.push_back(std::move(t));
+      return;
+    }
+    if (const FileAtom* mdhd = mdia->Child("mdhd"); mdhd && Body(*mdhd, &body)) {
+      ByteReader r(body);
+      const bool v1 = r.U8() == 1;
+      r.Skip(3 + (v1 ? 16 : 8));
+      t.timeScale = r.U32();
+      t.mediaDuration = v1 ? r.U64() : r.U32();
+      if (!r.ok()) findings.Problem(mdhd->path, mdhd->offset, "too short for its time scale and duration");
+    } else if (!mdhd) {
+      findings.Problem(mdia->path, mdia->offset, "no media header 'mdhd'");
+    }
+    if (const FileAtom* hdlr = mdia->Child("hdlr"); hdlr && Body(*hdlr, &body)) {
+      ByteReader r(body);
+      r.Skip(8);  // version, flags, component type
+      t.handlerSubtype = r.Code();
+    } else if (!hdlr) {
+      findings.Problem(mdia->path, mdia->offset, "no media handler 'hdlr'");
+    }
+    const FileAtom* minf = mdia->Child("minf");
+    const FileAtom* stbl = minf ? minf->Child("stbl") : nullptr;
+    if (stbl)
+      t.table = ReadSampleTable(source, *stbl, &findings);
+    else
+      findings.Problem(minf ? minf->path : mdia->path, minf ? minf->offset : mdia->offset,
+                       "no sample table 'stbl'");
+    movie.tracks.push_back(std::move(t));
+  }
+
+  const TrackReading* FirstTrack(FourCC subtype) const {
+    for (const TrackReading& t : movie.tracks)
+      if (t.handlerSubtype == subtype) return &t;
+    return nullptr;
+  }
+
+  // The track `from` refers to with one of `types`, or without such a
+  // reference the first track of `subtype`.
+  const TrackReading* Referenced(const TrackReading& from, std::initializer_list<FourCC> types, FourCC subtype) {
+    for (FourCC type : types) {
+      const std::vector<std::uint32_t> ids = from.Referenced(type);
+      if (ids.empty()) continue;
+      if (const TrackReading* t = movie.Track(ids[0])) return t;
+      const FileAtom* tref = from.trak->Child("tref");
+      findings.Problem(tref->path, tref->offset,
+                       "the " + PrintableCode(type) + " reference names track " + std::to_string(ids[0]) +
+                           ", which the movie does not have");
+      return nullptr;
+    }
+    return FirstTrack(subtype);
+  }
+
+  // The QT atom container of sample `index` of `track`.
+  const QtAtomTree* ReadQtSample(const TrackReading& track, std::size_t index) {
+    const FrameSample& s = track.table.samples[index];
+    Bytes bytes;
+    std::string err;
+    const std::string path = track.trak->path + "/sample[" + std::to_string(index + 1) + "]";
+    if (!source.Read(s.offset, s.size, &bytes, &err)) {
+      findings.Problem(path, s.offset, err);
+      return nullptr;
+    }
+    movie.qtAtomContainers.push_back(ReadQtAtomTree(std::move(bytes), s.offset, path, &findings));
+    return &movie.qtAtomContainers.back();
+  }
+
+  void DescribeQtvrTrack(const TrackReading& qtvr) {
+    if (qtvr.table.descriptions.empty()) return;
+    const SampleDescription& d = qtvr.table.descriptions[0];
+    const FileAtom* stsd = qtvr.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
+    const std::string path = stsd->path + "/" + CodeName(d.format);
+    if (!(d.format == FourCC("qtvr"))) {
+      findings.Problem(path, d.offset, "the QTVR track's sample description is " + PrintableCode(d.format) +
+                                           ", not 'qtvr'");
+      return;
+    }
+    movie.qtAtomContainers.push_back(ReadQtAtomTree(d.rest, d.offset + 16, path, &findings));
+    const QtAtomTree& world = movie.qtAtomContainers.back();
+    if (!world.Find("vrsc")) findings.Problem(path, d.offset, "no VR world header 'vrsc'");
+    if (!world.Find("nloc")) findings.Problem(path, d.offset, "no node location 'nloc'");
+    for (std::size_t i = 0; i < std::min(kMaxQtvrSamples, qtvr.table.samples.size()); ++i) ReadQtSample(qtvr, i);
+  }
+
+  void ReadObji(const QtAtomTree& sample, const QtAtomNode& obji) {
+    if (obji.dataSize < kObjiSize) {
+      findings.Problem(obji.path, obji.offset,
+                       "'obji' holds " + std::to_string(obji.dataSize) + " bytes, not " + std::to_string(kObjiSize));
+      return;
+    }
+    if (obji.dataSize > kObjiSize)
+      findings.Note(obji.path, obji.offset,
+                    "'obji' holds " + std::to_string(obji.dataSize) + " bytes; the " +
+                        std::to_string(obji.dataSize - kObjiSize) + " after the first " + std::to_string(kObjiSize) +
+                        " are not read");
+    ByteReader r = sample.Data(obji);
+    ObjectInfo& o = movie.description.object;
+    o.majorVersion = r.U16();
+    o.minorVersion = r.U16();
+    o.movieType = r.U16();
+    o.viewStateCount = r.U16();
+    o.defaultViewState = r.U16();
+    o.mouseDownViewState = r.U16();
+    o.viewDuration = r.U32();
+    o.columns = r.U32();
+    o.rows = r.U32();
+    o.mouseMotionScale = r.F32();
+    o.minPan = r.F32();
+    o.maxPan = r.F32();
+    o.defaultPan = r.F32();
+    o.minTilt = r.F32();
+    o.maxTilt = r.F32();
+    o.defaultTilt = r.F32();
+    o.minFieldOfView = r.F32();
+    o.fieldOfView = r.F32();
+    o.defaultFieldOfView = r.F32();
+    o.defaultViewCenterH = r.F32();
+    o.defaultViewCenterV = r.F32();
+    o.viewRate = r.F32();
+    o.frameRate = r.F32();
+    o.animationSettings = r.U32();
+    o.controlSettings = r.U32();
+  }
+
+  const TrackReading* DescribeQtvr2() {
+    ObjectDescription& d = movie.description;
+    const FileAtom* moov = movie.atoms.Find("moov");
+    const TrackReading* qtvr = FirstTrack("qtvr");
+    const TrackReading* object = nullptr;
+    if (qtvr) {
+      DescribeQtvrTrack(*qtvr);
+      object = Referenced(*qtvr, {"obje"}, "obje");
+    } else {
+      findings.Problem(moov->path, moov->offset, "no QTVR track (media handler 'qtvr')");
+      object = FirstTrack("obje");
+    }
+    if (!object) {
+      findings.Problem(moov->path, moov->offset, "no object track (media handler 'obje')");
+      return FirstTrack("vide");
+    }
+    const TrackReading* image = Referenced(*object, {"imgt", "imtr"}, "vide");
+    if (object->table.samples.empty()) {
+      findings.Problem(object->trak->path, object->trak->offset, "the object track has no sample");
+    } else if (const QtAtomTree* sample = ReadQtSample(*object, 0)) {
+      if (const QtAtomNode* obji = sample->Find("obji")) {
+        ReadObji(*sample, *obji);
+        d.objectInfoPath = obji->path;
+        d.objectInfoOffset = obji->offset;
+      } else {
+        findings.Problem(sample->path, sample->offset, "the object sample holds no object information 'obji'");
+      }
+    }
+    return image;
+  }
+
+  const TrackReading* DescribeQtvr1(const FileAtom* navg) {
+    ObjectDescription& d = movie.description;
+    const FileAtom* moov = movie.atoms.Find("moov");
+    if (!navg) {
+      findings.Problem(moov->path, moov->offset, "no object description 'NAVG' in the movie's user data");
+      return FirstTrack("vide");
+    }
+    Bytes body;
+    if (!Body(*navg, &body)) return FirstTrack("vide");
+    if (body.size() + 8 < kNavgSize) {
+      findings.Problem(navg->path, navg->offset,
+                       "'NAVG' is " + std::to_string(body.size() + 8) + " bytes, not " + std::to_string(kNavgSize));
+      return FirstTrack("vide");
+    }
+    ByteReader r(body);
+    ObjectInfo& o = d.object;
+    o.majorVersion = r.U16();
+    o.columns = r.U16();
+    o.rows = r.U16();
+    r.Skip(2);  // reserved1
+    const std::uint16_t loopSize = r.U16();
+    const std::uint16_t frameDuration = r.U16();
+    o.movieType = r.U16();
+    r.Skip(2);  // loopTicks
+    const auto fixed = [&r] { return static_cast<float>(r.Fixed16_16()); };
+    o.fieldOfView = o.defaultFieldOfView = o.minFieldOfView = fixed();
+    o.minPan = fixed();
+    o.maxPan = fixed();
+    o.maxTilt = fixed();  // endVPan comes before startVPan
+    o.minTilt = fixed();
+    o.defaultPan = fixed();
+    o.defaultTilt = fixed();
+    o.viewDuration = static_cast<std::uint32_t>(std::max<std::uint16_t>(loopSize, 1)) * frameDuration;
+    if (loopSize > 1) o.animationSettings |= animation::kAnimateViewFrames;
+    // A full turn of pan wraps around, as QTVR 1.0 players do.
+    if (std::fabs(o.maxPan - o.minPan) >= 360.0f) o.controlSettings |= control::kWrapPan;
+    if (o.majorVersion != 1)
+      findings.Note(navg->path, navg->offset, "'NAVG' version " + std::to_string(o.majorVersion) + ", not 1");
+    d.objectInfoPath = navg->path;
+    d.objectInfoOffset = navg->offset;
+    return FirstTrack("vide");
+  }
+
+  void DescribeImageTrack(const TrackReading& track) {
+    ImageTrackInfo& image = movie.description.image;
+    movie.description.hasImageTrack = true;
+    image.trackId = track.trackId;
+    image.timeScale = track.timeScale;
+    image.duration = track.table.duration;
+    image.samples = track.table.samples;
+    if (track.table.descriptions.empty()) return;
+    const SampleDescription& d = track.table.descriptions[0];
+    image.codec = d.format;
+    image.descriptionRest = d.rest;
+    VideoFields video;
+    if (ReadVideoFields(d.rest, &video)) {
+      image.width = video.width;
+      image.height = video.height;
+      image.depth = video.depth;
+    } else {
+      const FileAtom* stsd = track.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
+      findings.Problem(stsd->path, d.offset, "the image track's sample description is too short for a video one");
+    }
+  }
+
+  void Read() {
+    ObjectDescription& d = movie.description;
+    d.fileSize = source.Size();
+    movie.atoms = ReadAtomTree(source, &findings);
+    if (!movie.atoms.quickTime) {
+      findings = Findings{};
+      findings.Problem("the file", 0, "not a QuickTime file: it does not begin with QuickTime atoms");
+      d.kind = MovieKind::NotQuickTime;
+      return;
+    }
+    d.kind = MovieKind::PlainQuickTime;
+    const FileAtom* moov = movie.atoms.Find("moov");
+    if (!moov) {
+      findings.Problem("the file", 0, "no movie atom 'moov'");
+      return;
+    }
+    ReadMovieHeader(*moov);
+    for (const FileAtom* trak : moov->Children("trak")) ReadTrack(*trak);
+
+    const FileAtom* udta = moov->Child("udta");
+    const FileAtom* ctyp = udta ? udta->Child("ctyp") : nullptr;
+    const FileAtom* navg = udta ? udta->Child("NAVG") : nullptr;
+    Bytes body;
+    if (ctyp && Body(*ctyp, &body) && body.size() >= 4) d.controllerType = CodeAt(body.data());
+
+    const bool objectTrack = FirstTrack("obje") != nullptr;
+    const TrackReading* image = nullptr;
+    if (d.controllerType == FourCC("qtvr") || (objectTrack && FirstTrack("qtvr"))) {
+      if (!objectTrack) {
+        findings.Note(ctyp->path, ctyp->offset, "a QuickTime VR movie without an object track (a panorama)");
+      } else {
+        d.kind = MovieKind::Qtvr2Object;
+        if (!(d.controllerType == FourCC("qtvr")))
+          findings.Problem(ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
+                           ctyp ? "controller type " + PrintableCode(d.controllerType) + ", not 'qtvr'"
+                                : std::string("no controller type 'ctyp' in the movie's user data"));
+        image = DescribeQtvr2();
+      }
+    } else if (d.controllerType == FourCC("stna") || navg) {
+      d.kind = MovieKind::Qtvr1Object;
+      if (!(d.controllerType == FourCC("stna")))
+        findings.Problem(ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
+                         ctyp ? "controller type " + PrintableCode(d.controllerType) + ", not 'stna'"
+                              : std::string("no controller type 'ctyp' in the movie's user data"));
+      image = DescribeQtvr1(navg);
+    } else if (d.controllerType == FourCC("STpn")) {
+      findings.Note(ctyp->path, ctyp->offset, "a QTVR 1.0 panorama, not an object movie");
+    }
+    if (d.kind != MovieKind::PlainQuickTime) {
+      if (image)
+        DescribeImageTrack(*image);
+      else
+        findings.Problem(moov->path, moov->offset, "no image track (a video track with the views)");
+      CheckObjectMovie(source, d, &findings);
+    } else if (const TrackReading* video = FirstTrack("vide")) {
+      DescribeImageTrack(*video);
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::uint32_t> TrackReading::Referenced(FourCC type) const {
+  for (const TrackReference& r : references)
+    if (r.type == type) return r.trackIds;
+  return {};
+}
+
+const TrackReading* MovieReading::Track(std::uint32_t trackId) const {
+  for (const TrackReading& t : tracks)
+    if (t.trackId == trackId) return &t;
+  return nullptr;
+}
+
+std::unique_ptr<MovieReading> ReadMovie(const ByteSource& source) {
+  auto movie = std::make_unique<MovieReading>();
+  Reader reader{source, *movie, {}};
+  reader.Read();
+  movie->description.problems = std::move(reader.findings.problems);
+  movie->description.notes = std::move(reader.findings.notes);
+  return movie;
+}
+
+}  // namespace ovix

@@ -1,0 +1,56 @@
+#pragma once
+// Reads a whole movie: its atom tree, every track's handler, references and
+// sample table, the QT atom containers of the QuickTime VR tracks, and from
+// them the object description with every problem and note found on the way.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "movie/atom_tree.h"
+#include "movie/movie_file.h"
+#include "movie/object_description.h"
+#include "movie/qt_atom_tree.h"
+#include "movie/sample_table.h"
+
+namespace ovix {
+
+struct TrackReference {
+  FourCC type{"\0\0\0\0"};
+  std::vector<std::uint32_t> trackIds;
+};
+
+struct TrackReading {
+  const FileAtom* trak = nullptr;
+  std::uint32_t trackId = 0;
+  FourCC handlerSubtype{"\0\0\0\0"};  // 'vide', 'qtvr', 'obje', ...
+  std::uint32_t timeScale = 0;
+  std::uint64_t mediaDuration = 0;
+  std::vector<TrackReference> references;
+  SampleTable table;
+
+  /// The track IDs this track refers to with `type`; empty without such a reference.
+  std::vector<std::uint32_t> Referenced(FourCC type) const;
+};
+
+struct MovieReading {
+  AtomTree atoms;
+  std::vector<TrackReading> tracks;
+  /// The sample description of the QTVR track and the samples of the QTVR and
+  /// object tracks, each a QT atom container.
+  std::vector<QtAtomTree> qtAtomContainers;
+  ObjectDescription description;
+
+  MovieReading() = default;
+  MovieReading(const MovieReading&) = delete;
+  MovieReading& operator=(const MovieReading&) = delete;
+
+  /// The track with ID `trackId`, or null.
+  const TrackReading* Track(std::uint32_t trackId) const;
+};
+
+/// Reads everything `source` holds. Never fails: what cannot be read is a
+/// problem of the description.
+std::unique_ptr<MovieReading> ReadMovie(const ByteSource& source);
+
+}  // namespace ovix

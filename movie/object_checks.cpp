@@ -1,0 +1,110 @@
+#include "movie/object_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "movie/byte_reader.h"
+
+namespace ovix {
+
+namespace {
+
+constexpr float kMaxRate = 100.0f;
+constexpr std::size_t kMaxFramesNamed = 5;  // bad frames named one by one; the rest are counted
+
+std::string Degrees(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+bool Within(float v, float a, float b) {
+  // Ranges may run either way (tilt 90 to -90); allow float rounding.
+  const float lo = std::min(a, b), hi = std::max(a, b);
+  const float slack = 1e-4f * std::max(1.0f, std::max(std::fabs(lo), std::fabs(hi)));
+  return v >= lo - slack && v <= hi + slack;
+}
+
+void CheckFields(const ObjectDescription& movie, Findings* findings) {
+  const ObjectInfo& o = movie.object;
+  const auto problem = [&](const std::string& message) {
+    findings->Problem(movie.objectInfoPath, movie.objectInfoOffset, message);
+  };
+  if (o.columns == 0 || o.rows == 0)
+    problem("the matrix is " + std::to_string(o.columns) + " columns x " + std::to_string(o.rows) +
+            " rows; both must be at least 1");
+  if (o.viewStateCount == 0) problem("viewStateCount is 0; a movie has at least one view state");
+  if (o.defaultViewState < 1 || o.defaultViewState > o.viewStateCount)
+    problem("defaultViewState " + std::to_string(o.defaultViewState) + " is not a view state of 1 to " +
+            std::to_string(o.viewStateCount));
+  if (o.mouseDownViewState < 1 || o.mouseDownViewState > o.viewStateCount)
+    problem("mouseDownViewState " + std::to_string(o.mouseDownViewState) + " is not a view state of 1 to " +
+            std::to_string(o.viewStateCount));
+  if (o.viewDuration == 0) problem("viewDuration is 0");
+  if (!Within(o.defaultPan, o.minPan, o.maxPan))
+    problem("defaultPan " + Degrees(o.defaultPan) + " lies outside the pan range " + Degrees(o.minPan) + " to " +
+            Degrees(o.maxPan));
+  if (!Within(o.defaultTilt, o.minTilt, o.maxTilt))
+    problem("defaultTilt " + Degrees(o.defaultTilt) + " lies outside the tilt range " + Degrees(o.minTilt) +
+            " to " + Degrees(o.maxTilt));
+  if (!Within(o.defaultFieldOfView, o.minFieldOfView, o.fieldOfView))
+    problem("defaultFieldOfView " + Degrees(o.defaultFieldOfView) + " lies outside the field of view range " +
+            Degrees(o.minFieldOfView) + " to " + Degrees(o.fieldOfView));
+  if (!(std::fabs(o.viewRate) <= kMaxRate)) problem("viewRate " + Degrees(o.viewRate) + " is outside -100 to 100");
+  if (!(std::fabs(o.frameRate) <= kMaxRate))
+    problem("frameRate " + Degrees(o.frameRate) + " is outside -100 to 100");
+}
+
+void CheckFrameCount(const ObjectDescription& movie, Findings* findings) {
+  const ObjectInfo& o = movie.object;
+  const std::uint64_t views = std::uint64_t{o.columns} * o.rows * std::max<std::uint16_t>(o.viewStateCount, 1);
+  const std::uint64_t framesPerView = movie.FramesPerView();
+  const std::uint64_t frames = movie.image.samples.size();
+  if (views == 0 || frames == views * framesPerView) return;
+  findings->Problem(movie.objectInfoPath, movie.objectInfoOffset,
+                    "the image track has " + std::to_string(frames) + " frames, but " + std::to_string(o.columns) +
+                        " columns x " + std::to_string(o.rows) + " rows x " + std::to_string(o.viewStateCount) +
+                        " view states x " + std::to_string(framesPerView) + " frames per view make " +
+                        std::to_string(views * framesPerView));
+}
+
+void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
+  const std::string path = "image track " + std::to_string(movie.image.trackId);
+  std::size_t bad = 0;
+  Bytes head, tail;
+  std::string err;
+  for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
+    const FrameSample& s = movie.image.samples[i];
+    std::string fault;
+    if (s.size < 4 || !source.Read(s.offset, 2, &head, &err) || !source.Read(s.offset + s.size - 2, 2, &tail, &err))
+      fault = "is not there or too short for a JPEG image";  // outside the file: already a problem
+    else if (head[0] != 0xFF || head[1] != 0xD8)
+      fault = "does not start with a JPEG start-of-image marker (FF D8)";
+    else if (tail[0] != 0xFF || tail[1] != 0xD9)
+      fault = "does not end with a JPEG end-of-image marker (FF D9)";
+    if (fault.empty()) continue;
+    if (++bad <= kMaxFramesNamed)
+      findings->Problem(path + " frame " + std::to_string(i + 1), s.offset,
+                        "frame " + std::to_string(i + 1) + " (" + std::to_string(s.size) + " bytes) " + fault);
+  }
+  if (bad > kMaxFramesNamed)
+    findings->Problem(path, movie.image.samples.front().offset,
+                      std::to_string(bad - kMaxFramesNamed) + " more frames are not whole JPEG images");
+}
+
+}  // namespace
+
+bool IsJpegCodec(FourCC codec) {
+  return codec == FourCC("jpeg") || codec == FourCC("mjpa") || codec == FourCC("AVDJ") || codec == FourCC("dmb1");
+}
+
+void CheckObjectMovie(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
+  if (movie.objectInfoPath.empty()) return;  // no object fields were read: already a problem
+  CheckFields(movie, findings);
+  if (!movie.hasImageTrack) return;
+  CheckFrameCount(movie, findings);
+  if (IsJpegCodec(movie.image.codec)) CheckJpegFrames(source, movie, findings);
+}
+
+}  // namespace ovix

@@ -1,0 +1,48 @@
+#pragma once
+// A track's sample table ('stbl') read into where every sample lies and when
+// it plays: 'stsd' (descriptions), 'stts' (durations), 'stsc' (samples per
+// chunk, in runs), 'stsz' (one size for all or one per sample), 'stco' or
+// 'co64' (chunk offsets from the start of the file) and 'stss' (key frames).
+// Every count is checked against the bytes that hold it before anything is
+// allocated, and the tables are checked against each other and the file.
+
+#include <cstdint>
+#include <vector>
+
+#include "movie/atom_tree.h"
+#include "movie/object_description.h"
+
+namespace ovix {
+
+struct SampleDescription {
+  std::uint64_t offset = 0;  // of the entry in the file
+  std::uint32_t size = 0;
+  FourCC format{"\0\0\0\0"};
+  std::uint16_t dataReferenceIndex = 0;
+  Bytes rest;  // the entry after its 16-byte header
+};
+
+/// The fields of a video sample description that follow the entry header.
+struct VideoFields {
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint16_t depth = 0;
+  std::string compressorName;
+};
+/// False when `rest` is too short for the video fields.
+bool ReadVideoFields(const Bytes& rest, VideoFields* out);
+
+struct SampleTable {
+  std::vector<SampleDescription> descriptions;
+  std::vector<FrameSample> samples;
+  std::uint64_t duration = 0;  // the sum of the sample durations
+};
+
+/// The most samples one track may have here, whatever its tables say.
+constexpr std::size_t kMaxSamples = 1u << 24;
+
+/// Reads the sample table `stbl` of `source`. Problems go to `findings`; the
+/// samples that the tables place consistently are kept.
+SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings);
+
+}  // namespace ovix
