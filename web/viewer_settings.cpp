@@ -115,10 +115,7 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
 
   const std::uint32_t control = o.controlSettings;
   const double panRange = o.maxPan - o.minPan;
-  // A QTVR 1.0 movie has no control settings: a pan over a full turn wraps.
-  s.wrapPan = movie.kind == MovieKind::Qtvr1Object
-                  ? Usable(panRange) && std::fabs(panRange) >= 359.999
-                  : (control & control::kWrapPan) != 0;
+  s.wrapPan = (control & control::kWrapPan) != 0;
   s.wrapTilt = (control & control::kWrapTilt) != 0;
   s.reverseH = (control & control::kReverseHControl) != 0;
   s.reverseV = (control & control::kReverseVControl) != 0;

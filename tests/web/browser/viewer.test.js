@@ -1,0 +1,214 @@
+// The exported page in headless Chromium: what it shows first, how keys,
+// drags, touch, the wheel and the timer move it, and that it asks for nothing
+// outside its own directory.
+"use strict";
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const path = require("node:path");
+const fs = require("node:fs");
+const { launch } = require("./chromium");
+const t = require("./support");
+
+let browser, work;
+before(async () => {
+  browser = await launch();
+  work = t.tempDir("viewer");
+});
+after(async () => {
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// ovix's own movie of the sample object: 24 columns, 3 rows, 320 x 240; pan
+// wraps, tilt stops, both directions reversed.
+function ovixMovie() {
+  const dir = path.join(work, "object");
+  if (!fs.existsSync(path.join(dir, "output.mov"))) {
+    t.runOk(t.programs.renderSample, [dir]);
+    t.runOk(t.programs.ovix, [dir, "3"], "");
+  }
+  return path.join(dir, "output.mov");
+}
+
+function site(name, movie, options) {
+  const outDir = path.join(work, name);
+  const settings = t.exportSite(movie, outDir, options);
+  const frames = t.decodeFrames(movie, settings.width, settings.height);
+  return { outDir, settings, frames, url: "file://" + path.join(outDir, "index.html") };
+}
+
+const view = (s, row, column) => row * s.settings.columns + column;
+
+describe("ovix movie", () => {
+  let s;
+  before(() => { s = site("ovix", ovixMovie()); });
+
+  test("starts at the view nearest defaultPan and defaultTilt, from a file", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    assert.deepEqual(s.settings.start, { column: 0, row: 1 });
+    await t.assertShows(page, s.frames, view(s, 1, 0), "start");
+    assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
+    const root = path.join(s.outDir, path.sep);
+    for (const url of page.record.requests) {
+      assert.ok(url.startsWith("file://" + root), `request outside the site: ${url}`);
+    }
+    assert.deepEqual(page.record.errors, []);
+    await page.close();
+  });
+
+  test("arrow keys: Left is column + 1, Up is row + 1; pan wraps, tilt stops", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    await page.focus("#ovix");
+    const steps = [
+      ["ArrowLeft", 1, 1, "column 2 of 24, row 2 of 3"],
+      ["ArrowRight", 1, 0, "column 1 of 24, row 2 of 3"],
+      ["ArrowRight", 1, 23, "column 24 of 24, row 2 of 3"],  // wraps
+      ["ArrowLeft", 1, 0, "column 1 of 24, row 2 of 3"],
+      ["ArrowUp", 2, 0, "column 1 of 24, row 3 of 3"],
+      ["ArrowUp", 2, 0, "column 1 of 24, row 3 of 3"],      // stops at the last row
+      ["ArrowDown", 1, 0, "column 1 of 24, row 2 of 3"],
+      ["ArrowDown", 0, 0, "column 1 of 24, row 1 of 3"],
+      ["ArrowDown", 0, 0, "column 1 of 24, row 1 of 3"],    // stops at the first row
+      ["ArrowLeft", 0, 1, "column 2 of 24, row 1 of 3"],
+      ["Home", 1, 0, "column 1 of 24, row 2 of 3"],
+    ];
+    for (const [key, row, column, text] of steps) {
+      await page.keyboard.press(key);
+      await t.assertShows(page, s.frames, view(s, row, column), key);
+      assert.equal(await t.whereText(page), text, key);
+    }
+    assert.deepEqual(page.record.errors, []);
+    await page.close();
+  });
+
+  test("a drag across the whole view turns mouseMotionScale degrees", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    const box = await (await page.$("#ovix canvas")).boundingBox();
+    // 270 degrees across 320 pixels, 15 degrees a column: 17.8 pixels a column.
+    const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + perColumn * 3.5, y, { steps: 8 });
+    await new Promise((r) => setTimeout(r, 150));  // held still: no fling
+    await page.mouse.up();
+    // Reversed horizontal control: a drag to the right shows lower columns.
+    await t.assertShows(page, s.frames, view(s, 1, 21), "dragged right");
+    // A drag up by 1.2 rows of tilt (180 degrees a row) shows the next row.
+    const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
+    await page.mouse.down();
+    await page.mouse.move(x + perColumn * 3.5, y - perRow * 1.2, { steps: 8 });
+    await new Promise((r) => setTimeout(r, 150));
+    await page.mouse.up();
+    await t.assertShows(page, s.frames, view(s, 2, 21), "dragged up");
+    await page.close();
+  });
+
+  test("a quick flick goes on turning a little after release", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    const box = await (await page.$("#ovix canvas")).boundingBox();
+    const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
+    const x = box.x + 40, y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 4; i++) {
+      await page.mouse.move(x + i * perColumn * 0.5, y);
+      await new Promise((r) => setTimeout(r, 16));
+    }
+    await page.mouse.up();
+    const atRelease = 24 - 2;  // two columns dragged, reversed
+    await new Promise((r) => setTimeout(r, 1200));
+    const seen = t.whichFrame(await t.shownPixels(page), s.frames);
+    assert.equal(Math.floor(seen.index / 24), 1, "stays in its row");
+    const column = seen.index % 24;
+    assert.ok(column < atRelease && column > atRelease - 12, `turned on to column ${column}`);
+    await page.close();
+  });
+
+  test("the wheel does not zoom a movie that cannot zoom, and scrolls the page", async () => {
+    const page = await t.openPage(browser, s.url, { width: 800, height: 300 });
+    await t.waitLoaded(page, 72);
+    const box = await (await page.$("#ovix canvas")).boundingBox();
+    await page.mouse.move(box.x + 100, box.y + 100);
+    await page.mouse.wheel({ deltaY: 200 });
+    await page.waitForFunction(() => window.scrollY > 0, { timeout: 5000 });
+    await page.keyboard.press("+");
+    await t.assertShows(page, s.frames, view(s, 1, 0), "not zoomed");
+    await page.close();
+  });
+
+  test("accessible: role, label, live text, focus ring", async () => {
+    const page = await t.openPage(browser, s.url);
+    const facts = await page.$eval("#ovix", (e) => ({
+      role: e.getAttribute("role"), label: e.getAttribute("aria-label"), tab: e.tabIndex,
+      live: e.querySelector(".where").getAttribute("aria-live"),
+    }));
+    assert.deepEqual(facts, { role: "application", label: "object", tab: 0, live: "polite" });
+    await page.keyboard.press("Tab");
+    const ring = await page.$eval("#ovix", (e) => [document.activeElement === e, getComputedStyle(e).outlineStyle]);
+    assert.deepEqual(ring, [true, "solid"]);
+    await page.close();
+  });
+
+  test("sharp on a hi-DPI screen and fitted to its box when resized", async () => {
+    const page = await t.openPage(browser, s.url, { width: 800, height: 700, scale: 2 });
+    await t.waitLoaded(page, 72);
+    let size = await page.$eval("#ovix canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+    assert.deepEqual(size, [640, 480, 320, 240]);
+    await page.setViewport({ width: 232, height: 700, deviceScaleFactor: 2 });  // 200 CSS pixels for the box
+    await page.waitForFunction(() => document.querySelector("#ovix canvas").width === 400);
+    size = await page.$eval("#ovix canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+    assert.deepEqual(size, [400, 300, 200, 150]);
+    await page.close();
+  });
+
+  test("--autoplay turns at the movie's rate until any input, with play and pause", async () => {
+    const auto = site("ovix-autoplay", ovixMovie(), ["--autoplay"]);
+    assert.equal(auto.settings.autoplay, true);
+    const page = await t.openPage(browser, auto.url);
+    await t.waitLoaded(page, 72);
+    await page.waitForFunction(() => !document.querySelector(".where").textContent.startsWith("column 1 "),
+      { timeout: 5000 });
+    assert.equal(await page.$eval(".play", (b) => b.textContent), "Pause");
+    await page.focus("#ovix");
+    await page.keyboard.press("ArrowDown");  // any input stops it
+    const stopped = await t.whereText(page);
+    await new Promise((r) => setTimeout(r, 800));
+    assert.equal(await t.whereText(page), stopped);
+    assert.match(stopped, /row 1 of 3$/);
+    await page.click(".play");
+    await page.waitForFunction((was) => document.querySelector(".where").textContent !== was,
+      { timeout: 5000 }, stopped);
+    await page.click(".play");
+    assert.equal(await page.$eval(".play", (b) => b.textContent), "Play");
+    await page.close();
+  });
+
+  test("from a local web server: the start view first, then the others nearest first", async () => {
+    const start = s.settings.frames[view(s, 1, 0)];
+    const server = await t.serve(s.outDir, (p) => (p === "/" + start || p === "/index.html" ? 0 : 400));
+    const page = await t.openPage(browser, server.base + "/index.html", { waitUntil: "domcontentloaded" });
+    await page.waitForFunction(() => document.getElementById("ovix").dataset.loaded === "1", { timeout: 10000 });
+    await t.assertShows(page, s.frames, view(s, 1, 0), "start view before the rest");
+    assert.equal(await page.$eval("#ovix progress", (p) => [p.hidden, p.value, p.max].join()), "false,1,72");
+    await t.waitLoaded(page, 72);
+    assert.equal(await page.$eval("#ovix progress", (p) => p.hidden), true);
+    const frames = server.requests.filter((p) => p.startsWith("/frames/"));
+    assert.equal(frames[0], "/" + start);
+    assert.equal(new Set(frames).size, 72);
+    // Nearest first: the next requests are the start's neighbours, the far side last.
+    const neighbours = [view(s, 1, 1), view(s, 1, 23), view(s, 0, 0), view(s, 2, 0)]
+      .map((i) => "/" + s.settings.frames[i]);
+    assert.deepEqual(new Set(frames.slice(1, 5)), new Set(neighbours));
+    assert.ok(frames.slice(-6).every((p) => /\/00(12|36|60|11|13|35|37|59|61)\.jpg$/.test(p)),
+      `farthest last: ${frames.slice(-6)}`);
+    for (const url of page.record.requests) assert.ok(url.startsWith(server.base + "/"), url);
+    assert.deepEqual(page.record.errors, []);
+    await page.close();
+    await server.close();
+  });
+});
