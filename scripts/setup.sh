@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev          # the toolkit: images, dialog, HTML preview
   libturbojpeg0-dev        # JPEG decoding and encoding of frames
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+                           # decoding frames of codecs other than JPEG (ovix-inspect)
   libpng-dev               # the benchmark's data sets and PNG floor
   time                     # /usr/bin/time: peak memory in the benchmark
   libgtest-dev             # unit tests

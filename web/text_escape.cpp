@@ -78,7 +78,7 @@ std::string EscapeHtml(std::string_view text) {
   return out;
 }
 
-std::string JsonString(std::string_view text) {
+std::string JsonInScript(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
   ForEachSequence(text, [&](std::string_view sequence) {

@@ -19,6 +19,6 @@ std::string EscapeHtml(std::string_view text);
 /// `text` as a JSON string (with its quotes) that may also stand inside a
 /// script element: valid UTF-8, with < > & and U+2028, U+2029 as \u escapes,
 /// so that no "</script>" or "<!--" can appear in it.
-std::string JsonString(std::string_view text);
+std::string JsonInScript(std::string_view text);
 
 }  // namespace ovix

@@ -154,7 +154,7 @@ std::string SettingsJson(const ViewerSettings& s) {
   std::string json = "{";
   const auto field = [&](const char* name, const std::string& value) {
     if (json.size() > 1) json += ",";
-    json += JsonString(name) + ":" + value;
+    json += JsonInScript(name) + ":" + value;
   };
   field("width", Number(s.width));
   field("height", Number(s.height));
@@ -182,7 +182,7 @@ std::string SettingsJson(const ViewerSettings& s) {
   std::string frames = "[";
   for (std::size_t i = 0; i < s.frames.size(); ++i) {
     if (i) frames += ",";
-    frames += JsonString(FrameFileName(s.frames[i]));
+    frames += JsonInScript(FrameFileName(s.frames[i]));
   }
   field("frames", frames + "]");
   return json + "}";

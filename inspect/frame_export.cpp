@@ -1,0 +1,98 @@
+#include "inspect/frame_export.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "frames/video_decode.h"
+#include "movie/byte_reader.h"
+#include "movie/object_checks.h"
+
+namespace ovix {
+
+namespace {
+
+std::string Padded(std::uint64_t value, std::uint64_t count) {
+  std::string digits = std::to_string(value);
+  const std::size_t width = std::to_string(count > 0 ? count - 1 : 0).size();
+  return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes, std::string* err) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (out) return true;
+  *err = path + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+std::string ViewFileName(const ObjectDescription& movie, std::uint32_t viewState, std::uint32_t row,
+                         std::uint32_t column, std::uint32_t frame) {
+  const ObjectInfo& o = movie.object;
+  std::string name;
+  if (o.viewStateCount > 1) name += "state" + Padded(viewState, o.viewStateCount) + "-";
+  name += "row" + Padded(row, o.rows) + "-column" + Padded(column, o.columns);
+  if (movie.FramesPerView() > 1) name += "-frame" + Padded(frame, movie.FramesPerView());
+  return name;
+}
+
+bool ExportFrames(const ByteSource& source, const ObjectDescription& movie, const std::string& directory,
+                  std::size_t* written, std::string* err) {
+  *written = 0;
+  if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+    *err = directory + ": " + std::strerror(errno);
+    return false;
+  }
+  // The sample of every view's frame, and its name.
+  const ObjectInfo& o = movie.object;
+  const std::uint32_t frames = movie.FramesPerView();
+  std::map<std::size_t, std::string> names;
+  for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
+    for (std::uint32_t r = 0; r < o.rows; ++r)
+      for (std::uint32_t c = 0; c < o.columns; ++c)
+        for (std::uint32_t f = 0; f < frames; ++f) {
+          const long long index = movie.SampleIndex(s, r, c, f);
+          if (index < 0) continue;
+          names.emplace(static_cast<std::size_t>(index), directory + "/" + ViewFileName(movie, s, r, c, f));
+        }
+  if (names.empty()) return true;
+
+  const bool jpeg = IsJpegCodec(movie.image.codec);
+  std::unique_ptr<VideoDecoder> decoder;
+  if (!jpeg) {
+    decoder = VideoDecoder::Create(movie.image.codec.code, movie.image.width, movie.image.height, movie.image.depth,
+                                   movie.image.descriptionRest, err);
+    if (!decoder) return false;
+  }
+  // Decoders of frames that depend on earlier ones take every sample up to
+  // the last view in order.
+  const std::size_t last = names.rbegin()->first;
+  Bytes sample, png;
+  RgbImage image;
+  for (std::size_t i = 0; i <= last; ++i) {
+    const auto name = names.find(i);
+    if (jpeg && name == names.end()) continue;
+    const FrameSample& s = movie.image.samples[i];
+    if (!source.Read(s.offset, s.size, &sample, err)) return false;
+    if (jpeg) {
+      if (!WriteFile(name->second + ".jpg", sample, err)) return false;
+    } else {
+      if (!decoder->Decode(sample, &image, err)) {
+        *err = source.path() + ": frame " + std::to_string(i + 1) + ": " + *err;
+        return false;
+      }
+      if (name == names.end()) continue;
+      if (!EncodePng(image, &png, err) || !WriteFile(name->second + ".png", png, err)) return false;
+    }
+    ++*written;
+  }
+  return true;
+}
+
+}  // namespace ovix

@@ -1,0 +1,127 @@
+#include "inspect/inspect_run.h"
+
+#include <algorithm>
+
+#include "inspect/atom_listing.h"
+#include "inspect/frame_export.h"
+#include "inspect/json_output.h"
+#include "inspect/summary.h"
+#include "movie/movie_reader.h"
+
+namespace ovix {
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: ovix-inspect [OPTION]... MOVIE...\n"
+    "Shows what each QuickTime VR object movie holds and what is wrong with it.\n"
+    "\n"
+    "  --atoms       list every atom with its offset, size and fields\n"
+    "  --json        write one JSON document per movie\n"
+    "  --frames DIR  write every view into DIR as rowR-columnC.jpg (or .png for\n"
+    "                codecs other than JPEG), counted from 0, in row-major order\n"
+    "  --help        show this help\n"
+    "  --version     show the version\n"
+    "\n"
+    "Exit status: 0 when every movie is a valid object movie, 1 when one has\n"
+    "problems or is not an object movie, 2 when one cannot be read as QuickTime\n"
+    "at all, or for a usage error.\n";
+
+struct Options {
+  bool atoms = false;
+  bool json = false;
+  std::string framesDirectory;
+  std::vector<std::string> movies;
+};
+
+int Inspect(const std::string& path, const Options& options, std::ostream& out, std::ostream& errors) {
+  std::string err;
+  const std::unique_ptr<MovieFile> file = MovieFile::Open(path, &err);
+  if (!file) {
+    errors << "ovix-inspect: " << err << "\n";
+    return kInspectUnreadable;
+  }
+  const std::unique_ptr<MovieReading> movie = ReadMovie(*file);
+  const ObjectDescription& d = movie->description;
+  std::vector<ListingNode> atoms;
+  if (options.atoms) atoms = ListAtoms(*movie, *file);
+  if (options.json) {
+    out << FormatJson(path, d, options.atoms ? &atoms : nullptr);
+  } else {
+    out << FormatSummary(path, d);
+    if (options.atoms) out << "  atoms:\n" << FormatAtomTree(atoms);
+  }
+
+  int status = kInspectValid;
+  if (d.kind == MovieKind::NotQuickTime)
+    status = kInspectUnreadable;
+  else if (d.kind == MovieKind::PlainQuickTime || !d.problems.empty())
+    status = kInspectProblems;
+
+  if (!options.framesDirectory.empty()) {
+    if (d.kind != MovieKind::Qtvr1Object && d.kind != MovieKind::Qtvr2Object) {
+      errors << "ovix-inspect: " << path << ": not an object movie, so it has no views to write\n";
+    } else {
+      std::size_t written = 0;
+      if (!ExportFrames(*file, d, options.framesDirectory, &written, &err)) {
+        errors << "ovix-inspect: " << err << "\n";
+        status = kInspectUnreadable;
+      }
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  Options options;
+  bool optionsEnd = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
+      options.movies.push_back(a);
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--help" || a == "-h") {
+      out << kUsage;
+      return kInspectValid;
+    } else if (a == "--version") {
+      out << "ovix-inspect " OVIX_VERSION "\n";
+      return kInspectValid;
+    } else if (a == "--atoms") {
+      options.atoms = true;
+    } else if (a == "--json") {
+      options.json = true;
+    } else if (a == "--frames" || a.rfind("--frames=", 0) == 0) {
+      if (a == "--frames" && i + 1 == args.size()) {
+        errors << "ovix-inspect: --frames needs a directory\n" << kUsage;
+        return kInspectUnreadable;
+      }
+      options.framesDirectory = a == "--frames" ? args[++i] : a.substr(9);
+      if (options.framesDirectory.empty()) {
+        errors << "ovix-inspect: --frames needs a directory\n" << kUsage;
+        return kInspectUnreadable;
+      }
+    } else {
+      errors << "ovix-inspect: unknown option " << a << "\n" << kUsage;
+      return kInspectUnreadable;
+    }
+  }
+  if (options.movies.empty()) {
+    errors << "ovix-inspect: no movie given\n" << kUsage;
+    return kInspectUnreadable;
+  }
+  if (!options.framesDirectory.empty() && options.movies.size() > 1) {
+    errors << "ovix-inspect: --frames takes one movie\n";
+    return kInspectUnreadable;
+  }
+  int status = kInspectValid;
+  for (std::size_t i = 0; i < options.movies.size(); ++i) {
+    if (i > 0 && !options.json) out << "\n";
+    status = std::max(status, Inspect(options.movies[i], options, out, errors));
+  }
+  return status;
+}
+
+}  // namespace ovix

@@ -1,0 +1,251 @@
+#include "inspect/json_output.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "inspect/summary.h"
+#include "movie/byte_reader.h"
+
+namespace ovix {
+
+namespace {
+
+bool ValidUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A number as JSON has them; what is not finite becomes null.
+std::string Number(double v) {
+  if (!std::isfinite(v)) return "null";
+  std::ostringstream s;
+  s.precision(9);
+  s << v;
+  return s.str();
+}
+
+std::string NumberText(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') return JsonString(text);
+  if (text.rfind("0x", 0) == 0) return JsonString(text);
+  return std::isfinite(v) ? text : "null";
+}
+
+class Json {
+ public:
+  Json& Open(char bracket) {
+    Comma();
+    m_s << bracket;
+    m_first = true;
+    ++m_depth;
+    return *this;
+  }
+  Json& Close(char bracket) {
+    --m_depth;
+    Newline();
+    m_s << bracket;
+    m_first = false;
+    return *this;
+  }
+  Json& Key(const std::string& key) {
+    Comma();
+    m_s << JsonString(key) << ": ";
+    m_keyed = true;
+    return *this;
+  }
+  Json& Raw(const std::string& value) {
+    Comma();
+    m_s << value;
+    return *this;
+  }
+  Json& Str(const std::string& value) { return Raw(JsonString(value)); }
+  template <typename T>
+  Json& Int(T value) {
+    return Raw(std::to_string(value));
+  }
+  Json& Real(double value) { return Raw(Number(value)); }
+  std::string Take() { return m_s.str(); }
+
+ private:
+  void Comma() {
+    if (m_keyed) {
+      m_keyed = false;
+      return;
+    }
+    if (!m_first) m_s << ",";
+    m_first = false;
+    Newline();
+  }
+  void Newline() {
+    if (m_depth > 0 || m_s.tellp() > 0) m_s << "\n" << std::string(static_cast<std::size_t>(2 * m_depth), ' ');
+  }
+
+  std::ostringstream m_s;
+  bool m_first = true;
+  bool m_keyed = false;
+  int m_depth = 0;
+};
+
+void FindingList(Json& j, const char* key, const std::vector<Finding>& list) {
+  j.Key(key).Open('[');
+  for (const Finding& f : list) {
+    j.Open('{');
+    j.Key("path").Str(f.path);
+    j.Key("offset").Int(f.offset);
+    j.Key("message").Str(f.message);
+    j.Close('}');
+  }
+  j.Close(']');
+}
+
+void Names(Json& j, const char* key, const std::vector<std::string>& names) {
+  j.Key(key).Open('[');
+  for (const std::string& n : names) j.Str(n);
+  j.Close(']');
+}
+
+void Node(Json& j, const ListingNode& n) {
+  j.Open('{');
+  j.Key("type").Str(n.type);
+  if (!n.label.empty()) j.Key("label").Str(n.label);
+  j.Key("offset").Int(n.offset);
+  j.Key("size").Int(n.size);
+  j.Key("header_size").Int(n.headerSize);
+  if (n.kind == ListingNode::Kind::QtAtom) {
+    j.Key("atom_id").Int(n.atomId);
+    j.Key("child_count").Int(n.childCount);
+  }
+  if (!n.fields.fields.empty()) {
+    j.Key("fields").Open('{');
+    for (const AtomField& f : n.fields.fields) j.Key(f.name).Raw(f.number ? NumberText(f.value) : JsonString(f.value));
+    j.Close('}');
+  }
+  for (const AtomTable& t : n.fields.tables) {
+    j.Key(t.name).Open('{');
+    Names(j, "columns", t.columns);
+    j.Key("total").Int(t.total);
+    j.Key("rows").Open('[');
+    for (const auto& row : t.rows) {
+      std::string r = "[";
+      for (std::size_t c = 0; c < row.size(); ++c) r += (c ? ", " : "") + std::to_string(row[c]);
+      j.Raw(r + "]");
+    }
+    j.Close(']');
+    j.Close('}');
+  }
+  if (n.fields.truncated) j.Key("truncated").Raw("true");
+  if (!n.children.empty()) {
+    j.Key("children").Open('[');
+    for (const ListingNode& c : n.children) Node(j, c);
+    j.Close(']');
+  }
+  j.Close('}');
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  const bool utf8 = ValidUtf8(text);
+  std::string out = "\"";
+  static const char kHex[] = "0123456789abcdef";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || (c >= 0x80 && !utf8)) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FormatJson(const std::string& path, const ObjectDescription& movie,
+                       const std::vector<ListingNode>* atoms) {
+  Json j;
+  j.Open('{');
+  j.Key("file").Str(path);
+  j.Key("size").Int(movie.fileSize);
+  j.Key("kind").Str(MovieKindName(movie.kind));
+  j.Key("controller_type").Str(CodeName(movie.controllerType));
+  j.Key("movie_time_scale").Int(movie.movieTimeScale);
+  j.Key("movie_duration").Int(movie.movieDuration);
+  if ((movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object) &&
+      !movie.objectInfoPath.empty()) {
+    const ObjectInfo& o = movie.object;
+    j.Key("matrix").Open('{');
+    j.Key("columns").Int(o.columns);
+    j.Key("rows").Int(o.rows);
+    j.Key("view_states").Int(o.viewStateCount);
+    j.Key("default_view_state").Int(o.defaultViewState);
+    j.Key("mouse_down_view_state").Int(o.mouseDownViewState);
+    j.Key("frames_per_view").Int(movie.FramesPerView());
+    j.Key("view_duration").Int(o.viewDuration);
+    j.Close('}');
+    j.Key("angles").Open('{');
+    j.Key("min_pan").Real(o.minPan);
+    j.Key("max_pan").Real(o.maxPan);
+    j.Key("default_pan").Real(o.defaultPan);
+    j.Key("min_tilt").Real(o.minTilt);
+    j.Key("max_tilt").Real(o.maxTilt);
+    j.Key("default_tilt").Real(o.defaultTilt);
+    j.Key("min_field_of_view").Real(o.minFieldOfView);
+    j.Key("field_of_view").Real(o.fieldOfView);
+    j.Key("default_field_of_view").Real(o.defaultFieldOfView);
+    j.Key("default_view_center_h").Real(o.defaultViewCenterH);
+    j.Key("default_view_center_v").Real(o.defaultViewCenterV);
+    j.Close('}');
+    j.Key("settings").Open('{');
+    j.Key("version").Str(std::to_string(o.majorVersion) + "." + std::to_string(o.minorVersion));
+    j.Key("movie_type").Int(o.movieType);
+    j.Key("movie_type_name").Str(MovieTypeName(o.movieType));
+    j.Key("mouse_motion_scale").Real(o.mouseMotionScale);
+    j.Key("view_rate").Real(o.viewRate);
+    j.Key("frame_rate").Real(o.frameRate);
+    j.Key("control_settings").Int(o.controlSettings);
+    Names(j, "control", ControlSettingNames(o.controlSettings));
+    j.Key("animation_settings").Int(o.animationSettings);
+    Names(j, "animation", AnimationSettingNames(o.animationSettings));
+    j.Close('}');
+  }
+  if (movie.hasImageTrack) {
+    const ImageTrackInfo& i = movie.image;
+    std::uint64_t bytes = 0;
+    for (const FrameSample& f : i.samples) bytes += f.size;
+    j.Key("image_track").Open('{');
+    j.Key("track_id").Int(i.trackId);
+    j.Key("codec").Str(CodeName(i.codec));
+    j.Key("width").Int(i.width);
+    j.Key("height").Int(i.height);
+    j.Key("depth").Int(i.depth);
+    j.Key("frames").Int(i.samples.size());
+    j.Key("bytes").Int(bytes);
+    j.Key("duration").Int(i.duration);
+    j.Key("time_scale").Int(i.timeScale);
+    j.Close('}');
+  }
+  FindingList(j, "problems", movie.problems);
+  FindingList(j, "notes", movie.notes);
+  if (atoms) {
+    j.Key("atoms").Open('[');
+    for (const ListingNode& n : *atoms) Node(j, n);
+    j.Close(']');
+  }
+  j.Close('}');
+  return j.Take() + "\n";
+}
+
+}  // namespace ovix

@@ -1,0 +1,102 @@
+#include "inspect/summary.h"
+
+#include <sstream>
+
+#include "movie/byte_reader.h"
+
+namespace ovix {
+
+namespace {
+
+std::vector<std::string> BitNames(std::uint32_t bits, const std::vector<const char*>& names) {
+  std::vector<std::string> out;
+  for (std::uint32_t bit = 0; bit < 32; ++bit) {
+    if (!(bits & (1u << bit))) continue;
+    out.push_back(bit < names.size() ? names[bit] : "bit " + std::to_string(bit));
+  }
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  if (items.empty()) return "none";
+  std::string s;
+  for (const std::string& item : items) s += (s.empty() ? "" : ", ") + item;
+  return s;
+}
+
+std::string Plural(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<std::string> ControlSettingNames(std::uint32_t controlSettings) {
+  return BitNames(controlSettings, {"wrap pan", "wrap tilt", "can zoom", "reverse horizontal control",
+                                    "reverse vertical control", "swap horizontal and vertical control",
+                                    "translation"});
+}
+
+std::vector<std::string> AnimationSettingNames(std::uint32_t animationSettings) {
+  return BitNames(animationSettings,
+                  {"animate view frames", "palindrome view frames", "start view frames at the first",
+                   "animate views", "palindrome views", "sync view to frame rate", "don't loop view frames",
+                   "play every frame"});
+}
+
+const char* MovieTypeName(std::uint16_t movieType) {
+  switch (movieType) {
+    case 1:
+      return "grabber-scroller";
+    case 2:
+      return "old joystick";
+    case 3:
+      return "joystick";
+    case 4:
+      return "grabber";
+    case 5:
+      return "absolute";
+  }
+  return "unknown";
+}
+
+std::string FormatFinding(const Finding& finding) {
+  return finding.path + " at offset " + std::to_string(finding.offset) + ": " + finding.message;
+}
+
+std::string FormatSummary(const std::string& path, const ObjectDescription& movie) {
+  std::ostringstream s;
+  s << path << "\n";
+  s << "  kind: " << MovieKindName(movie.kind) << "\n";
+  const bool object = movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object;
+  if (object && !movie.objectInfoPath.empty()) {
+    const ObjectInfo& o = movie.object;
+    s << "  matrix: " << o.columns << " columns x " << Plural(o.rows, "row", "rows") << ", "
+      << Plural(o.viewStateCount, "view state", "view states") << " (default " << o.defaultViewState
+      << ", mouse down " << o.mouseDownViewState << "), " << Plural(movie.FramesPerView(), "frame", "frames")
+      << " per view, view duration " << o.viewDuration << "\n";
+    s << "  angles: pan " << o.minPan << " to " << o.maxPan << " (default " << o.defaultPan << "), tilt "
+      << o.minTilt << " to " << o.maxTilt << " (default " << o.defaultTilt << "), field of view "
+      << o.minFieldOfView << " to " << o.fieldOfView << " (default " << o.defaultFieldOfView << ")\n";
+    s << "  settings: movie type " << o.movieType << " (" << MovieTypeName(o.movieType) << "); control: "
+      << Join(ControlSettingNames(o.controlSettings)) << "; animation: "
+      << Join(AnimationSettingNames(o.animationSettings)) << "; view rate " << o.viewRate << ", frame rate "
+      << o.frameRate << ", mouse motion scale " << o.mouseMotionScale << ", view centre " << o.defaultViewCenterH
+      << " " << o.defaultViewCenterV << "\n";
+  }
+  if (movie.hasImageTrack) {
+    const ImageTrackInfo& i = movie.image;
+    std::uint64_t bytes = 0;
+    for (const FrameSample& f : i.samples) bytes += f.size;
+    s << "  image track: track " << i.trackId << ", " << PrintableCode(i.codec) << ", " << i.width << " x "
+      << i.height << ", " << Plural(i.samples.size(), "frame", "frames") << ", " << bytes << " bytes, duration "
+      << i.duration << " (time scale " << i.timeScale;
+    if (i.timeScale) s << ": " << static_cast<double>(i.duration) / i.timeScale << " s";
+    s << ")\n";
+  }
+  s << "  problems: " << movie.problems.size() << "\n";
+  for (const Finding& f : movie.problems) s << "  problem: " << FormatFinding(f) << "\n";
+  for (const Finding& f : movie.notes) s << "  note: " << FormatFinding(f) << "\n";
+  return s.str();
+}
+
+}  // namespace ovix

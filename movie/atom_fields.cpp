@@ -1,0 +1,328 @@
+#include "movie/atom_fields.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+namespace ovix {
+
+namespace {
+
+std::string Hex(std::uint64_t v, int digits) {
+  std::ostringstream s;
+  s << "0x" << std::uppercase << std::hex << std::setw(digits) << std::setfill('0') << v;
+  return s.str();
+}
+
+std::string Real(double v) {
+  std::ostringstream s;
+  s << std::setprecision(9) << v;
+  return s.str();
+}
+
+class Decoder {
+ public:
+  Decoder(ByteReader r, AtomFields* out) : m_r(r), m_out(out) { m_out->known = true; }
+
+  void U8(const char* name) { Number(name, m_r.U8()); }
+  void U16(const char* name) { Number(name, m_r.U16()); }
+  void S16(const char* name) { Number(name, m_r.S16()); }
+  void U24(const char* name) { Number(name, m_r.U24()); }
+  void U32(const char* name) { Number(name, m_r.U32()); }
+  void U64(const char* name) { Unsigned(name, m_r.U64()); }
+  void Flags(const char* name, int bytes) {
+    const std::uint64_t v = bytes == 2 ? m_r.U16() : bytes == 3 ? m_r.U24() : m_r.U32();
+    Text(name, Hex(v, 2 * bytes), false);
+  }
+  void Code(const char* name) { Text(name, CodeName(m_r.Code())); }
+  void Fixed16_16(const char* name) { Text(name, Real(m_r.Fixed16_16()), false); }
+  void Fixed8_8(const char* name) { Text(name, Real(m_r.Fixed8_8()), false); }
+  void F32(const char* name) { Text(name, Real(m_r.F32()), false); }
+  void VersionFlags() {
+    m_version = m_r.U8();
+    Number("version", m_version);
+    Flags("flags", 3);
+  }
+  /// A 32-bit field in version 0, a 64-bit one in version 1.
+  void Wide(const char* name) { Unsigned(name, m_version == 1 ? m_r.U64() : m_r.U32()); }
+  void Matrix() {
+    std::string m;
+    for (int i = 0; i < 9; ++i) {
+      const double v = i % 3 == 2 ? m_r.Fixed2_30() : m_r.Fixed16_16();
+      m += (i ? " " : "") + Real(v);
+    }
+    Text("matrix", "[" + m + "]", false);
+  }
+  void Skip(std::size_t n) { m_r.Skip(n); }
+  void Counted(const char* name) { Text(name, m_r.Counted()); }
+  void Name(const char* name) {
+    // QuickTime counts the name; MP4 ends it with a zero byte.
+    const std::size_t left = m_r.remaining();
+    if (left == 0) return;
+    const std::uint8_t* p = m_r.here();
+    std::string s;
+    const std::size_t counted = std::size_t{p[0]} + 1;
+    if (counted <= left && std::all_of(p + counted, p + left, [](std::uint8_t b) { return b == 0; })) {
+      s = m_r.Counted();
+      m_r.Skip(left - counted);
+    } else {
+      s.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(std::find(p, p + left, 0) - p));
+      m_r.Skip(left);
+    }
+    Text(name, s);
+  }
+  std::uint32_t Count(const char* name) {
+    const std::uint32_t n = m_r.U32();
+    Number(name, n);
+    return n;
+  }
+  void Table(const char* name, std::vector<std::string> columns, std::vector<int> widths, std::uint64_t count,
+             std::size_t maxRows, bool signedColumn2 = false) {
+    AtomTable t{name, std::move(columns), {}, count};
+    std::size_t rowBytes = 0;
+    for (int w : widths) rowBytes += static_cast<std::size_t>(w);
+    const std::uint64_t room = rowBytes ? m_r.remaining() / rowBytes : 0;
+    const std::uint64_t shown = std::min<std::uint64_t>({count, room, maxRows});
+    for (std::uint64_t i = 0; i < shown; ++i) {
+      std::vector<std::int64_t> row;
+      for (std::size_t c = 0; c < widths.size(); ++c) {
+        const std::uint64_t v = widths[c] == 8 ? m_r.U64() : m_r.U32();
+        row.push_back(signedColumn2 && c == 1 ? static_cast<std::int32_t>(v) : static_cast<std::int64_t>(v));
+      }
+      t.rows.push_back(std::move(row));
+    }
+    if (count > room) m_out->truncated = true;
+    m_out->tables.push_back(std::move(t));
+  }
+  int version() const { return m_version; }
+  ByteReader& reader() { return m_r; }
+  void Finish() {
+    if (!m_r.ok()) m_out->truncated = true;
+  }
+  void Text(const std::string& name, std::string value, bool text = true) {
+    if (m_r.ok()) m_out->fields.push_back({name, std::move(value), !text});
+  }
+  void Number(const std::string& name, std::int64_t v) {
+    if (m_r.ok()) m_out->fields.push_back({name, std::to_string(v), true});
+  }
+  void Unsigned(const std::string& name, std::uint64_t v) {
+    if (m_r.ok()) m_out->fields.push_back({name, std::to_string(v), true});
+  }
+
+ private:
+  ByteReader m_r;
+  AtomFields* m_out;
+  int m_version = 0;
+};
+
+void Obji(Decoder& d) {
+  d.U16("majorVersion");
+  d.U16("minorVersion");
+  d.U16("movieType");
+  d.U16("viewStateCount");
+  d.U16("defaultViewState");
+  d.U16("mouseDownViewState");
+  d.U32("viewDuration");
+  d.U32("columns");
+  d.U32("rows");
+  for (const char* name : {"mouseMotionScale", "minPan", "maxPan", "defaultPan", "minTilt", "maxTilt", "defaultTilt",
+                           "minFieldOfView", "fieldOfView", "defaultFieldOfView", "defaultViewCenterH",
+                           "defaultViewCenterV", "viewRate", "frameRate"})
+    d.F32(name);
+  d.Flags("animationSettings", 4);
+  d.Flags("controlSettings", 4);
+}
+
+void Navg(Decoder& d) {
+  for (const char* name : {"versionNumber", "numberOfColumns", "numberOfRows", "reserved1", "loopSize",
+                           "frameDuration", "movieType", "loopTicks"})
+    d.U16(name);
+  for (const char* name : {"fieldOfView", "startHPan", "endHPan", "endVPan", "startVPan", "initialHPan",
+                           "initialVPan"})
+    d.Fixed16_16(name);
+  d.U32("reserved2");
+}
+
+void SampleDescriptions(Decoder& d, std::size_t maxRows) {
+  d.VersionFlags();
+  const std::uint32_t count = d.Count("entry_count");
+  ByteReader& r = d.reader();
+  for (std::uint32_t i = 0; i < count && i < maxRows && r.remaining() >= 16; ++i) {
+    const std::string p = "entry[" + std::to_string(i + 1) + "].";
+    ByteReader entry(r.here(), r.remaining());
+    const std::uint32_t size = entry.U32();
+    const FourCC format = entry.Code();
+    entry.Skip(6);
+    const std::uint16_t dataReference = entry.U16();
+    d.Number(p + "size", size);
+    d.Text(p + "data_format", CodeName(format));
+    d.Number(p + "data_reference_index", dataReference);
+    if (size < 16 || size > r.remaining()) break;
+    // A video entry: its fields follow the header.
+    if (size >= 16 + 70 && !(format == FourCC("qtvr")) && !(format == FourCC("\0\0\0\0"))) {
+      entry.Skip(2 + 2 + 4 + 4 + 4);
+      const std::uint16_t width = entry.U16();
+      const std::uint16_t height = entry.U16();
+      const double hres = entry.Fixed16_16(), vres = entry.Fixed16_16();
+      entry.Skip(4);
+      const std::uint16_t frameCount = entry.U16();
+      const std::string compressor = entry.Counted();
+      entry.Skip(31 - std::min<std::size_t>(31, compressor.size()));
+      const std::uint16_t depth = entry.U16();
+      const std::int16_t colorTable = entry.S16();
+      d.Number(p + "width", width);
+      d.Number(p + "height", height);
+      d.Text(p + "horizontal_resolution", Real(hres), false);
+      d.Text(p + "vertical_resolution", Real(vres), false);
+      d.Number(p + "frame_count", frameCount);
+      d.Text(p + "compressor_name", compressor);
+      d.Number(p + "depth", depth);
+      d.Number(p + "color_table_id", colorTable);
+    }
+    r.Skip(size);
+  }
+}
+
+}  // namespace
+
+bool KnowsFileAtom(FourCC type, FourCC parentType) {
+  if (parentType == FourCC("tref")) return true;
+  static const FourCC kTypes[] = {"ftyp", "mvhd", "tkhd", "mdhd", "hdlr", "vmhd", "gmin", "elst", "stsd",
+                                  "stts", "stsc", "stsz", "stco", "co64", "stss", "ctyp", "NAVG", "dref"};
+  return std::any_of(std::begin(kTypes), std::end(kTypes), [&](FourCC t) { return t == type; });
+}
+
+AtomFields DecodeFileAtom(FourCC type, FourCC parentType, const Bytes& body, std::size_t maxRows) {
+  AtomFields out;
+  if (!KnowsFileAtom(type, parentType)) return out;
+  Decoder d(ByteReader(body), &out);
+  const auto is = [&](const char* t) { return type.str() == t; };
+  if (parentType == FourCC("tref")) {
+    d.Table("track_ids", {"track_id"}, {4}, body.size() / 4, maxRows);
+  } else if (is("ftyp")) {
+    d.Code("major_brand");
+    d.U32("minor_version");
+    std::string brands;
+    while (d.reader().remaining() >= 4) brands += (brands.empty() ? "" : " ") + CodeName(d.reader().Code());
+    d.Text("compatible_brands", brands);
+  } else if (is("mvhd")) {
+    d.VersionFlags();
+    d.Wide("creation_time");
+    d.Wide("modification_time");
+    d.U32("time_scale");
+    d.Wide("duration");
+    d.Fixed16_16("preferred_rate");
+    d.Fixed8_8("preferred_volume");
+    d.Skip(10);
+    d.Matrix();
+    for (const char* name : {"preview_time", "preview_duration", "poster_time", "selection_time",
+                             "selection_duration", "current_time", "next_track_id"})
+      d.U32(name);
+  } else if (is("tkhd")) {
+    d.VersionFlags();
+    d.Wide("creation_time");
+    d.Wide("modification_time");
+    d.U32("track_id");
+    d.Skip(4);
+    d.Wide("duration");
+    d.Skip(8);
+    d.S16("layer");
+    d.S16("alternate_group");
+    d.Fixed8_8("volume");
+    d.Skip(2);
+    d.Matrix();
+    d.Fixed16_16("width");
+    d.Fixed16_16("height");
+  } else if (is("mdhd")) {
+    d.VersionFlags();
+    d.Wide("creation_time");
+    d.Wide("modification_time");
+    d.U32("time_scale");
+    d.Wide("duration");
+    d.U16("language");
+    d.U16("quality");
+  } else if (is("hdlr")) {
+    d.VersionFlags();
+    d.Code("component_type");
+    d.Code("component_subtype");
+    d.Code("component_manufacturer");
+    d.Flags("component_flags", 4);
+    d.Flags("component_flags_mask", 4);
+    d.Name("component_name");
+  } else if (is("vmhd") || is("gmin")) {
+    d.VersionFlags();
+    d.Flags("graphics_mode", 2);
+    d.U16("opcolor_red");
+    d.U16("opcolor_green");
+    d.U16("opcolor_blue");
+    if (is("gmin")) d.S16("balance");
+  } else if (is("elst")) {
+    d.VersionFlags();
+    const std::uint32_t n = d.Count("entry_count");
+    if (d.version() == 1)
+      d.Table("entries", {"track_duration", "media_time", "media_rate"}, {8, 8, 4}, n, maxRows);
+    else
+      d.Table("entries", {"track_duration", "media_time", "media_rate"}, {4, 4, 4}, n, maxRows, true);
+  } else if (is("dref")) {
+    d.VersionFlags();
+    d.Count("entry_count");
+  } else if (is("stsd")) {
+    SampleDescriptions(d, maxRows);
+  } else if (is("stts")) {
+    d.VersionFlags();
+    d.Table("entries", {"sample_count", "sample_duration"}, {4, 4}, d.Count("entry_count"), maxRows);
+  } else if (is("stsc")) {
+    d.VersionFlags();
+    d.Table("entries", {"first_chunk", "samples_per_chunk", "sample_description_id"}, {4, 4, 4},
+            d.Count("entry_count"), maxRows);
+  } else if (is("stsz")) {
+    d.VersionFlags();
+    const std::uint32_t size = d.Count("sample_size");
+    const std::uint32_t n = d.Count("sample_count");
+    if (size == 0) d.Table("entries", {"entry_size"}, {4}, n, maxRows);
+  } else if (is("stco") || is("co64")) {
+    d.VersionFlags();
+    d.Table("entries", {"chunk_offset"}, {is("co64") ? 8 : 4}, d.Count("entry_count"), maxRows);
+  } else if (is("stss")) {
+    d.VersionFlags();
+    d.Table("entries", {"sample_number"}, {4}, d.Count("entry_count"), maxRows);
+  } else if (is("ctyp")) {
+    d.Code("controller_type");
+  } else if (is("NAVG")) {
+    Navg(d);
+  }
+  d.Finish();
+  return out;
+}
+
+AtomFields DecodeQtAtom(FourCC type, ByteReader data) {
+  AtomFields out;
+  const auto is = [&](const char* t) { return type.str() == t; };
+  if (!is("vrsc") && !is("nloc") && !is("ndhd") && !is("obji")) return out;
+  Decoder d(data, &out);
+  if (is("obji")) {
+    Obji(d);
+    d.Finish();
+    return out;
+  }
+  d.U16("majorVersion");
+  d.U16("minorVersion");
+  if (is("vrsc")) {
+    d.U32("nameAtomID");
+    d.U32("defaultNodeID");
+    d.Flags("vrWorldFlags", 4);
+  } else if (is("nloc")) {
+    d.Code("nodeType");
+    d.Flags("locationFlags", 4);
+    d.U32("locationData");
+  } else if (is("ndhd")) {
+    d.Code("nodeType");
+    d.U32("nodeID");
+    d.U32("nameAtomID");
+    d.U32("commentAtomID");
+  }
+  d.Finish();
+  return out;
+}
+
+}  // namespace ovix
