@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -14,45 +13,18 @@
 
 #include "app/console_run.h"
 #include "app/console_text.h"
-#include "app/conversion.h"
+#include "app/stop_signals.h"
+#include "convert/conversion.h"
 #include "collect/dir_walk.h"
 #include "gui/main_dialog.h"
 #include "gui/prompts.h"
-#include "movie/interrupt.h"
 
 namespace ovix {
 
 namespace {
 
-void OnStopSignal(int signal) { RequestInterrupt(signal); }
-
-// SIGINT, SIGTERM and SIGHUP (the terminal went away) stop a conversion
-// between two steps, so that the scratch frames and the unfinished output are
-// removed before the process ends. A file size limit shows as a failed write
-// (EFBIG), not as a killed process.
-//
-// In dialog mode a timer polls the stop flag and closes the dialog (a running
-// conversion stops and cleans up first); `oncePerSignal` makes each handler
-// give way after its first signal, so that should the dialog not answer, a
-// second Ctrl-C ends the process at once.
-void InstallSignalHandlers(bool oncePerSignal) {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait for Enter ends too.
-  action.sa_flags = oncePerSignal ? SA_RESETHAND : 0;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal ignored by whoever started us (nohup) stays ignored.
-    struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
 // A standard stream that the caller closed (ovix DIR ROWS >&-) would hand
-// its number to the next file opened -- a scratch frame or the movie -- and
+// its number to the next file opened -- the movie, or an image -- and
 // the messages would be written into that file. Hold each closed one with
 // /dev/null instead.
 void HoldClosedStandardStreams() {
@@ -64,14 +36,6 @@ void HoldClosedStandardStreams() {
       close(null);
     }
   }
-}
-
-// Ends the process as the stop signal would have, once everything is cleaned up.
-void EndWithStopSignal() {
-  const int signal = InterruptSignal();
-  if (signal == 0) return;
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
 }
 
 // OVIX_WORKERS=N runs the console conversion with N worker threads instead of
@@ -104,14 +68,18 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxInitAllImageHandlers();
   const std::string directory = argv[1];
-  MovieOptions options;
+  ConversionOptions options;
   options.workers = WorkersFromEnvironment();
+  options.cancellation = &StopToken();
   const int status = RunConsoleConversion(rows, directory, OutputPathFor(directory), {}, options);
   EndWithStopSignal();
   return status;
 }
 
 int RunDialog(int argc, char** argv) {
+  // A timer in StartGUI polls the stop token and closes the dialog; each
+  // handler gives way after its first signal, so that should the dialog not
+  // answer, a second Ctrl-C ends the process at once.
   InstallSignalHandlers(true);
   wxApp::SetInstance(new qtvrGUIApp);
   if (!wxEntryStart(argc, argv)) {
@@ -140,11 +108,14 @@ bool qtvrGUIApp::OnInit() {
 void qtvrGUIApp::StartGUI() {
   ToolkitPrompts prompts;
   qtvrGUIDialog dialog(nullptr, wxID_ANY, prompts);
+  ConversionOptions options;
+  options.cancellation = &StopToken();
+  dialog.SetConversionOptions(options);
   // A stop signal closes the dialog; a conversion under way stops first and
   // cleans up after itself.
   wxTimer stopWatch;
   stopWatch.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
-    if (InterruptRequested() && dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    if (StopToken().IsCancelled() && dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
   });
   stopWatch.Start(100);
   dialog.ShowModal();

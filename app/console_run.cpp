@@ -1,21 +1,17 @@
 #include "app/console_run.h"
 
-#include <mutex>
-
 #include "app/console_text.h"
-#include "app/conversion.h"
 #include "collect/dir_walk.h"
-#include "movie/interrupt.h"
 
 namespace ovix {
 
 namespace {
 
-// Prints "Loading: " and the file's name as each frame is started.
+// Prints "Loading: " and the file's name as each frame is loaded.
 class LoadingLines : public FrameProgress {
  public:
   explicit LoadingLines(std::FILE* out) : m_out(out) {}
-  void OnFrameStarted(std::uint32_t, std::uint32_t, const std::string& path) override {
+  void OnFrameLoading(std::uint32_t, std::uint32_t, const std::string& path) override {
     Print(m_out, LoadingLine(path));
   }
 
@@ -33,24 +29,32 @@ int Fail(const ConsoleStreams& io, const std::string& message) {
 
 int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
                          const std::string& outputPath, const ConsoleStreams& io,
-                         MovieOptions options) {
+                         ConversionOptions options) {
+  const auto cancelled = [&options] {
+    return options.cancellation && options.cancellation->IsCancelled();
+  };
   Print(io.out, "Scanning Directory:\n" + PrintableName(directory) + "\n\n");
-  const PathList paths = ScanImageFiles(directory);
+  WalkOptions walk;
+  if (options.cancellation) walk.cancelled = &options.cancellation->Flag();
+  walk.report = [&io](const std::string& message) { Print(io.err, PrintableName(message) + "\n"); };
+  const PathList paths = ScanImageFiles(directory, walk);
   // Stopped during the walk: the list may be partial, and the caller ends the
   // process with the signal.
-  if (InterruptRequested()) return kExitFailure;
+  if (cancelled()) return kExitFailure;
   if (paths.empty())
-    return Fail(io, "No supported images found in the given directory "
-                    "(png|bmp|jpg|gif|tif|tga|xpm)\nPress Enter to exit");
+    return Fail(io,
+                "No supported images found in the given directory "
+                "(png|bmp|jpg|gif|tif|tga|xpm)\nPress Enter to exit");
   if (paths.size() > UINT32_MAX || !IsValidRowCount(rows, static_cast<std::uint32_t>(paths.size())))
-    return Fail(io, "Number of rows is not a valid divisor for the number of images in the given "
-                    "directory\nPress Enter to exit");
+    return Fail(io,
+                "Number of rows is not a valid divisor for the number of images in the given "
+                "directory\nPress Enter to exit");
 
   LoadingLines loading(io.out);
   options.progress = &loading;
   std::string err;
   if (!ConvertToMovie(paths, rows, false, false, outputPath, options, &err)) {
-    if (InterruptRequested()) return kExitFailure;  // the caller ends with the signal
+    if (cancelled()) return kExitFailure;  // the caller ends with the signal
     Print(io.err, "Error: " + PrintableName(err) + "\n");
     return Fail(io, "Press Enter to exit");
   }

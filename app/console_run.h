@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "movie/object_movie.h"
+#include "convert/conversion.h"
 
 namespace ovix {
 
@@ -23,6 +23,6 @@ enum ExitStatus : int { kExitSuccess = 0, kExitFailure = 1, kExitNoDisplay = 2 }
 /// on every failure.
 int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
                          const std::string& outputPath, const ConsoleStreams& io,
-                         MovieOptions options = {});
+                         ConversionOptions options = {});
 
 }  // namespace ovix

@@ -1,6 +1,6 @@
 // The floor the converter is measured against: the same files read, decoded
 // and encoded as the movie's frames are (TurboJPEG, 4:2:0, quality 85,
-// accurate DCT), with nothing else around it -- no scratch frames, no movie.
+// accurate DCT), with nothing else around it -- no movie.
 // JPEG files decode with TurboJPEG; PNG files with libpng's own row reader
 // straight into the RGB buffer (the fastest way libpng offers).
 //

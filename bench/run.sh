@@ -78,10 +78,16 @@ for s in $sets; do
   dir=$data/$s
   frames=$(find "$dir" -maxdepth 1 -name 'view_*' | wc -l)
   for setting in all two one; do
+    # The goals: JPEG inputs cost little beyond the codecs, so the fixed costs
+    # of a run show most there.
+    case $s-$setting in
+      jpg*-all) goal=1.25 ;; jpg*-two) goal=1.10 ;; jpg*-one) goal=1.05 ;;
+      png*-all) goal=1.15 ;; png*-two) goal=1.3 ;; png*-one) goal=1.2 ;;
+    esac
     case $setting in
-      all) pin=(); threads=0; env=(); goal=1.3 ;;
-      two) pin=(taskset -c 0,1); threads=0; env=(); goal=1.3 ;;
-      one) pin=(); threads=1; env=(env OVIX_WORKERS=1); goal=1.2 ;;
+      all) pin=(); threads=0; env=() ;;
+      two) pin=(taskset -c 0,1); threads=0; env=() ;;
+      one) pin=(); threads=1; env=(env OVIX_WORKERS=1) ;;
     esac
     : >"$data/.floor"; : >"$data/.durable"; : >"$data/.ovix"
     for ((i = 0; i < runs; i++)); do

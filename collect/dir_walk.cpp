@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "collect/natural_order.h"
-#include "movie/interrupt.h"
 
 namespace ovix {
 
@@ -24,13 +23,18 @@ struct DirCloser {
 
 class Walker {
  public:
-  explicit Walker(PathTraverser& visitor) : m_visitor(visitor) {}
+  Walker(PathTraverser& visitor, const WalkOptions& options) : m_visitor(visitor), m_options(options) {}
 
-  // Returns false when the visitor asked to stop, or a stop signal came.
+  // Returns false when the visitor asked to stop, or the walk was cancelled.
   bool Walk(const std::string& directory) {
-    if (InterruptRequested()) return false;  // a large tree must not delay a stop
+    // A large tree must not delay a stop.
+    if (m_options.cancelled && m_options.cancelled->load()) return false;
     std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
-    if (!dir) return m_visitor.OnOpenError(directory) != wxDIR_STOP;
+    if (!dir) {
+      if (m_options.report)
+        m_options.report("Can not enumerate files in directory '" + directory + "'");
+      return m_visitor.OnOpenError(directory) != wxDIR_STOP;
+    }
     struct stat self;
     if (fstat(dirfd(dir.get()), &self) == 0 && !m_seen.insert({self.st_dev, self.st_ino}).second)
       return true;  // reached before, through a link
@@ -67,6 +71,7 @@ class Walker {
 
  private:
   PathTraverser& m_visitor;
+  const WalkOptions& m_options;
   std::set<FileId> m_seen;
 };
 
@@ -95,8 +100,9 @@ wxDirTraverseResult wxDirTraverserAll::OnDir(const std::string& path) {
   return wxDIR_CONTINUE;
 }
 
-void TraverseDirectory(const std::string& directory, PathTraverser& visitor) {
-  Walker(visitor).Walk(directory);
+void TraverseDirectory(const std::string& directory, PathTraverser& visitor,
+                       const WalkOptions& options) {
+  Walker(visitor, options).Walk(directory);
 }
 
 bool HasImageSuffix(const std::string& path) {
@@ -107,10 +113,10 @@ bool HasImageSuffix(const std::string& path) {
   return false;
 }
 
-PathList ScanImageFiles(const std::string& directory) {
+PathList ScanImageFiles(const std::string& directory, const WalkOptions& options) {
   PathList paths;
   wxDirTraverserFiles visitor(paths);
-  TraverseDirectory(directory, visitor);
+  TraverseDirectory(directory, visitor, options);
   paths.erase(std::remove_if(paths.begin(), paths.end(),
                              [](const std::string& p) { return !HasImageSuffix(p); }),
               paths.end());

@@ -5,6 +5,8 @@
 // subtree, then the directory's own files; entries are in natural name order.
 // Paths are byte strings exactly as the file system gives them.
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,17 +64,26 @@ class wxDirTraverserAll : public PathTraverser {
   PathList& m_entries;
 };
 
+struct WalkOptions {
+  /// The walk ends early, with what it has found, once this becomes true.
+  const std::atomic<bool>* cancelled = nullptr;
+  /// Hears the message for each directory that cannot be listed (which is
+  /// passed over): "Can not enumerate files in directory 'PATH'".
+  std::function<void(const std::string& message)> report;
+};
+
 /// Walks `directory`, hidden entries included. A symbolic link to a directory
 /// counts as a directory; a directory reached a second time (the same device
 /// and inode) is passed over, so the walk always ends.
-void TraverseDirectory(const std::string& directory, PathTraverser& visitor);
+void TraverseDirectory(const std::string& directory, PathTraverser& visitor,
+                       const WalkOptions& options = {});
 
 /// Whether `path` ends in one of the supported image suffixes, compared
 /// case-sensitively: .png .bmp .jpg .gif .tif .tga .xpm
 bool HasImageSuffix(const std::string& path);
 
 /// The supported image files under `directory`, in walk order.
-PathList ScanImageFiles(const std::string& directory);
+PathList ScanImageFiles(const std::string& directory, const WalkOptions& options = {});
 
 /// Whether `path` names an existing directory (following symbolic links).
 bool IsDirectory(const std::string& path);

@@ -11,7 +11,7 @@
 
 #include "collect/dir_walk.h"
 #include "gui/prompts.h"
-#include "movie/object_movie.h"
+#include "convert/conversion.h"
 
 class wxButton;
 class wxCheckBox;
@@ -56,7 +56,7 @@ class qtvrGUIDialog : public wxDialog {
 
   /// For tests: how Make QTVR builds the movie (its progress observer is the
   /// dialog's own) and where its console lines go (standard output by default).
-  void SetMovieOptions(const MovieOptions& options) { m_movieOptions = options; }
+  void SetConversionOptions(const ConversionOptions& options) { m_options = options; }
   void SetConsole(std::FILE* out) { m_console = out; }
 
   void OnBrowseClick(wxCommandEvent& event);
@@ -86,7 +86,7 @@ class qtvrGUIDialog : public wxDialog {
   PathList m_imagePaths;
   std::uint32_t m_imageCount = 0;
 
-  MovieOptions m_movieOptions;
+  ConversionOptions m_options;
   std::FILE* m_console = stdout;
 };
 

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
+#include <wx/log.h>
 #include <wx/progdlg.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
@@ -10,12 +11,11 @@
 
 #include <optional>
 
-#include "app/console_text.h"
-#include "app/conversion.h"
+#include "convert/conversion.h"
+#include "convert/messages.h"
 #include "gui/main_dialog.h"
 #include "gui/make_progress.h"
 #include "gui/preview_page.h"
-#include "movie/interrupt.h"
 
 namespace ovix {
 
@@ -36,7 +36,10 @@ void qtvrGUIDialog::OnBrowseClick(wxCommandEvent&) {
   if (!picked) return;
   m_directoryField->SetValue(*picked);
   m_directory = std::string(picked->fn_str());
-  m_imagePaths = ScanImageFiles(m_directory);
+  WalkOptions walk;
+  if (m_options.cancellation) walk.cancelled = &m_options.cancellation->Flag();
+  walk.report = [](const std::string& message) { wxLogWarning("%s", FromBytes(message)); };
+  m_imagePaths = ScanImageFiles(m_directory, walk);
   m_imageCount = static_cast<std::uint32_t>(m_imagePaths.size());
   if (m_imageCount == 0) {
     m_prompts.ShowMessage(this, kNothingFoundOnBrowse);
@@ -101,15 +104,14 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
                          wxString::Format("Loading and encoding frame 1 of %u", m_imageCount),
                          static_cast<int>(m_imageCount), this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     MakeProgress progress(box, m_console);
-    MovieOptions options = m_movieOptions;
+    ConversionOptions options = m_options;
     options.progress = &progress;
     made = ConvertToMovie(m_imagePaths, rows, m_flipPan->GetValue(), m_flipTilt->GetValue(),
-                          OutputPathFor(m_directory), options, &err, [&] {
-                            Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
-                            box.Update(static_cast<int>(m_imageCount) - 1, "Writing output.mov");
-                          });
+                          OutputPathFor(m_directory), options, &err);
   }
-  if (!made && InterruptRequested()) return;  // the program is being stopped: no box
+  const bool stopping = m_options.cancellation && m_options.cancellation->IsCancelled();
+  if (!made && stopping) return;  // the program is being stopped: no box
+  if (made) Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
   if (made)
     m_prompts.ShowMessage(
         this, "QTVR Movie was created:\n" + m_directoryField->GetValue() + "/output.mov");

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console_text.h"
-#include "movie/frame_source.h"
+#include "convert/messages.h"
+#include "frames/frame_source.h"
 
 namespace ovix {
 
@@ -22,7 +22,7 @@ class MakeProgress : public FrameProgress {
  public:
   MakeProgress(wxProgressDialog& box, std::FILE* console) : m_box(box), m_console(console) {}
 
-  void OnFrameStarted(std::uint32_t index, std::uint32_t, const std::string& path) override {
+  void OnFrameLoading(std::uint32_t index, std::uint32_t, const std::string& path) override {
     m_started.store(index + 1, std::memory_order_relaxed);
     Print(m_console, LoadingLine(path));
   }

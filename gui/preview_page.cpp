@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/conversion.h"
+#include "convert/conversion.h"
 #include "collect/matrix_order.h"
 
 namespace ovix {

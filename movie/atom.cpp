@@ -1,6 +1,7 @@
 #include "movie/atom.h"
 
-#include <cassert>
+#include "movie/invariant.h"
+
 #include <utility>
 
 namespace ovix {
@@ -28,9 +29,9 @@ std::uint64_t Atom::Size() const {
 }
 
 void Atom::AppendTo(Bytes& out) const {
-  [[maybe_unused]] const std::size_t start = out.size();
+  const std::size_t start = out.size();
   const std::uint64_t size = Size();
-  assert(size <= UINT32_MAX);
+  CheckInvariant(size <= UINT32_MAX, "an atom is larger than its 32-bit size field");
   ByteWriter header;
   header.U32(static_cast<std::uint32_t>(size)).Code(m_type);
   out.insert(out.end(), header.bytes().begin(), header.bytes().end());
@@ -39,7 +40,7 @@ void Atom::AppendTo(Bytes& out) const {
   } else {
     out.insert(out.end(), m_body.begin(), m_body.end());
   }
-  assert(out.size() - start == size && "an atom wrote other than its size");
+  CheckInvariant(out.size() - start == size, "an atom wrote other than its size");
 }
 
 QtAtom::QtAtom(FourCC type, Bytes data, std::vector<QtAtom> children, std::uint16_t childCount)
@@ -63,11 +64,11 @@ std::uint32_t QtAtom::Size() const {
 }
 
 void QtAtom::AppendTo(ByteWriter& out) const {
-  [[maybe_unused]] const std::size_t start = out.bytes().size();
+  const std::size_t start = out.bytes().size();
   out.U32(Size()).Code(m_type).U32(kQtAtomId).U16(0).U16(m_childCount).U32(0);
   out.Append(m_data);
   for (const QtAtom& child : m_children) child.AppendTo(out);
-  assert(out.bytes().size() - start == Size() && "a QT atom wrote other than its size");
+  CheckInvariant(out.bytes().size() - start == Size(), "a QT atom wrote other than its size");
 }
 
 Bytes QtAtomContainer(const QtAtom& root) {

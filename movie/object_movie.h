@@ -1,19 +1,24 @@
 #pragma once
-// qtvrObjectMovie: a complete QuickTime VR object movie. Building it encodes
-// every frame into the frame store and lays out every atom with its final size
-// and offset; Write then emits the file in one forward pass:
+// qtvrObjectMovie: a complete QuickTime VR object movie, written straight into
+// its file:
 //
 //   moov  mvhd, trak (QTVR), trak (object), trak (image), udta
 //   mdat  scene sample, object sample, JPEG of frame 0, 1, ...
+//
+// The size of 'moov' depends only on the frame count and the matrix, so every
+// offset in the media data follows from the sizes of the frames before it:
+// each frame goes to its final offset as it comes, and 'moov' and the head of
+// 'mdat' are written last, at the start of the file. The bytes are those of
+// one forward pass over the finished movie.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "movie/atom.h"
-#include "movie/frame_source.h"
-#include "movie/frame_store.h"
+#include "movie/output_file.h"
 #include "movie/track_skeleton.h"
 
 namespace ovix {
@@ -26,40 +31,53 @@ std::uint32_t QuickTimeNow();
 constexpr std::uint64_t kMaxMovieFileSize = UINT32_MAX;
 
 struct MovieOptions {
-  /// Read once, at the start of the build; its value stands in all seven time fields.
+  /// Read once, when the movie is created; its value stands in all seven time fields.
   std::function<std::uint32_t()> clock = QuickTimeNow;
-  /// Threads that decode and encode frames; 0 means one per usable core.
-  unsigned workers = 0;
-  FrameProgress* progress = nullptr;
   std::uint64_t maxFileSize = kMaxMovieFileSize;
+  /// Whether the file may be made without a name (O_TMPFILE) where the file
+  /// system allows it; false gives it a hidden name from the start.
+  bool unnamedTemporary = true;
 };
 
 class qtvrObjectMovie {
  public:
-  /// Builds the movie of `frameCount` = `columns` x `rows` frames, row 0
-  /// first. Fails with a message naming the file and the reason when a frame
-  /// cannot be used, the scratch frames cannot be stored, or the file would be
-  /// larger than `options.maxFileSize`.
-  static std::unique_ptr<qtvrObjectMovie> Build(const FrameSource& frames, std::uint32_t frameCount,
-                                                std::uint32_t columns, std::uint32_t rows,
-                                                const MovieOptions& options, std::string* err);
+  /// Starts the movie of `columns` x `rows` frames, row 0 first, that will
+  /// replace the file at `path` once it is written. Fails with a message
+  /// naming the file when it cannot be created.
+  static std::unique_ptr<qtvrObjectMovie> Create(const std::string& path, std::uint32_t columns,
+                                                 std::uint32_t rows, const MovieOptions& options,
+                                                 std::string* err);
 
-  /// Writes the movie to `path`, replacing any file there only once the new
-  /// one is complete. False with a message naming the file and the reason.
-  bool Write(const std::string& path, std::string* err) const;
+  /// Puts the next frame, in frame order, at its place in the file. Every
+  /// frame has frame 0's size. Fails when it cannot be written, or when the
+  /// movie would outgrow `options.maxFileSize`.
+  bool AddFrame(const std::vector<std::uint8_t>& jpeg, std::uint32_t width, std::uint32_t height,
+                std::string* err);
+
+  /// Once every frame is in: writes 'moov' and the head of 'mdat', flushes the
+  /// file and puts it in place of `path`. Until then the old file stays as it
+  /// was; a movie destroyed unwritten leaves nothing behind.
+  bool Write(std::string* err);
 
   /// The size of the 'moov' atom, M.
-  std::uint32_t MovieAtomSize() const;
-  std::uint64_t FileSize() const;
+  std::uint32_t MovieAtomSize() const { return m_moovSize; }
+  /// Where frame data starts: M + the 'mdat' header + the two samples.
+  std::uint64_t FirstFrameOffset() const;
+  /// The size of the file with the frames added so far.
+  std::uint64_t FileSize() const { return m_end; }
 
  private:
   qtvrObjectMovie() = default;
+  Atom BuildMoov(std::uint32_t moovSize) const;
 
   MovieCommon m_common;
   std::uint32_t m_columns = 0;
   std::uint32_t m_rows = 0;
-  std::unique_ptr<FrameStore> m_frames;
-  Atom m_moov = Atom::Leaf("moov", {});
+  std::uint64_t m_maxFileSize = kMaxMovieFileSize;
+  std::unique_ptr<OutputFile> m_file;
+  std::vector<std::uint32_t> m_frameSizes;
+  std::uint32_t m_moovSize = 0;
+  std::uint64_t m_end = 0;
 };
 
 }  // namespace ovix

@@ -4,7 +4,7 @@
 
 #include <wx/image.h>
 
-#include "movie/jpeg_encode.h"
+#include "frames/jpeg_encode.h"
 
 namespace ovix {
 namespace {

@@ -1,8 +1,8 @@
 // The console program as a user runs it: real runs of the built executable,
 // with exact standard output and exit status, standard input at its end, and
 // no display. After every run, success or failure, nothing is left behind:
-// no scratch frame (TMPDIR is a directory of the test's own), nothing new in
-// the working directory, and output.mov either complete or as it was.
+// nothing in TMPDIR (a directory of the test's own), nothing new in the
+// working directory, and output.mov either complete or as it was.
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ class Console : public ::testing::Test {
     MakeDirs(m_images);
   }
 
-  // Every run: no display, scratch frames under m_tmp, working directory m_work.
+  // Every run: no display, TMPDIR at m_tmp, working directory m_work.
   RunResult Ovix(const std::vector<std::string>& args, const std::string& workDir = "",
                  const std::string& input = "") {
     return RunOvix(args, workDir.empty() ? m_work : workDir, input,
@@ -81,10 +81,10 @@ class Console : public ::testing::Test {
     for (const std::string& name : names) WriteFrame(m_images + "/" + name, width, height, seed++);
   }
 
-  // What every run must leave: an empty scratch area, an untouched working
+  // What every run must leave: an unused TMPDIR, an untouched working
   // directory, nothing but the images (and output.mov) in the image directory.
   void ExpectNothingLeftBehind(const std::vector<std::string>& imageDirectory) {
-    EXPECT_EQ(ListDir(m_tmp), std::vector<std::string>{}) << "scratch frames left behind";
+    EXPECT_EQ(ListDir(m_tmp), std::vector<std::string>{}) << "TMPDIR was used";
     EXPECT_EQ(ListDir(m_work), std::vector<std::string>{}) << "files left in the working directory";
     EXPECT_EQ(ListDir(m_images), imageDirectory) << "the image directory changed";
   }
@@ -359,6 +359,25 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"v1.png", "v2.png", "v3.png", "v4.png"},
                     {"/v4.png'"}},
+        // The lines stop at the file at fault, however many frames follow
+        // and whichever worker got to them first.
+        FailureCase{"UndecodableBeforeManyGoodOnes",
+                    [](const std::string& d) {
+                      for (int i = 1; i <= 12; ++i)
+                        WriteFrame(d + "/v" + std::to_string(i) + ".png", 32, 24, i);
+                      WriteFile(d + "/v2.png", "this is not a picture");
+                    },
+                    {"v1.png", "v2.png"},
+                    {"/v2.png'"}},
+        FailureCase{"OtherSizeBeforeManyGoodOnes",
+                    [](const std::string& d) {
+                      for (int i = 1; i <= 12; ++i)
+                        WriteFrame(d + "/v" + std::to_string(i) + ".png", 32, 24, i);
+                      WriteFrame(d + "/v3.png", 24, 32, 3);
+                      WriteFile(d + "/output.mov", "the movie of an earlier run");
+                    },
+                    {"v1.png", "v2.png", "v3.png"},
+                    {"/v3.png'", "24 x 32"}},
         FailureCase{"DamagedJpeg",
                     [](const std::string& d) {
                       WriteFrame(d + "/v1.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
@@ -391,18 +410,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"v1.png"},
                     {"/output.mov'"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
-
-TEST_F(Console, AnUnusableTmpdirIsNamed) {
-  AddViews(ViewNames(2));
-  const std::string missing = m_root / "no-such-tmp";
-  const RunResult run = RunOvix({m_images, "2"}, m_work, "",
-                                {{"TMPDIR", missing}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
-  EXPECT_EQ(run.out.find("Operation Completed"), std::string::npos);
-  EXPECT_FALSE(Exists(missing));
-  ExpectNothingLeftBehind(Sorted(ViewNames(2)));
-}
 
 }  // namespace
 }  // namespace ovix::test

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/conversion.h"
+#include "convert/conversion.h"
 
 namespace ovix::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/load_frames.h"
+#include "convert/load_frames.h"
 
 namespace ovix::test {
 namespace {

@@ -1,7 +1,7 @@
 // Conversions at the same time from one working directory: of different
-// directories, and of the same directory. Every movie that appears is
-// complete; runs of the same directory each end in a complete movie or a clean
-// error, and nothing unfinished is left.
+// directories, and of the same directory. Each run writes its own temporary
+// file and renames it whole, so every run succeeds, the movie left is
+// complete, and nothing unfinished is left.
 
 #include <gtest/gtest.h>
 
@@ -49,20 +49,12 @@ TEST(Concurrent, TheSameDirectoryFourTimesAtOnce) {
     for (int k = 0; k < 4; ++k)
       runs.push_back(
           std::make_unique<Process>(OvixSpec({box.images(), "4"}, box.root(), box.Env())));
-    int succeeded = 0;
     for (auto& p : runs) {
       const ProcessResult run = p->Finish();
       EXPECT_EQ(CrashReport(run), "");
-      if (run.status == 0) {
-        ++succeeded;
-      } else {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(box.images()), std::string::npos) << run.err;
-      }
+      EXPECT_EQ(run.status, 0) << run.err;
     }
-    // Each run writes its own temporary file and renames it whole, so all of
-    // them succeed and the last rename leaves one complete movie.
-    EXPECT_EQ(succeeded, 4);
+    // The last rename leaves one complete movie.
     EXPECT_EQ(MovieProblem(box / "output.mov", kFrames), "");
     EXPECT_NOTHING_LEFT(box);
   }

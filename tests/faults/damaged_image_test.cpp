@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "collect/image_decode.h"
+#include "frames/image_decode.h"
 #include "support/fault_checks.h"
 #include "support/image_bytes.h"
 

@@ -3,11 +3,11 @@
 // refused, and a small file declaring a huge picture (a decompression bomb) is
 // refused before its pixels are allocated.
 
-#include "collect/image_header.h"
+#include "frames/image_header.h"
 
 #include <gtest/gtest.h>
 
-#include "collect/image_decode.h"
+#include "frames/image_decode.h"
 #include "support/fault_checks.h"
 #include "support/image_bytes.h"
 

@@ -1,6 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP while a conversion works and while it waits for Enter:
-// the scratch frames and the unfinished output go, an old movie stays, and the
-// process ends promptly as the signal ends a process (a shell sees 128 + N).
+// the unfinished output goes, an old movie stays, and the process ends
+// promptly as the signal ends a process (a shell sees 128 + N).
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,7 @@ TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
     FaultSandbox box;
     WriteSlowFrames(box, 60);
     WriteFile(box / "output.mov", kOldMovie);
+    const std::vector<std::string> before = ListDir(box.images());
     ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
     launch.oneCpu = true;  // one worker thread
     Process child(launch);
@@ -47,6 +48,7 @@ TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
     EXPECT_EQ(run.out.find("Operation Completed"), std::string::npos);
     EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
     EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
+    EXPECT_EQ(ListDir(box.images()), before) << "the run left a file behind";
     EXPECT_NOTHING_LEFT(box);
   }
 }

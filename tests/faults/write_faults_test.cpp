@@ -1,6 +1,7 @@
-// Writing that fails part way: the process's file size limit, a full file
-// system under the image directory, and a TMPDIR that cannot hold the scratch
-// frames. The old movie stays, nothing unfinished stays.
+// Writing that fails part way: the process's file size limit and a full file
+// system under the image directory. The old movie stays, nothing unfinished
+// stays. And a TMPDIR that is missing, unwritable or full changes nothing: the
+// movie is written straight into its own directory.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,8 +29,8 @@ std::size_t GoodMovieSize(int width, int height) {
 TEST(WriteFaults, FileSizeLimitFailsCleanlyAndKeepsTheOldMovie) {
   const std::size_t size = GoodMovieSize(64, 48);
   ASSERT_GT(size, 4000u);
-  // Too small for a scratch frame; cut inside the frames of the movie, one byte
-  // short; then exactly enough, which must succeed.
+  // Too small for the head of the movie; cut inside the frames of the movie,
+  // one byte short; then exactly enough, which must succeed.
   for (const std::size_t limit : {std::size_t{100}, std::size_t{2100}, size / 2, size - 1, size}) {
     SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(size));
     FaultSandbox box;
@@ -39,8 +40,7 @@ TEST(WriteFaults, FileSizeLimitFailsCleanlyAndKeepsTheOldMovie) {
     launch.fileSizeLimit = limit;
     const ProcessResult run = RunOvixProcess(launch);
     if (limit < size) {
-      // A scratch frame is the first file to outgrow a tiny limit.
-      EXPECT_CLEAN_FAILURE(run, limit > 1000 ? box / "output.mov" : box.tmp() + "/ovix-");
+      EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
       EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
       EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
     } else {
@@ -71,21 +71,26 @@ TEST(WriteFaults, FullFileSystemUnderTheImagesFailsCleanly) {
   }
 }
 
-TEST(WriteFaults, UnusableTmpdirIsAnErrorNamingIt) {
+TEST(WriteFaults, AMissingUnwritableOrFullTmpdirChangesNothing) {
   FaultSandbox box;
   box.WriteFrames(4);
   WriteFile(box / "output.mov", kOldMovie);
   WriteFile(box.root() + "/plain-file", "not a directory");
   MakeDirs(box.root() + "/read-only");
   chmod((box.root() + "/read-only").c_str(), 0555);
+  ScopedTmpfs full(box.root() + "/full", 256 << 10);
   struct Case {
     std::string tmpdir;
-    std::string reason;
     bool asNobody = false;
   };
-  for (const Case& c : {Case{box.root() + "/missing", "No such file or directory"},
-                        Case{box.root() + "/plain-file", "Not a directory"},
-                        Case{box.root() + "/read-only", "Permission denied", true}}) {
+  std::vector<Case> cases = {{box.root() + "/missing"},
+                             {box.root() + "/plain-file"},
+                             {box.root() + "/read-only", true}};
+  if (full.ok()) {
+    full.Fill(0);
+    cases.push_back({box.root() + "/full"});
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
     ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
     if (c.asNobody && geteuid() == 0) {  // root writes anywhere: run as an ordinary user
@@ -93,26 +98,16 @@ TEST(WriteFaults, UnusableTmpdirIsAnErrorNamingIt) {
       launch.runAsUser = 65534;
     }
     const ProcessResult run = RunOvixProcess(launch);
-    EXPECT_CLEAN_FAILURE(run, "'" + c.tmpdir + "' (TMPDIR)");
-    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-    EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
+    EXPECT_EQ(CrashReport(run), "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(MovieProblem(box / "output.mov", 4), "");
     EXPECT_EQ(Leftovers(box.images()), "");
   }
-}
-
-TEST(WriteFaults, FullTmpdirFailsCleanly) {
-  FaultSandbox box;
-  ScopedTmpfs fs(box.tmp(), 256 << 10);
-  if (!fs.ok()) GTEST_SKIP() << fs.why();
-  box.WriteFrames(kFrames, 64, 48);
-  WriteFile(box / "output.mov", kOldMovie);
-  fs.Fill(0);
-  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
-  EXPECT_CLEAN_FAILURE(run, box.tmp() + "/ovix-");
-  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
-  EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
-  EXPECT_NOTHING_LEFT(box);
-  EXPECT_EQ(ListDir(box.tmp()), std::vector<std::string>{"filler"});
+  EXPECT_FALSE(Exists(box.root() + "/missing"));
+  EXPECT_EQ(ListDir(box.root() + "/read-only"), std::vector<std::string>{});
+  if (full.ok()) {
+    EXPECT_EQ(ListDir(box.root() + "/full"), std::vector<std::string>{"filler"});
+  }
 }
 
 TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "app/console_run.h"
-#include "app/conversion.h"
+#include "convert/conversion.h"
 #include "gui/main_dialog.h"
 #include "gui/preview_page.h"
 #include "gui_support.h"
@@ -27,9 +27,9 @@ using Dialog = qtvrGUIDialog;
 
 constexpr std::uint32_t kClock = 3600000000u;  // any fixed time stamp
 
-MovieOptions FixedClock() {
-  MovieOptions options;
-  options.clock = [] { return kClock; };
+ConversionOptions FixedClock() {
+  ConversionOptions options;
+  options.movie.clock = [] { return kClock; };
   return options;
 }
 
@@ -47,7 +47,7 @@ class DialogBehaviour : public testing::Test {
  protected:
   DialogBehaviour() {
     dialog.SetConsole(console);
-    dialog.SetMovieOptions(FixedClock());
+    dialog.SetConversionOptions(FixedClock());
   }
   ~DialogBehaviour() override { std::fclose(console); }
 

@@ -21,9 +21,9 @@ TEST(MakeProgress, TheBoxShowsTheLatestFrameStartedOnceTheMainThreadWaits) {
   EXPECT_EQ(box.GetMessage(), "starting") << "no frame started yet";
 
   std::thread worker([&] {
-    progress.OnFrameStarted(0, 6, "/d/a.png");
-    progress.OnFrameStarted(1, 6, "/d/b c.png");
-    progress.OnFrameStarted(2, 6, "/d/sub/f\xff.png");
+    progress.OnFrameLoading(0, 6, "/d/a.png");
+    progress.OnFrameLoading(1, 6, "/d/b c.png");
+    progress.OnFrameLoading(2, 6, "/d/sub/f\xff.png");
   });
   worker.join();
   EXPECT_EQ(box.GetMessage(), "starting") << "the box changed off the main thread";

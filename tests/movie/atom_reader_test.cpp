@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "movie/object_movie.h"
+#include "convert/conversion.h"
 #include "support/fixtures.h"
 #include "support/test_frames.h"
 
@@ -17,11 +17,10 @@ namespace {
 
 std::string GoodMovie() {
   ScopedTempDir dir;
-  ScopedEnv tmpdir("TMPDIR", dir.path());
   std::string err;
-  auto movie = qtvrObjectMovie::Build(FixedFrames::Stepped(8, 64, 48), 8, 4, 2, MovieOptions{}, &err);
-  EXPECT_TRUE(movie) << err;
-  if (!movie || !movie->Write(dir / "output.mov", &err)) return {};
+  EXPECT_TRUE(MakeMovie(FixedFrames::Stepped(8, 64, 48), 4, 2, dir / "output.mov",
+                        ConversionOptions{}, &err))
+      << err;
   return ReadFile(dir / "output.mov");
 }
 

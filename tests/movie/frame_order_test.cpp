@@ -10,11 +10,11 @@
 #include <wx/mstream.h>
 
 #include "collect/dir_walk.h"
-#include "collect/load_frames.h"
+#include "convert/conversion.h"
+#include "convert/load_frames.h"
 #include "movie/object_movie.h"
 #include "support/atom_reader.h"
 #include "support/fixtures.h"
-#include "support/test_frames.h"
 
 namespace ovix::test {
 namespace {
@@ -35,7 +35,7 @@ wxImage DecodeJpeg(const std::string& bytes) {
 
 class Recorder : public FrameProgress {
  public:
-  void OnFrameStarted(std::uint32_t, std::uint32_t, const std::string& path) override {
+  void OnFrameLoading(std::uint32_t, std::uint32_t, const std::string& path) override {
     names.push_back(BaseName(path));
   }
   std::vector<std::string> names;
@@ -58,7 +58,6 @@ TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {
   const OrderCase& c = GetParam();
   InitToolkitOnce();
   ScopedTempDir dir;
-  ScopedEnv tmpdir("TMPDIR", dir.path());
   const std::string images = dir / "images";
   MakeDirs(images);
   for (int i = 0; i < 6; ++i)
@@ -68,13 +67,10 @@ TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {
   ASSERT_EQ(paths.size(), 6u);
   const FrameMatrix frames = LoadFrames(paths, 2, 3, c.flipPan, c.flipTilt);
   Recorder loading;
-  MovieOptions options;
+  ConversionOptions options;
   options.progress = &loading;
   std::string err;
-  auto movie = qtvrObjectMovie::Build(frames, 6, 3, 2, options, &err);
-  ASSERT_TRUE(movie) << err;
-  ASSERT_TRUE(movie->Write(images + "/output.mov", &err)) << err;
-  movie.reset();
+  ASSERT_TRUE(MakeMovie(frames, 3, 2, images + "/output.mov", options, &err)) << err;
 
   std::vector<std::string> expectedNames;
   for (int source : c.sources) expectedNames.push_back("view" + std::to_string(source) + ".png");
@@ -104,7 +100,7 @@ TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {
           << "cell " << cell << " looks like view " << other;
     }
   }
-  EXPECT_TRUE(ListDir(dir.path()) == std::vector<std::string>{"images"}) << "scratch frames left";
+  EXPECT_EQ(ListDir(images).size(), 7u) << "six views and output.mov, nothing else";
 }
 
 // Six views, 2 rows of 3 columns.

@@ -7,14 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "convert/conversion.h"
 #include "support/atom_reader.h"
 #include "support/fixtures.h"
 #include "support/test_frames.h"
@@ -28,23 +26,38 @@ struct Row {
   const char* label;
 };
 
-// Builds and writes a movie of `frames`, returning the file's bytes.
+ConversionOptions WithClock(std::uint32_t timestamp, unsigned workers = 2) {
+  ConversionOptions options;
+  options.movie.clock = [timestamp] { return timestamp; };
+  options.workers = workers;
+  return options;
+}
+
+std::string MakeMovieBytes(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
+                           const ConversionOptions& options) {
+  ScopedTempDir dir;
+  std::string err;
+  EXPECT_TRUE(MakeMovie(frames, columns, rows, dir / "output.mov", options, &err)) << err;
+  // Nothing but the movie is left.
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"output.mov"});
+  return ReadFile(dir / "output.mov");
+}
+
+// Makes the movie of `frames`, returning the file's bytes: the same with any
+// number of workers, and when every frame finishes after the five that follow
+// it, so that the frames reach the file in the opposite of the order they are
+// done in.
 std::string WriteMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
                        std::uint32_t timestamp) {
-  ScopedTempDir dir;
-  ScopedEnv tmpdir("TMPDIR", dir.path());
-  MovieOptions options;
-  options.clock = [timestamp] { return timestamp; };
-  options.workers = 2;
-  std::string err;
-  auto movie = qtvrObjectMovie::Build(frames, frames.FrameCount(), columns, rows, options, &err);
-  EXPECT_TRUE(movie) << err;
-  if (!movie) return {};
-  EXPECT_TRUE(movie->Write(dir / "output.mov", &err)) << err;
-  std::string file = ReadFile(dir / "output.mov");
-  movie.reset();
-  // The scratch frames and their directory went with the movie.
-  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"output.mov"});
+  const std::string file = MakeMovieBytes(frames, columns, rows, WithClock(timestamp, 1));
+  for (unsigned workers : {2u, 3u, 15u, 40u})
+    EXPECT_TRUE(MakeMovieBytes(frames, columns, rows, WithClock(timestamp, workers)) == file)
+        << workers << " workers wrote other bytes than one";
+  const StaggeredFrames staggered(frames, 5);
+  EXPECT_TRUE(MakeMovieBytes(staggered, columns, rows,
+                             WithClock(timestamp, frames.FrameCount())) == file)
+      << "frames finishing out of order changed the bytes";
+  EXPECT_FALSE(staggered.TimedOut());
   return file;
 }
 
@@ -400,41 +413,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {2193, 4293, 6793, 9693}, kTiltSphere, 12993}),
     [](const ::testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
 
-TEST(ObjectMovie, WriteReplacesAnExistingFileAndRepeatsItsBytes) {
+TEST(ObjectMovie, ReplacesAnExistingFileWithTheSameBytesEachTime) {
   ScopedTempDir dir;
-  ScopedEnv tmpdir("TMPDIR", dir.path());
   const FixedFrames frames = FixedFrames::Stepped(2, 16, 16);
-  MovieOptions options;
-  options.clock = [] { return 7u; };
-  std::string err;
-  auto movie = qtvrObjectMovie::Build(frames, 2, 2, 1, options, &err);
-  ASSERT_TRUE(movie) << err;
   const std::string path = dir / "output.mov";
   WriteFile(path, std::string(100000, 'x'));  // longer than the movie
-  ASSERT_TRUE(movie->Write(path, &err)) << err;
+  std::string err;
+  ASSERT_TRUE(MakeMovie(frames, 2, 1, path, WithClock(7), &err)) << err;
   const std::string first = ReadFile(path);
-  EXPECT_EQ(first.size(), movie->FileSize());
   EXPECT_EQ(first.size(), 1933u + 228 + 1000 + 1100);
-  ASSERT_TRUE(movie->Write(path, &err)) << err;
+  ASSERT_TRUE(MakeMovie(frames, 2, 1, path, WithClock(7), &err)) << err;
   EXPECT_EQ(ReadFile(path), first);
-  EXPECT_EQ(ListDir(dir.path()).size(), 2u) << "output.mov and the scratch directory, nothing else";
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"output.mov"});
 }
 
-// The file-size limit is checked while building, before anything is written.
+// The size of the movie atom is known before the first frame: a file that
+// could not be addressed is refused once a frame would pass the limit, and
+// the old file stays as it was.
 TEST(ObjectMovie, RefusesAMovieLargerThanItsOffsetsCanAddress) {
   ScopedTempDir dir;
-  ScopedEnv tmpdir("TMPDIR", dir.path());
   const FixedFrames frames = FixedFrames::Stepped(8, 640, 480);
-  MovieOptions options;
+  const std::string path = dir / "output.mov";
+  ConversionOptions options;
   std::string err;
-  options.maxFileSize = 12993;  // exactly the 2 x 4 movie: still fits
-  EXPECT_TRUE(qtvrObjectMovie::Build(frames, 8, 4, 2, options, &err)) << err;
-  options.maxFileSize = 12992;
+  options.movie.maxFileSize = 12993;  // exactly the 2 x 4 movie: still fits
+  EXPECT_TRUE(MakeMovie(frames, 4, 2, path, options, &err)) << err;
+  EXPECT_EQ(ReadFile(path).size(), 12993u);
+  WriteFile(path, "the old movie");
+  options.movie.maxFileSize = 12992;
   err.clear();
-  EXPECT_FALSE(qtvrObjectMovie::Build(frames, 8, 4, 2, options, &err));
-  EXPECT_NE(err.find("12993"), std::string::npos) << err;
-  EXPECT_NE(err.find("12992"), std::string::npos) << err;
-  EXPECT_TRUE(ListDir(dir.path()).empty()) << "scratch frames were left behind";
+  EXPECT_FALSE(MakeMovie(frames, 4, 2, path, options, &err));
+  EXPECT_NE(err.find("more than 12992 bytes"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(path), "the old movie");
+  options.movie.maxFileSize = 1900;  // less than the movie atom alone: refused at once
+  EXPECT_FALSE(MakeMovie(frames, 4, 2, path, options, &err));
+  EXPECT_EQ(frames.Encoded().size(), 16u) << "frames were encoded for a movie refused by its head";
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"output.mov"});
   // The real limit is what 32-bit chunk offsets reach.
   EXPECT_EQ(kMaxMovieFileSize, 4294967295u);
 }
@@ -449,17 +463,21 @@ void PrintTo(const FrameSideCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameSides : public ::testing::TestWithParam<FrameSideCase> {};
 
+// A frame of another size is refused as soon as it is decoded: no later frame
+// is encoded (one worker takes them in order).
 TEST_P(FrameSides, AFrameOfAnotherOrOversizedSideIsRefusedByName) {
   const FrameSideCase& c = GetParam();
   ScopedTempDir dir;
-  ScopedEnv tmpdir("TMPDIR", dir.path());
-  FixedFrames frames = FixedFrames::Stepped(4, 640, 480);
+  FixedFrames frames = FixedFrames::Stepped(6, 640, 480);
   frames.SetSide(c.index, c.width, c.height);
   std::string err;
-  EXPECT_FALSE(qtvrObjectMovie::Build(frames, 4, 4, 1, MovieOptions{}, &err));
+  EXPECT_FALSE(MakeMovie(frames, 6, 1, dir / "output.mov", WithClock(1, 1), &err));
   for (const char* word : c.words)
     EXPECT_NE(err.find(word), std::string::npos) << "'" << word << "' missing from: " << err;
-  EXPECT_TRUE(ListDir(dir.path()).empty()) << "scratch frames were left behind";
+  std::vector<std::uint32_t> before;
+  for (std::uint32_t i = 0; i < c.index; ++i) before.push_back(i);
+  EXPECT_EQ(frames.Encoded(), before);
+  EXPECT_TRUE(ListDir(dir.path()).empty()) << "a temporary file was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -469,31 +487,6 @@ INSTANTIATE_TEST_SUITE_P(
         FrameSideCase{"Taller", 3, 640, 481, {"/frames/frame3.png", "640 x 481", "640 x 480"}},
         FrameSideCase{"TooWide", 0, 65536, 480, {"/frames/frame0.png", "65536", "65535"}}),
     [](const ::testing::TestParamInfo<FrameSideCase>& info) { return std::string(info.param.name); });
-
-// Every frame is stored once, as qtvr_<i>.jpg in a private directory under
-// TMPDIR, for as long as the movie lives.
-TEST(ObjectMovie, ScratchFramesLiveInAPrivateDirectoryWhileTheMovieDoes) {
-  ScopedTempDir dir;
-  ScopedEnv tmpdir("TMPDIR", dir.path());
-  const FixedFrames frames = FixedFrames::Stepped(11, 8, 8);
-  std::string err;
-  auto movie = qtvrObjectMovie::Build(frames, 11, 11, 1, MovieOptions{}, &err);
-  ASSERT_TRUE(movie) << err;
-  const std::vector<std::string> made = ListDir(dir.path());
-  ASSERT_EQ(made.size(), 1u);
-  const std::string scratch = dir / made[0];
-  struct stat info;
-  ASSERT_EQ(stat(scratch.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
-  EXPECT_EQ(info.st_mode & 0777, 0700u) << "the scratch directory is not private";
-  std::vector<std::string> names;
-  for (int i = 0; i <= 10; ++i) names.push_back("qtvr_" + std::to_string(i) + ".jpg");
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(ListDir(scratch), names);
-  EXPECT_EQ(ReadFile(scratch + "/qtvr_10.jpg"), std::string(2000, 'A' + 10));
-  movie.reset();
-  EXPECT_TRUE(ListDir(dir.path()).empty()) << "scratch frames outlived the movie";
-}
 
 // The time stamp is local wall-clock seconds counted from 1 January 1904.
 TEST(ObjectMovie, TheDefaultClockCountsLocalSecondsSince1904) {
@@ -506,12 +499,11 @@ TEST(ObjectMovie, TheDefaultClockCountsLocalSecondsSince1904) {
     ScopedEnv tz("TZ", zone.tz);
     tzset();
     ScopedTempDir dir;
-    ScopedEnv tmpdir("TMPDIR", dir.path());
     const std::int64_t before = std::time(nullptr);
     std::string err;
-    auto movie = qtvrObjectMovie::Build(FixedFrames::Stepped(1, 8, 8), 1, 1, 1, MovieOptions{}, &err);
-    ASSERT_TRUE(movie) << err;
-    ASSERT_TRUE(movie->Write(dir / "output.mov", &err)) << err;
+    ASSERT_TRUE(MakeMovie(FixedFrames::Stepped(1, 8, 8), 1, 1, dir / "output.mov",
+                          ConversionOptions{}, &err))
+        << err;
     const std::int64_t after = std::time(nullptr);
     const AtomReader reader(ReadFile(dir / "output.mov"));
     const std::int64_t stamp = reader.U32(reader.Get("moov/mvhd").offset + 12);
@@ -519,38 +511,6 @@ TEST(ObjectMovie, TheDefaultClockCountsLocalSecondsSince1904) {
     EXPECT_LE(stamp, (after + zone.east + kFrom1904To1970) % (1ll << 32)) << zone.tz;
   }
   tzset();
-}
-
-// Several frames fail: the first in frame order is reported, whichever
-// worker finished first, and whether it failed by its size or its content.
-TEST(ObjectMovie, TheFirstFailingFrameInFrameOrderIsReported) {
-  struct Case {
-    const char* name;
-    std::uint32_t otherSize;  // frame of 320 x 240 among 640 x 480
-    std::uint32_t undecodable;
-    const char* named;
-    const char* absent;
-  };
-  const Case cases[] = {
-      {"size first", 1, 5, "/frames/frame1.png", "/frames/frame5.png"},
-      {"content first", 6, 2, "/frames/frame2.png", "/frames/frame6.png"},
-  };
-  for (const Case& c : cases) {
-    for (unsigned workers : {1u, 3u, 8u}) {
-      ScopedTempDir dir;
-      ScopedEnv tmpdir("TMPDIR", dir.path());
-      FixedFrames frames = FixedFrames::Stepped(8, 640, 480);
-      frames.SetSide(c.otherSize, 320, 240);
-      frames.SetFailure(c.undecodable, "no handler for this content");
-      MovieOptions options;
-      options.workers = workers;
-      std::string err;
-      EXPECT_FALSE(qtvrObjectMovie::Build(frames, 8, 4, 2, options, &err));
-      EXPECT_NE(err.find(c.named), std::string::npos) << c.name << ", " << workers << ": " << err;
-      EXPECT_EQ(err.find(c.absent), std::string::npos) << c.name << ", " << workers << ": " << err;
-      EXPECT_TRUE(ListDir(dir.path()).empty()) << "scratch frames were left behind";
-    }
-  }
 }
 
 }  // namespace

@@ -142,8 +142,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& workDir,
   launch.workDir = workDir;
   launch.env = env;
   launch.input = input;
-  const ProcessResult run = Process(launch).Finish();
-  return RunResult{run.status, run.out, run.err};
+  return Process(launch).Finish();
 }
 
 RunResult RunOvix(const std::vector<std::string>& args, const std::string& workDir,

@@ -10,6 +10,8 @@
 
 #include <wx/image.h>
 
+#include "support/process.h"
+
 namespace ovix::test {
 
 /// A fresh directory under the system temporary directory, removed with its
@@ -49,11 +51,8 @@ std::string StreamText(std::FILE* file);
 /// The names in `directory`, sorted; "." and ".." left out.
 std::vector<std::string> ListDir(const std::string& directory);
 
-struct RunResult {
-  int status = -1;      // exit status, or 128 + signal
-  std::string out;      // standard output
-  std::string err;      // standard error
-};
+/// How a finished run ended: status, signal, standard output and error.
+using RunResult = ProcessResult;
 
 /// Runs `argv` (argv[0] is the program path) in `workDir`, with `input` as
 /// standard input (its end follows it), extra environment entries in `env`

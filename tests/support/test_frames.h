@@ -1,20 +1,24 @@
 #pragma once
 // Frame sources for movie tests, and an environment variable set for one scope.
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "movie/frame_source.h"
+#include "frames/frame_source.h"
 
 namespace ovix::test {
 
 /// Frames whose "JPEG" is a run of bytes of a known length: frame i is
 /// sizes[i] bytes, each the byte 'A' + i, so that the layout of the media
 /// data can be written out by hand. Every frame is width x height unless
-/// `sides` says otherwise for it.
+/// `SetSide` says otherwise for it. It counts the frames it encodes.
 class FixedFrames : public FrameSource {
  public:
   FixedFrames(std::vector<std::uint32_t> sizes, std::uint32_t width, std::uint32_t height)
@@ -28,27 +32,46 @@ class FixedFrames : public FrameSource {
     for (std::uint32_t i = 0; i < count; ++i) sizes.push_back(1000 + 100 * i);
     return FixedFrames(sizes, width, height);
   }
+  FixedFrames(const FixedFrames& other)
+      : m_sizes(other.m_sizes),
+        m_paths(other.m_paths),
+        m_odd(other.m_odd),
+        m_failures(other.m_failures),
+        m_width(other.m_width),
+        m_height(other.m_height) {}
 
   void SetSide(std::uint32_t index, std::uint32_t width, std::uint32_t height) {
     m_odd.push_back({index, width, height});
   }
   /// Frame `index` cannot be decoded, for `reason`.
-  void SetFailure(std::uint32_t index, std::string reason) { m_failures.push_back({index, reason}); }
+  void SetFailure(std::uint32_t index, std::string reason) {
+    m_failures.push_back({index, reason});
+  }
 
   std::uint32_t FrameCount() const override { return static_cast<std::uint32_t>(m_sizes.size()); }
   const std::string& FramePath(std::uint32_t index) const override { return m_paths[index]; }
-  bool EncodeFrame(std::uint32_t index, EncodedFrame* out, std::string* err) const override {
-    for (const auto& [failing, reason] : m_failures)
+  bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const override {
+    for (const auto& [failing, reason_] : m_failures)
       if (failing == index) {
-        *err = reason;
+        *reason = reason_;
         return false;
       }
-    out->jpeg.assign(m_sizes[index], static_cast<std::uint8_t>('A' + index));
-    out->width = m_width;
-    out->height = m_height;
+    std::uint32_t width = m_width, height = m_height;
     for (const Odd& o : m_odd)
-      if (o.index == index) out->width = o.width, out->height = o.height;
+      if (o.index == index) width = o.width, height = o.height;
+    image->Create(static_cast<int>(width), static_cast<int>(height), false);
     return true;
+  }
+  bool EncodeFrame(std::uint32_t index, const wxImage&, Bytes* jpeg, std::string*) const override {
+    jpeg->assign(m_sizes[index], static_cast<std::uint8_t>('A' + index));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_encoded.push_back(index);
+    return true;
+  }
+  /// The frames encoded so far, in the order their encoding finished.
+  std::vector<std::uint32_t> Encoded() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_encoded;
   }
 
  private:
@@ -61,6 +84,60 @@ class FixedFrames : public FrameSource {
   std::vector<std::pair<std::uint32_t, std::string>> m_failures;
   std::uint32_t m_width;
   std::uint32_t m_height;
+  mutable std::mutex m_mutex;
+  mutable std::vector<std::uint32_t> m_encoded;
+};
+
+/// Another source's frames, each held back until the next `lead` frames have
+/// been decoded: frame k finishes after frames k+1 ... k+lead, so the frames
+/// reach the movie in the opposite order from the one they finish in. Needs
+/// as many workers as frames. A frame held for longer than a few seconds is
+/// let go, so that a fault in the workers fails the test instead of hanging it.
+class StaggeredFrames : public FrameSource {
+ public:
+  StaggeredFrames(const FrameSource& inner, std::uint32_t lead) : m_inner(inner), m_lead(lead) {}
+
+  std::uint32_t FrameCount() const override { return m_inner.FrameCount(); }
+  const std::string& FramePath(std::uint32_t index) const override {
+    return m_inner.FramePath(index);
+  }
+  bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const override {
+    const std::uint32_t last = std::min(index + m_lead, FrameCount() - 1);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool released = m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+      for (std::uint32_t k = index + 1; k <= last; ++k)
+        if (std::find(m_done.begin(), m_done.end(), k) == m_done.end()) return false;
+      return true;
+    });
+    if (!released) m_timedOut = true;
+    lock.unlock();
+    const bool ok = m_inner.DecodeFrame(index, image, reason);
+    lock.lock();
+    m_done.push_back(index);
+    m_changed.notify_all();
+    return ok;
+  }
+  bool EncodeFrame(std::uint32_t index, const wxImage& image, Bytes* jpeg,
+                   std::string* reason) const override {
+    return m_inner.EncodeFrame(index, image, jpeg, reason);
+  }
+  /// The order in which frames finished decoding.
+  std::vector<std::uint32_t> Finished() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_done;
+  }
+  bool TimedOut() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timedOut;
+  }
+
+ private:
+  const FrameSource& m_inner;
+  std::uint32_t m_lead;
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  mutable std::vector<std::uint32_t> m_done;
+  mutable bool m_timedOut = false;
 };
 
 /// Sets an environment variable for the life of the object, then restores it.

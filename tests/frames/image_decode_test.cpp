@@ -1,7 +1,7 @@
 // Decoding the image files: by content, whatever the name says, each format
 // back to the picture that was drawn; and failures with the decoder's reason.
 
-#include "collect/image_decode.h"
+#include "frames/image_decode.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // ConvertToMovie, the one conversion both modes use: its failures come back
 // as words naming the file, and leave nothing behind.
 
-#include "app/conversion.h"
+#include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,7 +25,7 @@ class Conversion : public ::testing::Test {
     for (int i = 0; i < 4; ++i) WriteFrame(m_images + "/v" + std::to_string(i) + ".png", 32, 24, i);
   }
 
-  bool Convert(const std::string& output, const MovieOptions& options, std::string* err) {
+  bool Convert(const std::string& output, const ConversionOptions& options, std::string* err) {
     ScopedEnv tmpdir("TMPDIR", m_tmp);
     return ConvertToMovie(ScanImageFiles(m_images), 2, false, false, output, options, err);
   }
@@ -37,7 +37,7 @@ class Conversion : public ::testing::Test {
 
 TEST_F(Conversion, WritesACompleteMovie) {
   std::string err;
-  ASSERT_TRUE(Convert(OutputPathFor(m_images), MovieOptions{}, &err)) << err;
+  ASSERT_TRUE(Convert(OutputPathFor(m_images), ConversionOptions{}, &err)) << err;
   const AtomReader movie(ReadFile(m_images + "/output.mov"));
   EXPECT_EQ(movie.CheckInvariants(), std::vector<std::string>{});
   EXPECT_EQ(movie.Samples(3).size(), 4u);
@@ -53,25 +53,25 @@ TEST_F(Conversion, WritesACompleteMovie) {
 
 TEST_F(Conversion, AMovieTooLargeForItsOffsetsIsRefusedBeforeAnythingIsWritten) {
   WriteFile(m_images + "/output.mov", "earlier movie");
-  MovieOptions options;
-  options.maxFileSize = 2000;  // less than the movie atom alone
+  ConversionOptions options;
+  options.movie.maxFileSize = 2000;  // less than the movie atom alone
   std::string err;
   EXPECT_FALSE(Convert(OutputPathFor(m_images), options, &err));
   EXPECT_NE(err.find("2000"), std::string::npos) << err;
   EXPECT_EQ(ReadFile(m_images + "/output.mov"), "earlier movie");
   EXPECT_EQ(ListDir(m_images).size(), 5u) << "a temporary file was left";
-  EXPECT_TRUE(ListDir(m_tmp).empty()) << "scratch frames were left";
+  EXPECT_TRUE(ListDir(m_tmp).empty()) << "TMPDIR was used";
 }
 
 TEST_F(Conversion, AnOutputThatCannotBeCreatedIsNamedAndNothingIsMade) {
   const std::string output = m_root / "missing/output.mov";
   std::string err;
-  EXPECT_FALSE(Convert(output, MovieOptions{}, &err));
+  EXPECT_FALSE(Convert(output, ConversionOptions{}, &err));
   EXPECT_NE(err.find(output), std::string::npos) << err;
   EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
   EXPECT_FALSE(Exists(m_root / "missing"));
   EXPECT_EQ(ListDir(m_root.path()), (std::vector<std::string>{"images", "tmp"}));
-  EXPECT_TRUE(ListDir(m_tmp).empty()) << "scratch frames were left";
+  EXPECT_TRUE(ListDir(m_tmp).empty()) << "TMPDIR was used";
 }
 
 }  // namespace

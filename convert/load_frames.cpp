@@ -1,8 +1,8 @@
-#include "collect/load_frames.h"
+#include "convert/load_frames.h"
 
-#include "collect/image_decode.h"
 #include "collect/matrix_order.h"
-#include "movie/jpeg_encode.h"
+#include "frames/frame_limits.h"
+#include "frames/image_decode.h"
 
 namespace ovix {
 
@@ -10,15 +10,6 @@ bool FrameMatrix::DecodeFrame(std::uint32_t index, wxImage* image, std::string* 
   if (!DecodeImageFile(m_framePaths[index], image, reason)) return false;
   image->SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
   return true;
-}
-
-bool FrameMatrix::EncodeFrame(std::uint32_t index, EncodedFrame* out, std::string* err) const {
-  wxImage image;
-  if (!DecodeFrame(index, &image, err)) return false;
-  out->width = static_cast<std::uint32_t>(image.GetWidth());
-  out->height = static_cast<std::uint32_t>(image.GetHeight());
-  if (out->width > kMaxFrameSide || out->height > kMaxFrameSide) return true;  // refused by size
-  return EncodeJpeg(image, &out->jpeg, err);
 }
 
 FrameMatrix LoadFrames(const PathList& paths, std::uint32_t rows, std::uint32_t columns,

@@ -11,8 +11,8 @@
 
 #include <wx/mstream.h>
 
-#include "collect/image_decode.h"
-#include "movie/jpeg_encode.h"
+#include "frames/image_decode.h"
+#include "frames/jpeg_encode.h"
 #include "support/fixtures.h"
 
 namespace ovix::test {

@@ -1,6 +1,6 @@
-#include "collect/image_decode.h"
+#include "frames/image_decode.h"
 
-#include "collect/image_header.h"
+#include "frames/image_header.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,14 +21,14 @@ namespace ovix {
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 struct FdCloser {
   int fd;
   ~FdCloser() { close(fd); }
 };
 
-bool ReadWholeFile(const std::string& path, Bytes* bytes, std::string* reason) {
+}  // namespace
+
+bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
   // Non-blocking, so that a FIFO named like an image cannot stall the run.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -64,6 +64,8 @@ bool ReadWholeFile(const std::string& path, Bytes* bytes, std::string* reason) {
   }
   return true;
 }
+
+namespace {
 
 bool IsJpeg(const Bytes& bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
@@ -156,12 +158,15 @@ bool DecodeWithToolkit(const Bytes& bytes, wxImage* image, std::string* reason) 
 
 }  // namespace
 
-bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason) {
-  Bytes bytes;
-  if (!ReadWholeFile(path, &bytes, reason)) return false;
+bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason) {
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
   PrepareForToolkitDecoder(&bytes);
   return IsJpeg(bytes) ? DecodeJpeg(bytes, image, reason) : DecodeWithToolkit(bytes, image, reason);
+}
+
+bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason) {
+  Bytes bytes;
+  return ReadImageFile(path, &bytes, reason) && DecodeImageBytes(std::move(bytes), image, reason);
 }
 
 }  // namespace ovix

@@ -1,4 +1,4 @@
-#include "movie/jpeg_encode.h"
+#include "frames/jpeg_encode.h"
 
 #include <turbojpeg.h>
 

@@ -1,15 +1,15 @@
 #pragma once
 // The frame matrix: which image file fills each cell of the rows x columns
-// matrix, row 0 first, and the decoding of each frame when the movie writer
-// asks for it. A decoded frame lives only until it has been encoded.
+// matrix, row 0 first, and the decoding of each frame when the frame workers
+// ask for it. A decoded frame lives only until it has been encoded.
+
+#include <wx/image.h>
 
 #include <cstdint>
 #include <string>
 
-#include <wx/image.h>
-
 #include "collect/dir_walk.h"
-#include "movie/frame_source.h"
+#include "frames/frame_source.h"
 
 namespace ovix {
 
@@ -18,11 +18,12 @@ class FrameMatrix : public FrameSource {
   /// `framePaths[i]` is the file of frame i, in row-major order.
   explicit FrameMatrix(PathList framePaths) : m_framePaths(std::move(framePaths)) {}
 
-  std::uint32_t FrameCount() const override { return static_cast<std::uint32_t>(m_framePaths.size()); }
+  std::uint32_t FrameCount() const override {
+    return static_cast<std::uint32_t>(m_framePaths.size());
+  }
   const std::string& FramePath(std::uint32_t index) const override { return m_framePaths[index]; }
   /// Decodes frame `index` and marks it for JPEG quality 85.
-  bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const;
-  bool EncodeFrame(std::uint32_t index, EncodedFrame* out, std::string* err) const override;
+  bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const override;
 
  private:
   PathList m_framePaths;

@@ -1,4 +1,6 @@
-#include "collect/image_header.h"
+#include "frames/image_header.h"
+
+#include "frames/frame_limits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +10,7 @@ namespace ovix {
 
 namespace {
 
-constexpr std::uint64_t kMaxSide = 65535;
+constexpr std::uint64_t kMaxSide = kMaxFrameSide;
 
 // The best compression ratios the formats' codings allow, as decoded bytes (or
 // pixels) per byte of coded data, rounded up with room to spare:

@@ -4,12 +4,10 @@
 
 #include <wx/image.h>
 
-#include "movie/byte_writer.h"
+#include "frames/frame_limits.h"
+#include "frames/frame_source.h"
 
 namespace ovix {
-
-/// The quality every frame of the movie is encoded with.
-constexpr int kFrameJpegQuality = 85;
 
 /// Encodes the RGB pixels of `image` (any alpha is ignored) as a baseline JPEG
 /// with the library's default settings (accurate DCT, 4:2:0, JFIF header) at

@@ -1,0 +1,46 @@
+#pragma once
+// One conversion, as both the console run and the dialog's Make QTVR do it:
+// the frame matrix of the scanned images, each frame decoded, encoded and
+// written straight into the movie, and the finished movie put in place.
+
+#include <cstdint>
+#include <string>
+
+#include "collect/dir_walk.h"
+#include "convert/cancellation.h"
+#include "frames/frame_source.h"
+#include "movie/object_movie.h"
+
+namespace ovix {
+
+/// "output.mov" inside `directory`, joined as typed ("dir/" gives "dir//output.mov").
+std::string OutputPathFor(const std::string& directory);
+
+/// Whether `rows` divides `count` exactly.
+bool IsValidRowCount(std::uint32_t rows, std::uint32_t count);
+
+struct ConversionOptions {
+  MovieOptions movie;
+  /// Threads that decode and encode frames; 0 means one per usable core.
+  unsigned workers = 0;
+  FrameProgress* progress = nullptr;
+  /// Stops the conversion between two frames, as "interrupted".
+  const CancellationToken* cancellation = nullptr;
+};
+
+/// Writes the movie of `columns` x `rows` frames of `frames` (row 0 first) to
+/// `outputPath`: every frame decoded, encoded and put into the file in frame
+/// order, and the finished file put in place. False with a message that names
+/// the file and the reason, leaving an existing file at `outputPath` as it was.
+bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
+               const std::string& outputPath, const ConversionOptions& options, std::string* err);
+
+/// Converts `paths` (rows dividing their number) into the movie at
+/// `outputPath`. False with a message that names the file and the reason; an
+/// existing file at `outputPath` is then left as it was, and nothing of the
+/// new movie is left behind.
+bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, bool flipTilt,
+                    const std::string& outputPath, const ConversionOptions& options,
+                    std::string* err);
+
+}  // namespace ovix
