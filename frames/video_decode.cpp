@@ -125,7 +125,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
   return std::unique_ptr<VideoDecoder>(new VideoDecoder(std::move(state)));
 }
 
-bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, RgbImage* out, std::string* err) {
+bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, bool keyFrame, RgbImage* out,
+                          std::string* err) {
   State& s = *m_state;
   // libavcodec reads a few bytes past the end of a packet: give it padding.
   if (av_new_packet(s.packet.get(), static_cast<int>(sample.size())) < 0) {
@@ -133,6 +134,7 @@ bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, RgbImage* out
     return false;
   }
   std::memcpy(s.packet->data, sample.data(), sample.size());
+  if (keyFrame) s.packet->flags |= AV_PKT_FLAG_KEY;
   int rc = avcodec_send_packet(s.context.get(), s.packet.get());
   av_packet_unref(s.packet.get());
   if (rc >= 0) rc = avcodec_receive_frame(s.context.get(), s.frame.get());

@@ -30,9 +30,11 @@ class VideoDecoder {
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-  /// Decodes the next sample into `out`. False with a message naming the codec
-  /// and libavcodec's reason when the sample cannot be decoded.
-  bool Decode(const std::vector<std::uint8_t>& sample, RgbImage* out, std::string* err);
+  /// Decodes the next sample into `out`; `keyFrame` says whether it decodes
+  /// without the frames before it (some codecs, PNG among them, add a frame
+  /// that is not a key frame to the one before). False with a message naming
+  /// the codec and libavcodec's reason when the sample cannot be decoded.
+  bool Decode(const std::vector<std::uint8_t>& sample, bool keyFrame, RgbImage* out, std::string* err);
 
  private:
   struct State;

@@ -83,7 +83,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie, cons
     if (jpeg) {
       if (!WriteFile(name->second + ".jpg", sample, err)) return false;
     } else {
-      if (!decoder->Decode(sample, &image, err)) {
+      if (!decoder->Decode(sample, s.sync, &image, err)) {
         *err = source.path() + ": frame " + std::to_string(i + 1) + ": " + *err;
         return false;
       }

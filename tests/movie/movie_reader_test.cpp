@@ -1,0 +1,320 @@
+// The reader on movies laid out byte by byte in the tests: atom framing and
+// its damage, sample tables in every form QuickTime allows (runs of chunks,
+// one size for all, 64-bit offsets, several durations) and their faults, and
+// where each view of an object movie lies.
+
+#include "movie/movie_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/atom_reader.h"
+
+namespace ovix::test {
+namespace {
+
+std::string Be(std::uint64_t v, int bytes) {
+  std::string s;
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
+  return s;
+}
+std::string U16(std::uint32_t v) { return Be(v, 2); }
+std::string U32(std::uint64_t v) { return Be(v, 4); }
+
+// An atom: 32-bit size, type, body.
+std::string Box(const std::string& type, const std::string& body) {
+  return U32(8 + body.size()) + type + body;
+}
+std::string FullBox(const std::string& type, const std::string& body) {
+  return Box(type, std::string(4, '\0') + body);
+}
+
+std::unique_ptr<MovieReading> Read(const std::string& bytes) {
+  return ReadMovie(MemorySource(Bytes(bytes.begin(), bytes.end()), "test.mov"));
+}
+
+// Whether `list` holds a finding at `path` and `offset` whose message has `words`.
+bool Has(const std::vector<Finding>& list, const std::string& path, std::uint64_t offset, const std::string& words) {
+  for (const Finding& f : list)
+    if (f.path == path && f.offset == offset && f.message.find(words) != std::string::npos) return true;
+  return false;
+}
+
+std::string Listed(const std::vector<Finding>& list) {
+  std::string s;
+  for (const Finding& f : list) s += f.path + " @" + std::to_string(f.offset) + ": " + f.message + "\n";
+  return s;
+}
+
+const std::string kFtyp = Box("ftyp", "qt  " + U32(0x200) + "qt  ");  // 20 bytes
+
+// --- Atom framing -----------------------------------------------------------
+
+struct FramingCase {
+  const char* name;
+  std::string file;
+  bool problem;  // else a note
+  const char* path;
+  std::uint64_t offset;
+  const char* words;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+
+class Framing : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, NamesThePlaceAndReadsNothingOutsideTheFile) {
+  const FramingCase& c = GetParam();
+  const auto movie = Read(c.file);
+  const ObjectDescription& d = movie->description;
+  EXPECT_NE(d.kind, MovieKind::NotQuickTime);
+  EXPECT_TRUE(Has(c.problem ? d.problems : d.notes, c.path, c.offset, c.words))
+      << "problems:\n" << Listed(d.problems) << "notes:\n" << Listed(d.notes);
+  // Every atom lies within its parent and the file.
+  std::vector<std::pair<const FileAtom*, std::uint64_t>> stack;
+  for (const FileAtom& a : movie->atoms.top) stack.push_back({&a, c.file.size()});
+  while (!stack.empty()) {
+    const auto [atom, end] = stack.back();
+    stack.pop_back();
+    EXPECT_LE(atom->End(), end) << atom->path;
+    EXPECT_GE(atom->size, atom->headerSize) << atom->path;
+    for (const FileAtom& child : atom->children) stack.push_back({&child, atom->End()});
+  }
+}
+
+std::string Nested(int depth) {
+  std::string atom = Box("free", "");
+  for (int i = 0; i < depth; ++i) atom = Box("udta", atom);
+  return atom;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Atoms, Framing,
+    ::testing::Values(
+        FramingCase{"SizeBelowTheHeader", kFtyp + U32(4) + "moov" + std::string(8, '\0'), true, "moov", 20,
+                    "size 4 is below the 8-byte header"},
+        FramingCase{"ChildPastItsParent", kFtyp + U32(16) + "moov" + U32(100) + "mvhd", true, "moov/mvhd", 28,
+                    "size 100 runs past the end of its parent 'moov', which holds 8 more bytes"},
+        FramingCase{"FileCutShort", kFtyp + U32(1000) + "mdat" + std::string(10, 'x'), true, "mdat", 20,
+                    "the file is cut short, 18 of its bytes are there"},
+        FramingCase{"LargeSizeCutShort", kFtyp + U32(1) + "mdat" + Be(1ull << 40, 8), true, "mdat", 20,
+                    "size 1099511627776 runs past the end of the file"},
+        FramingCase{"SizeZeroRunsToTheEnd", kFtyp + U32(0) + "mdat" + "abc", false, "mdat", 20,
+                    "size 0: the atom runs to the end of the file (11 bytes)"},
+        FramingCase{"StrayBytesAtTheEnd", kFtyp + "\x01\x02\x03", true, "the file", 20,
+                    "3 bytes after the last atom are too few for an atom header"},
+        FramingCase{"NestedTooDeep", kFtyp + Box("moov", Nested(40)), true,
+                    "moov/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/"
+                    "udta/udta/udta/udta/udta",
+                    20 + 8 * 23, "nested deeper than 24 levels"},
+        FramingCase{"NoMovieAtom", kFtyp + Box("mdat", "abc"), true, "the file", 0, "no movie atom 'moov'"}));
+
+TEST(AtomFraming, A64BitSizeBringsA16ByteHeader) {
+  const auto movie = Read(kFtyp + U32(1) + "mdat" + Be(20, 8) + "abcd" + Box("free", ""));
+  ASSERT_EQ(movie->atoms.top.size(), 3u);
+  const FileAtom& mdat = movie->atoms.top[1];
+  EXPECT_EQ(mdat.headerSize, 16u);
+  EXPECT_EQ(mdat.size, 20u);
+  EXPECT_EQ(mdat.BodyOffset(), 36u);
+  EXPECT_EQ(movie->atoms.top[2].offset, 40u);
+  EXPECT_EQ(movie->atoms.top[2].path, "free");
+}
+
+TEST(AtomFraming, BytesThatAreNoAtomsAreNotQuickTime) {
+  for (const std::string& bytes : {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 18),
+                                   std::string("Hello, this is a text file.\n"), std::string()}) {
+    const ObjectDescription d = Read(bytes)->description;
+    EXPECT_EQ(d.kind, MovieKind::NotQuickTime) << bytes;
+    ASSERT_EQ(d.problems.size(), 1u);
+    EXPECT_EQ(d.problems[0].offset, 0u);
+  }
+}
+
+TEST(AtomFraming, AnAtomCountBeyondTheBoundStopsTheWalk) {
+  std::string many;
+  for (std::size_t i = 0; i < kMaxAtoms + 10; ++i) many += Box("free", "");
+  const auto movie = Read(kFtyp + many);
+  EXPECT_TRUE(Has(movie->description.problems, "the file", 20 + 8 * (kMaxAtoms - 1), "more than 200000 atoms"))
+      << Listed(movie->description.problems);
+  EXPECT_EQ(movie->atoms.top.size(), kMaxAtoms) << "ftyp and the atoms up to the bound";
+}
+
+// --- Sample tables ------------------------------------------------------------
+
+// A movie of one video track: ftyp, mdat holding `payload` bytes at offset
+// 28, then moov. The tables are given as their atoms' bodies.
+struct Tables {
+  std::string stts, stsc, stsz, chunkOffsets;
+  bool co64 = false;
+  std::size_t payload = 400;
+};
+
+std::string VideoEntry() {
+  std::string v;
+  v += U16(0) + U16(0) + "appl" + U32(0) + U32(0);  // version, revision, vendor, qualities
+  v += U16(32) + U16(24);                           // width, height
+  v += U32(72 << 16) + U32(72 << 16) + U32(0) + U16(1);
+  v += std::string(1, 4) + "test" + std::string(27, '\0');  // compressor name
+  v += U16(24) + U16(0xFFFF);                               // depth, color table
+  return U32(16 + v.size()) + "raw " + std::string(6, '\0') + U16(1) + v;
+}
+
+std::string VideoMovie(const Tables& t) {
+  const std::string stbl = Box(
+      "stbl", FullBox("stsd", U32(1) + VideoEntry()) + FullBox("stts", t.stts) + FullBox("stsc", t.stsc) +
+                  FullBox("stsz", t.stsz) + FullBox(t.co64 ? "co64" : "stco", t.chunkOffsets));
+  const std::string mdia =
+      Box("mdia", FullBox("mdhd", U32(0) + U32(0) + U32(600) + U32(0) + U32(0)) +
+                      FullBox("hdlr", "mhlr" + std::string("vide") + std::string(12, '\0') + "\x05video") +
+                      Box("minf", stbl));
+  const std::string trak = Box("trak", FullBox("tkhd", U32(0) + U32(0) + U32(1) + std::string(68, '\0')) + mdia);
+  const std::string moov = Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) + trak);
+  return kFtyp + Box("mdat", std::string(t.payload, 'p')) + moov;
+}
+
+constexpr std::uint64_t kPayload = 28;
+const std::string kStbl = "moov/trak/mdia/minf/stbl";
+
+struct Expected {
+  std::uint64_t offset;
+  std::uint32_t size, time, duration;
+};
+
+TEST(SampleTables, RunsOfChunksSizesAndDurationsPlaceEverySample) {
+  Tables t;
+  // Chunks 1 and 2 hold two samples each, chunk 3 one.
+  t.stsc = U32(2) + U32(1) + U32(2) + U32(1) + U32(3) + U32(1) + U32(1);
+  t.stsz = U32(0) + U32(5) + U32(10) + U32(20) + U32(30) + U32(40) + U32(50);
+  t.chunkOffsets = U32(3) + U32(kPayload) + U32(kPayload + 100) + U32(kPayload + 300);
+  t.stts = U32(2) + U32(3) + U32(10) + U32(2) + U32(25);
+  const auto movie = Read(VideoMovie(t));
+  const ObjectDescription& d = movie->description;
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  ASSERT_TRUE(d.hasImageTrack);
+  EXPECT_EQ(d.image.codec, FourCC("raw "));
+  EXPECT_EQ(d.image.width, 32);
+  EXPECT_EQ(d.image.height, 24);
+  EXPECT_EQ(d.image.depth, 24);
+  EXPECT_EQ(d.image.timeScale, 600u);
+  EXPECT_EQ(d.image.duration, 80u);
+  const std::vector<Expected> expected = {{kPayload, 10, 0, 10},       {kPayload + 10, 20, 10, 10},
+                                          {kPayload + 100, 30, 20, 10}, {kPayload + 130, 40, 30, 25},
+                                          {kPayload + 300, 50, 55, 25}};
+  ASSERT_EQ(d.image.samples.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const FrameSample& s = d.image.samples[i];
+    EXPECT_EQ(s.offset, expected[i].offset) << "sample " << i;
+    EXPECT_EQ(s.size, expected[i].size) << "sample " << i;
+    EXPECT_EQ(s.time, expected[i].time) << "sample " << i;
+    EXPECT_EQ(s.duration, expected[i].duration) << "sample " << i;
+    EXPECT_TRUE(s.sync);
+  }
+}
+
+TEST(SampleTables, OneSizeForAllAnd64BitChunkOffsets) {
+  Tables t;
+  t.stsc = U32(1) + U32(1) + U32(3) + U32(1);
+  t.stsz = U32(48) + U32(6);
+  t.co64 = true;
+  t.chunkOffsets = U32(2) + Be(kPayload, 8) + Be(kPayload + 200, 8);
+  t.stts = U32(1) + U32(6) + U32(1);
+  const ObjectDescription d = Read(VideoMovie(t))->description;
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  ASSERT_EQ(d.image.samples.size(), 6u);
+  EXPECT_EQ(d.image.samples[2].offset, kPayload + 96);
+  EXPECT_EQ(d.image.samples[3].offset, kPayload + 200);
+  EXPECT_EQ(d.image.samples[5].offset, kPayload + 296);
+  EXPECT_EQ(d.image.samples[5].size, 48u);
+}
+
+struct TableFault {
+  const char* name;
+  Tables tables;
+  const char* path;  // under kStbl
+  const char* words;
+};
+
+void PrintTo(const TableFault& c, std::ostream* os) { *os << c.name; }
+
+class SampleTableFaults : public ::testing::TestWithParam<TableFault> {};
+
+TEST_P(SampleTableFaults, AreProblemsOfTheirTable) {
+  const TableFault& c = GetParam();
+  const auto movie = Read(VideoMovie(c.tables));
+  const std::string path = kStbl + "/" + c.path;
+  const FileAtom* atom = movie->atoms.Find(path);
+  ASSERT_NE(atom, nullptr) << path;
+  EXPECT_TRUE(Has(movie->description.problems, path, atom->offset, c.words)) << Listed(movie->description.problems);
+  for (const FrameSample& s : movie->description.image.samples) EXPECT_LE(s.size, 1u << 20);
+}
+
+Tables Good() {
+  Tables t;
+  t.stsc = U32(1) + U32(1) + U32(2) + U32(1);
+  t.stsz = U32(0) + U32(4) + U32(10) + U32(10) + U32(10) + U32(10);
+  t.chunkOffsets = U32(2) + U32(kPayload) + U32(kPayload + 100);
+  t.stts = U32(1) + U32(4) + U32(1);
+  return t;
+}
+
+Tables With(Tables t, std::string Tables::*table, std::string body) {
+  t.*table = std::move(body);
+  return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SampleTableFaults,
+    ::testing::Values(
+        TableFault{"ChunksHoldFewerSamplesThanSizes",
+                   With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(1) + U32(1)), "stsc",
+                   "places 2 samples in 2 chunks, but 'stsz' lists 4"},
+        TableFault{"DurationsForTooManySamples", With(Good(), &Tables::stts, U32(1) + U32(9) + U32(1)), "stts",
+                   "gives durations to 9 samples, but 'stsz' lists 4"},
+        TableFault{"SampleOutsideTheFile",
+                   With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload) + U32(100000)), "stco",
+                   "2 samples lie past the end of the file"},
+        TableFault{"ChunksOutOfOrder",
+                   With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload + 100) + U32(kPayload)), "stco",
+                   "chunk 2 at offset 28 lies before chunk 1 at 128"},
+        TableFault{"FirstRunNotAtChunkOne", With(Good(), &Tables::stsc, U32(1) + U32(2) + U32(2) + U32(1)),
+                   "stsc", "starts at chunk 2, not at chunk 1"},
+        TableFault{"RunNamesAMissingDescription", With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(2) + U32(2)),
+                   "stsc", "names sample description 2 of 1"},
+        // Counts far beyond the bytes that hold them: nothing that size is allocated.
+        TableFault{"HugeSizeCount", With(Good(), &Tables::stsz, U32(0) + U32(0xFFFFFFFF) + U32(10)), "stsz",
+                   "says 4294967295 sample sizes, but its table holds 1"},
+        TableFault{"HugeUniformCount", With(Good(), &Tables::stsz, U32(7) + U32(0xFFFFFFFF)), "stsz",
+                   "4294967295 samples of 7 bytes cannot lie in a file of"},
+        TableFault{"HugeChunkCount", With(Good(), &Tables::chunkOffsets, U32(0x40000000) + U32(kPayload)), "stco",
+                   "says 1073741824 entries, but its 4 bytes hold 1"},
+        TableFault{"HugeSamplesPerChunk",
+                   With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(0xFFFFFFFF) + U32(1)), "stsc",
+                   "places 8589934590 samples in 2 chunks"}));
+
+// --- Views --------------------------------------------------------------------
+
+TEST(Views, EachViewStartsAtItsTimeInTheImageTrack) {
+  // 2 view states of 2 rows x 3 columns, two frames of 10 per view of 20.
+  ObjectDescription d;
+  d.object.viewStateCount = 2;
+  d.object.rows = 2;
+  d.object.columns = 3;
+  d.object.viewDuration = 20;
+  for (std::uint64_t i = 0; i < 24; ++i) d.image.samples.push_back({1000 + i, 1, 10 * i, 10, true});
+  EXPECT_EQ(d.FramesPerView(), 2u);
+  EXPECT_EQ(d.SampleIndex(0, 0, 0), 0);
+  EXPECT_EQ(d.SampleIndex(0, 0, 1), 2);
+  EXPECT_EQ(d.SampleIndex(0, 1, 0), 6);
+  EXPECT_EQ(d.SampleIndex(1, 1, 2, 1), 23);
+  EXPECT_EQ(d.SampleIndex(2, 0, 0), -1) << "no third view state";
+  EXPECT_EQ(d.SampleIndex(0, 2, 0), -1) << "no third row";
+  EXPECT_EQ(d.SampleIndex(0, 0, 3), -1) << "no fourth column";
+  EXPECT_EQ(d.SampleIndex(0, 0, 0, 2), -1) << "no third frame";
+  d.image.samples.resize(23);
+  EXPECT_EQ(d.SampleIndex(1, 1, 2, 1), -1) << "the last frame is missing";
+}
+
+}  // namespace
+}  // namespace ovix::test

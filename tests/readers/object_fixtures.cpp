@@ -1,0 +1,116 @@
+#include "object_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+
+namespace ovix::test {
+
+namespace {
+
+std::string Be(std::uint64_t v, int bytes) {
+  std::string s;
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
+  return s;
+}
+
+std::string Fixed(double degrees) {
+  return Be(static_cast<std::uint32_t>(static_cast<std::int32_t>(degrees * 65536.0)), 4);
+}
+
+std::uint32_t U32At(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = at; i < at + 4; ++i) v = v << 8 | static_cast<unsigned char>(b[i]);
+  return v;
+}
+
+void SetU32At(std::string& b, std::size_t at, std::uint32_t v) { b.replace(at, 4, Be(v, 4)); }
+
+}  // namespace
+
+void WriteLqtMovie(const LqtMovie& m, const std::string& path) {
+  const auto f = [](float v) { return std::to_string(v); };
+  const RunResult run = Run({LQT_OBJECT_WRITER, path, m.codec, std::to_string(m.columns), std::to_string(m.rows),
+                             std::to_string(m.width), std::to_string(m.height), f(m.minPan), f(m.maxPan),
+                             f(m.defaultPan), f(m.minTilt), f(m.maxTilt), f(m.defaultTilt), f(m.minFov),
+                             f(m.maxFov), f(m.defaultFov), std::to_string(m.movieType)},
+                            ".", "",
+                            // libquicktime keeps its codec list in HOME: give it the movie's directory.
+                            {{"HOME", path.substr(0, path.rfind('/') + 1)}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});
+  ASSERT_EQ(run.status, 0) << run.err;
+}
+
+void WriteFfmpegMovie(const std::string& path, int frames, int width, int height, const std::string& codecArgs) {
+  std::vector<std::string> argv = {FFMPEG_PROGRAM, "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=1",
+                                   "-frames:v", std::to_string(frames)};
+  std::size_t start = 0;
+  while (start < codecArgs.size()) {
+    const std::size_t space = codecArgs.find(' ', start);
+    const std::size_t end = space == std::string::npos ? codecArgs.size() : space;
+    if (end > start) argv.push_back(codecArgs.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const char* a : {"-video_track_timescale", "600", "-fflags", "+bitexact", "-map_metadata", "-1"})
+    argv.push_back(a);
+  argv.push_back(path);
+  const RunResult run = Run(argv);
+  ASSERT_EQ(run.status, 0) << run.err;
+}
+
+std::string NavgAtom(const Navg& n) {
+  std::string body;
+  for (int v : {1, n.columns, n.rows, 0, n.loopSize, n.frameDuration, n.movieType, 0}) body += Be(static_cast<std::uint32_t>(v), 2);
+  for (double v : {n.fieldOfView, n.startHPan, n.endHPan, n.endVPan, n.startVPan, n.initialHPan, n.initialVPan})
+    body += Fixed(v);
+  body += Be(0, 4);  // reserved2
+  return Be(8 + body.size(), 4) + "NAVG" + body;
+}
+
+std::string AddMovieUserData(const std::string& bytes, const std::string& items) {
+  // Find the top-level 'moov' and, inside it, its 'udta'.
+  std::size_t pos = 0, moov = std::string::npos;
+  bool mdatBefore = false;
+  while (pos + 8 <= bytes.size()) {
+    const std::string type = bytes.substr(pos + 4, 4);
+    if (type == "mdat") mdatBefore = true;
+    if (type == "moov") moov = pos;
+    const std::uint32_t size = U32At(bytes, pos);
+    if (size < 8) break;
+    pos += size;
+  }
+  EXPECT_NE(moov, std::string::npos) << "no moov";
+  EXPECT_TRUE(mdatBefore) << "the movie atom must follow the media data";
+  if (moov == std::string::npos) return bytes;
+  std::string out = bytes;
+  const std::size_t moovEnd = moov + U32At(out, moov);
+  std::size_t udta = std::string::npos;
+  for (std::size_t at = moov + 8; at + 8 <= moovEnd; at += U32At(out, at))
+    if (out.compare(at + 4, 4, "udta") == 0) udta = at;
+  if (udta == std::string::npos) {
+    out.insert(moovEnd, Be(8 + items.size(), 4) + "udta" + items);
+    SetU32At(out, moov, U32At(out, moov) + 8 + static_cast<std::uint32_t>(items.size()));
+  } else {
+    out.insert(udta + U32At(out, udta), items);
+    SetU32At(out, udta, U32At(out, udta) + static_cast<std::uint32_t>(items.size()));
+    SetU32At(out, moov, U32At(out, moov) + static_cast<std::uint32_t>(items.size()));
+  }
+  return out;
+}
+
+void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path) {
+  const std::string plain = path + ".plain.mov";
+  WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height, "-c:v mjpeg -q:v 3");
+  const std::string ctyp = Be(12, 4) + "ctyp" + "stna";
+  WriteFile(path, AddMovieUserData(ReadFile(plain), ctyp + NavgAtom(navg)));
+  std::remove(plain.c_str());
+}
+
+std::string Truncated(const std::string& bytes, std::size_t size) { return bytes.substr(0, size); }
+
+std::string Flipped(std::string bytes, std::size_t offset, std::uint8_t mask) {
+  bytes[offset] = static_cast<char>(bytes[offset] ^ mask);
+  return bytes;
+}
+
+}  // namespace ovix::test

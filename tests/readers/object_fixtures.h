@@ -1,0 +1,58 @@
+#pragma once
+// Object movies and other QuickTime files that no ovix code wrote, made in the
+// test: by libquicktime's own QTVR writer, by the ffmpeg command, and a QTVR
+// 1.0 object movie built from the 'NAVG' layout around an FFmpeg-written JPEG
+// movie; plus damaged copies of any file.
+
+#include <cstdint>
+#include <string>
+
+namespace ovix::test {
+
+/// What lqt_object_writer is asked to write.
+struct LqtMovie {
+  const char* name;
+  const char* codec;  // "jpeg", "png" or "raw"
+  int columns, rows;
+  int width, height;
+  float minPan, maxPan, defaultPan;
+  float minTilt, maxTilt, defaultTilt;
+  float minFov, maxFov, defaultFov;
+  int movieType;
+};
+
+/// Writes `movie` to `path` with libquicktime; fails the test when it cannot.
+void WriteLqtMovie(const LqtMovie& movie, const std::string& path);
+
+/// Writes `frames` frames of FFmpeg's test picture, `width` x `height`, with
+/// the ffmpeg arguments `codecArgs` (e.g. "-c:v mjpeg") to `path`, whose suffix
+/// picks the container (.mov, .mp4). Each frame lasts 600 ticks of a 600 time scale.
+void WriteFfmpegMovie(const std::string& path, int frames, int width, int height, const std::string& codecArgs);
+
+/// The 'NAVG' fields of a QTVR 1.0 object movie.
+struct Navg {
+  int columns, rows;
+  int loopSize = 1;
+  int frameDuration = 600;
+  int movieType = 1;
+  double fieldOfView = 50, startHPan = 0, endHPan = 360, endVPan = -90, startVPan = 90, initialHPan = 90,
+         initialVPan = 0;
+};
+
+/// The 48 bytes of a 'NAVG' atom holding `navg`.
+std::string NavgAtom(const Navg& navg);
+
+/// Writes a QTVR 1.0 object movie to `path`: an FFmpeg JPEG movie of
+/// columns x rows x loopSize frames whose movie user data gains ctyp 'stna'
+/// and the 'NAVG' atom.
+void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path);
+
+/// `bytes` with the movie atom's user data given `items` (whole atoms) at its
+/// end; the movie atom must follow the media data, so no offset moves.
+std::string AddMovieUserData(const std::string& bytes, const std::string& items);
+
+/// The file's bytes cut to `size`, or with byte `offset` XORed with `mask`.
+std::string Truncated(const std::string& bytes, std::size_t size);
+std::string Flipped(std::string bytes, std::size_t offset, std::uint8_t mask);
+
+}  // namespace ovix::test
