@@ -66,7 +66,7 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
   for (std::uint32_t i = from; i <= sample; ++i) {
     const FrameSample& where = m_movie.image.samples[i];
     if (!m_file->Read(where.offset, where.size, &bytes, err)) return false;
-    if (!m_decoder->Decode(bytes, &m_image, err)) {
+    if (!m_decoder->Decode(bytes, where.sync, &m_image, err)) {
       *err = "'" + m_file->path() + "': frame " + std::to_string(i) + ": " + *err;
       return false;
     }

@@ -39,6 +39,51 @@ function site(name, movie, options) {
 
 const view = (s, row, column) => row * s.settings.columns + column;
 
+// The movies of other writers: libquicktime's and a QTVR 1.0 movie.
+function fixture(name) {
+  const dir = path.join(work, "fixtures");
+  if (!fs.existsSync(path.join(dir, name))) t.runOk(t.programs.fixtures, [dir]);
+  return path.join(dir, name);
+}
+
+// Asserts that every request stayed inside the site and nothing went wrong.
+function assertClean(page, s) {
+  const root = "file://" + path.join(s.outDir, path.sep);
+  for (const url of page.record.requests) assert.ok(url.startsWith(root), `request outside the site: ${url}`);
+  assert.deepEqual(page.record.errors, []);
+}
+
+// Presses each key of `steps` in turn and checks the view it shows.
+async function walk(page, s, steps) {
+  await page.focus("#ovix");
+  for (const [key, row, column] of steps) {
+    await page.keyboard.press(key);
+    await t.assertShows(page, s.frames, view(s, row, column), `${key} to row ${row}, column ${column}`);
+    const { columns, rows } = s.settings;
+    assert.equal(await t.whereText(page), `column ${column + 1} of ${columns}, row ${row + 1} of ${rows}`);
+  }
+}
+
+async function swipe(page, from, to, { touch = false } = {}) {
+  const device = touch ? page.touchscreen : page.mouse;
+  const steps = 10;
+  if (touch) await device.touchStart(from.x, from.y);
+  else await device.move(from.x, from.y), await device.down();
+  for (let i = 1; i <= steps; i++) {
+    const x = from.x + (to.x - from.x) * i / steps, y = from.y + (to.y - from.y) * i / steps;
+    if (touch) await device.touchMove(x, y);
+    else await device.move(x, y);
+  }
+  await new Promise((r) => setTimeout(r, 150));  // held still: no fling
+  if (touch) await device.touchEnd();
+  else await device.up();
+}
+
+async function centre(page) {
+  const box = await (await page.$("#ovix canvas")).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
+}
+
 describe("ovix movie", () => {
   let s;
   before(() => { s = site("ovix", ovixMovie()); });
@@ -210,5 +255,109 @@ describe("ovix movie", () => {
     assert.deepEqual(page.record.errors, []);
     await page.close();
     await server.close();
+  });
+});
+
+describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degrees", () => {
+  let s;
+  before(() => { s = site("lqt-zoom", fixture("lqt-zoom.mov")); });
+
+  test("starts at pan 90 and tilt 0; keys step without reversing, tilt stops", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 24);
+    await t.assertShows(page, s.frames, view(s, 1, 2), "start");
+    await walk(page, s, [
+      ["ArrowRight", 1, 3], ["ArrowLeft", 1, 2], ["ArrowLeft", 1, 1], ["ArrowLeft", 1, 0],
+      ["ArrowLeft", 1, 7], ["ArrowDown", 2, 7], ["ArrowDown", 2, 7], ["ArrowUp", 1, 7],
+      ["ArrowUp", 0, 7], ["ArrowUp", 0, 7], ["Home", 1, 2],
+    ]);
+    assertClean(page, s);
+    await page.close();
+  });
+
+  test("zoom stops at minFieldOfView and fieldOfView, by keys and by the wheel", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 24);
+    const frame = s.frames[view(s, 1, 2)];
+    const closest = t.zoomedFrame(frame, 160, 120, 80 / 20);
+    await page.focus("#ovix");
+    for (let i = 0; i < 12; i++) await page.keyboard.press("=");
+    const zoomedIn = await t.shownPixels(page);
+    assert.ok(t.meanDifference(zoomedIn, closest) < 4, "shows the centre at 4 x");
+    assert.ok(t.meanDifference(zoomedIn, frame) > 10, "is not the whole frame");
+    for (let i = 0; i < 12; i++) await page.keyboard.press("-");
+    await t.assertShows(page, s.frames, view(s, 1, 2), "zoomed out to the whole frame");
+    const { x, y } = await centre(page);
+    await page.mouse.move(x, y);
+    for (let i = 0; i < 8; i++) await page.mouse.wheel({ deltaY: -400 });
+    await page.waitForFunction(() => true);
+    assert.deepEqual(await t.shownPixels(page), zoomedIn, "the wheel stops at the same closest zoom");
+    // Dragging a zoomed view moves the picture, not the object.
+    await swipe(page, { x, y }, { x: x + 30, y });
+    const moved = await t.shownPixels(page);
+    assert.ok(t.meanDifference(moved, zoomedIn) > 1, "the picture moved");
+    assert.equal(await t.whereText(page), "column 3 of 8, row 2 of 3");
+    for (let i = 0; i < 8; i++) await page.mouse.wheel({ deltaY: 400 });
+    await t.assertShows(page, s.frames, view(s, 1, 2), "the wheel stops at the whole frame");
+    assert.equal(await page.evaluate(() => window.scrollY), 0, "the wheel zooms instead of scrolling");
+    await page.close();
+  });
+
+  test("a touch swipe turns the object; vertical swipes tilt it", async () => {
+    const page = await t.openPage(browser, s.url, { touch: true, height: 300 });
+    await t.waitLoaded(page, 24);
+    assert.equal(await page.$eval("#ovix .stage", (e) => getComputedStyle(e).touchAction), "none");
+    const { x, y, box } = await centre(page);
+    const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;  // 40 pixels
+    await swipe(page, { x: x - 50, y }, { x: x - 50 + perColumn * 2.5, y }, { touch: true });
+    await t.assertShows(page, s.frames, view(s, 1, 4), "swiped right by two and a half columns");
+    const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
+    await swipe(page, { x, y: y - 40 }, { x, y: y - 40 + perRow * 1.2 }, { touch: true });
+    await t.assertShows(page, s.frames, view(s, 2, 4), "swiped down a row");
+    assert.equal(await page.evaluate(() => window.scrollY), 0, "the page stayed");
+    await page.close();
+  });
+});
+
+describe("one-row libquicktime movie with PNG frames", () => {
+  let s;
+  before(() => { s = site("lqt-row", fixture("lqt-row.mov")); });
+
+  test("PNG frames come as JPEG; a vertical swipe scrolls the page, a horizontal one turns", async () => {
+    const frames = fs.readdirSync(path.join(s.outDir, "frames"));
+    assert.equal(frames.length, 6);
+    for (const f of frames) assert.deepEqual([...fs.readFileSync(path.join(s.outDir, "frames", f)).subarray(0, 2)], [0xff, 0xd8]);
+    const page = await t.openPage(browser, s.url, { touch: true, height: 260 });
+    await t.waitLoaded(page, 6);
+    await t.assertShows(page, s.frames, 0, "start");
+    assert.equal(await page.$eval("#ovix .stage", (e) => getComputedStyle(e).touchAction), "pan-y");
+    const { x, y } = await centre(page);
+    await swipe(page, { x, y: y + 40 }, { x, y: y - 60 }, { touch: true });
+    await page.waitForFunction(() => window.scrollY > 0, { timeout: 5000 });
+    await t.assertShows(page, s.frames, 0, "a vertical swipe does not turn");
+    const after = await centre(page);
+    const perColumn = after.box.width * s.settings.panStep / s.settings.dragDegrees;
+    const from = { x: after.box.x + 10, y: after.y };
+    await swipe(page, from, { x: from.x + perColumn * 2.5, y: after.y }, { touch: true });
+    await t.assertShows(page, s.frames, 2, "a horizontal swipe turns");
+    assertClean(page, s);
+    await page.close();
+  });
+});
+
+describe("QTVR 1.0 movie: 8 x 2 from 'NAVG'", () => {
+  let s;
+  before(() => { s = site("qtvr1", fixture("qtvr1.mov")); });
+
+  test("starts at initialHPan 90 and initialVPan -30; pan wraps a full turn, tilt stops", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 16);
+    await t.assertShows(page, s.frames, view(s, 1, 2), "start");
+    await walk(page, s, [
+      ["ArrowLeft", 1, 1], ["ArrowLeft", 1, 0], ["ArrowLeft", 1, 7], ["ArrowRight", 1, 0],
+      ["ArrowUp", 0, 0], ["ArrowUp", 0, 0], ["ArrowDown", 1, 0], ["ArrowDown", 1, 0], ["Home", 1, 2],
+    ]);
+    assertClean(page, s);
+    await page.close();
   });
 });
