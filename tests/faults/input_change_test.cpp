@@ -38,7 +38,8 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
   const Change changes[] = {
       {"removed", [](const std::string& p) { unlink(p.c_str()); }, "No such file or directory",
        false},
-      {"emptied", [](const std::string& p) { truncate(p.c_str(), 0); }, "the file is empty", false},
+      {"emptied", [](const std::string& p) { EXPECT_EQ(truncate(p.c_str(), 0), 0); },
+       "the file is empty", false},
       {"replaced by a directory",
        [](const std::string& p) {
          unlink(p.c_str());
@@ -93,14 +94,14 @@ TEST(InputChanges, EntriesNamedLikeImagesThatAreNoFilesAreErrorsNamingThem) {
   const Case cases[] = {
       {"a dangling link",
        [](const FaultSandbox& b) {
-         symlink((b.root() + "/nowhere.png").c_str(), (b / "f002.png").c_str());
+         EXPECT_EQ(symlink((b.root() + "/nowhere.png").c_str(), (b / "f002.png").c_str()), 0);
        },
        "No such file or directory"},
       {"two links naming each other",
        [](const FaultSandbox& b) {
-         symlink("f003.png", (b / "f002.png").c_str());
+         EXPECT_EQ(symlink("f003.png", (b / "f002.png").c_str()), 0);
          unlink((b / "f003.png").c_str());
-         symlink("f002.png", (b / "f003.png").c_str());
+         EXPECT_EQ(symlink("f002.png", (b / "f003.png").c_str()), 0);
        },
        "Too many levels of symbolic links"},
       {"a FIFO nobody writes to",
@@ -130,12 +131,13 @@ TEST(InputChanges, LinkLoopsEndAndADirectoryReachedTwiceCountsOnce) {
   WriteFrame(elsewhere + "/e0.png", 32, 24, 10);
   WriteFrame(elsewhere + "/e1.png", 32, 24, 11);
   // Two links to the same directory elsewhere; loops back up and onto itself.
-  symlink(elsewhere.c_str(), (box / "ext1").c_str());
-  symlink(elsewhere.c_str(), (box / "ext2").c_str());
-  symlink("..", (elsewhere + "/up").c_str());  // reaches the sandbox root, then images again
+  ASSERT_EQ(symlink(elsewhere.c_str(), (box / "ext1").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (box / "ext2").c_str()), 0);
+  // up reaches the sandbox root, and the images again
+  ASSERT_EQ(symlink("..", (elsewhere + "/up").c_str()), 0);
   MakeDirs(box / "sub");
-  symlink("..", (box / "sub/loop").c_str());
-  symlink(".", (box / "sub/self").c_str());
+  ASSERT_EQ(symlink("..", (box / "sub/loop").c_str()), 0);
+  ASSERT_EQ(symlink(".", (box / "sub/self").c_str()), 0);
   const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
   EXPECT_EQ(CrashReport(run), "");
   ASSERT_EQ(run.status, 0) << run.out << run.err;

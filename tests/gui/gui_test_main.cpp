@@ -1,5 +1,6 @@
 // The dialog tests run inside the toolkit's GUI application, initialised once
-// for the whole test program. Listing the tests needs no display.
+// for the whole test program. Listing the tests needs no display; without one
+// the program says so and ends with kSkipped, which ctest counts as a skip.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -22,6 +23,9 @@ class GuiTestApp : public wxApp {
   }
 };
 
+// ctest's SKIP_RETURN_CODE for these tests (the one Automake uses too).
+constexpr int kSkipped = 77;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,8 +34,10 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new GuiTestApp);
   wxInitializer toolkit(argc, argv);
   if (!toolkit.IsOk()) {
-    std::fprintf(stderr, "The dialog tests need a display: run them under xvfb-run.\n");
-    return 1;
+    std::fprintf(stderr,
+                 "Skipped: no display could be opened, and the dialog tests need one. "
+                 "Run them under xvfb-run, as scripts/test.sh does.\n");
+    return kSkipped;
   }
   ovix::test::InitToolkitOnce();  // the image handlers
   // The toolkit's log goes to standard error: its GUI log would wait for a

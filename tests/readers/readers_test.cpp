@@ -5,14 +5,14 @@
 // image within JPEG loss, in matrix order.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/image.h>
 
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <wx/image.h>
 
 #include "support/fixtures.h"
 
@@ -75,6 +75,14 @@ class Readers : public ::testing::TestWithParam<Shape> {
   std::vector<wxImage> m_sources;
 };
 
+// Why a reader cannot run here, or "" when it can. PROGRAM is "" when the
+// reader was not found as the build was configured.
+std::string Missing(const char* program, const char* package) {
+  if (*program != '\0' && access(program, X_OK) == 0) return "";
+  return std::string("this reader is not installed: install Debian's ") + package +
+         " and configure the build again";
+}
+
 std::map<std::string, std::string> KeyedLines(const std::string& text) {
   std::map<std::string, std::string> lines;
   std::istringstream in(text);
@@ -92,6 +100,8 @@ std::map<std::string, std::string> KeyedLines(const std::string& text) {
 }
 
 TEST_P(Readers, LibquicktimeSeesAnObjectMovieAndDecodesEveryFrame) {
+  if (const std::string why = Missing(LQT_PROBE, "libquicktime-dev"); !why.empty())
+    GTEST_SKIP() << why;
   const Shape& s = GetParam();
   const RunResult probe = ovix::test::Run({LQT_PROBE, m_movie, m_frames}, m_root.path(), "",
                               {{"HOME", m_home}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});
@@ -124,6 +134,7 @@ TEST_P(Readers, LibquicktimeSeesAnObjectMovieAndDecodesEveryFrame) {
 }
 
 TEST_P(Readers, FfprobeListsTheThreeTracks) {
+  if (const std::string why = Missing(FFPROBE_PROGRAM, "ffmpeg"); !why.empty()) GTEST_SKIP() << why;
   const Shape& s = GetParam();
   const RunResult probe =
       ovix::test::Run({FFPROBE_PROGRAM, "-v", "error", "-show_entries",
@@ -141,6 +152,7 @@ TEST_P(Readers, FfprobeListsTheThreeTracks) {
 }
 
 TEST_P(Readers, FfmpegDecodesEveryFrameOfTheImageTrack) {
+  if (const std::string why = Missing(FFMPEG_PROGRAM, "ffmpeg"); !why.empty()) GTEST_SKIP() << why;
   const Shape& s = GetParam();
   const std::string raw = m_root / "frames.rgb";
   const RunResult decode =
