@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/atom_reader.h"
+#include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "web/text_escape.h"
 
@@ -103,6 +104,7 @@ void Patch(const std::string& path, std::uint64_t offset, const std::string& byt
 }
 
 TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string movie = OvixMovie();
   const std::string stsd = ReadFile(movie);
   const AtomReader atoms(stsd);
@@ -145,6 +147,41 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("ovix-web: "), 0u) << run.err;
     EXPECT_EQ(ListDir(m_dir.path()), before) << c.message << ": something was left behind";
+  }
+}
+
+// The DC step of the first quantization table of a JPEG file, or -1.
+int FirstQuantizer(const std::string& jpeg) {
+  const std::size_t dqt = jpeg.find("\xFF\xDB");
+  return dqt == std::string::npos || dqt + 5 >= jpeg.size() ? -1 : static_cast<unsigned char>(jpeg[dqt + 5]);
+}
+
+TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const char* codec : {"png", "raw"}) {
+    SCOPED_TRACE(codec);
+    const std::string movie = m_dir / (std::string(codec) + ".mov");
+    WriteLqtMovie({codec, codec, 3, 2, 64, 48, 0, 360, 0, 30, -30, 0, 30, 60, 60, 1}, movie);
+    const std::string site = m_dir / codec;
+    const RunResult run = Web({movie, site});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, site + "/index.html: 3 x 2 views, 6 frames encoded as JPEG\n");
+
+    // FFmpeg's own decoding of each frame, against the exported JPEG.
+    const std::string decoded = m_dir / (std::string(codec) + "-ffmpeg");
+    MakeDirs(decoded);
+    const RunResult ffmpeg = test::Run({FFMPEG_PROGRAM, "-v", "error", "-i", movie, "-map", "0:v:0",
+                                        "-fps_mode", "passthrough", decoded + "/%d.png"});
+    ASSERT_EQ(ffmpeg.status, 0) << ffmpeg.err;
+    for (int i = 0; i < 6; ++i) {
+      const std::string jpeg = ReadFile(site + "/frames/000" + std::to_string(i) + ".jpg");
+      EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << i;
+      EXPECT_EQ(FirstQuantizer(jpeg), 5) << "quality 85 gives a DC step of (16 * 30 + 50) / 100";
+      wxImage shown, expected;
+      ASSERT_TRUE(shown.LoadFile(site + "/frames/000" + std::to_string(i) + ".jpg"));
+      ASSERT_TRUE(expected.LoadFile(decoded + "/" + std::to_string(i + 1) + ".png"));
+      EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
+    }
   }
 }
 

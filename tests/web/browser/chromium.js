@@ -2,7 +2,6 @@
 // downloaded: the one on the system is used, or CHROMIUM names another.
 "use strict";
 const fs = require("fs");
-const puppeteer = require("puppeteer-core");
 
 function chromiumPath() {
   const candidates = [process.env.CHROMIUM, "/usr/bin/chromium", "/usr/bin/chromium-browser"];
@@ -12,10 +11,11 @@ function chromiumPath() {
 }
 
 async function launch() {
+  const puppeteer = require("puppeteer-core");
   const args = ["--disable-gpu", "--font-render-hinting=none", "--hide-scrollbars"];
   // Chromium's sandbox cannot start as root.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
-module.exports = { launch };
+module.exports = { chromiumPath, launch };
