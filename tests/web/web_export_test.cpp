@@ -158,6 +158,7 @@ int FirstQuantizer(const std::string& jpeg) {
 
 TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
   if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
   for (const char* codec : {"png", "raw"}) {
     SCOPED_TRACE(codec);
     const std::string movie = m_dir / (std::string(codec) + ".mov");
