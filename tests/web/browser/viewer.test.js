@@ -199,6 +199,22 @@ describe("ovix movie", () => {
     await page.close();
   });
 
+  test("the full screen button shows the viewer alone and back", async () => {
+    const page = await t.openPage(browser, s.url, { width: 800, height: 600 });
+    await t.waitLoaded(page, 72);
+    await page.click("#ovix .full");
+    await page.waitForFunction(() => document.fullscreenElement === document.getElementById("ovix"));
+    assert.equal(await page.$eval("#ovix .full", (b) => b.textContent), "Exit full screen");
+    await page.waitForFunction(() => document.querySelector("#ovix canvas").width > 320);
+    const stage = await page.$eval("#ovix .stage", (e) => [e.clientWidth, e.clientHeight > 400]);
+    assert.deepEqual(stage, [800, true]);
+    await page.click("#ovix .full");
+    await page.waitForFunction(() => !document.fullscreenElement);
+    await page.waitForFunction(() => document.querySelector("#ovix canvas").width === 320);
+    await t.assertShows(page, s.frames, view(s, 1, 0), "back in the page");
+    await page.close();
+  });
+
   test("sharp on a hi-DPI screen and fitted to its box when resized", async () => {
     const page = await t.openPage(browser, s.url, { width: 800, height: 700, scale: 2 });
     await t.waitLoaded(page, 72);
@@ -303,6 +319,31 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
     await page.close();
   });
 
+  test("a pinch zooms, within the same limits", async () => {
+    const page = await t.openPage(browser, s.url, { touch: true });
+    await t.waitLoaded(page, 24);
+    const { x, y } = await centre(page);
+    const cdp = await page.createCDPSession();
+    const fingers = (d) => [{ x: x - d, y, id: 1 }, { x: x + d, y, id: 2 }];
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(10) });
+    for (let d = 12; d <= 30; d += 2) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(d) });
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    // Fingers three times as far apart: a field of view of 80 / 3 degrees.
+    const frame = s.frames[view(s, 1, 2)];
+    const pixels = await t.shownPixels(page);
+    assert.ok(t.meanDifference(pixels, t.zoomedFrame(frame, 160, 120, 3)) < 4, "shows the centre at 3 x");
+    assert.equal(await t.whereText(page), "column 3 of 8, row 2 of 3", "a pinch does not turn");
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(5) });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(50) });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const closest = t.zoomedFrame(frame, 160, 120, 4), shown = await t.shownPixels(page);
+    assert.ok(t.meanDifference(shown, closest) < 4, "stops at 20 degrees");
+    assert.ok(t.meanDifference(shown, closest) < t.meanDifference(shown, t.zoomedFrame(frame, 160, 120, 3)));
+    await page.close();
+  });
+
   test("a touch swipe turns the object; vertical swipes tilt it", async () => {
     const page = await t.openPage(browser, s.url, { touch: true, height: 300 });
     await t.waitLoaded(page, 24);
@@ -340,6 +381,28 @@ describe("one-row libquicktime movie with PNG frames", () => {
     const from = { x: after.box.x + 10, y: after.y };
     await swipe(page, from, { x: from.x + perColumn * 2.5, y: after.y }, { touch: true });
     await t.assertShows(page, s.frames, 2, "a horizontal swipe turns");
+    assertClean(page, s);
+    await page.close();
+  });
+});
+
+describe("libquicktime movie whose settings turn it on its own, wrap tilt and swap the controls", () => {
+  let s;
+  before(() => { s = site("lqt-turn", fixture("lqt-turn.mov")); });
+
+  test("turns by itself until a key, then keys step rows horizontally and columns vertically", async () => {
+    assert.equal(s.settings.autoplay, true);
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 18);
+    await page.waitForFunction(() => document.querySelector(".where").textContent.startsWith("column 2 "),
+      { timeout: 5000 });
+    assert.equal(await page.$eval(".play", (b) => b.textContent), "Pause");
+    await walk(page, s, [
+      ["Home", 1, 0], ["ArrowRight", 2, 0], ["ArrowRight", 0, 0], ["ArrowLeft", 2, 0],
+      ["ArrowDown", 2, 1], ["ArrowUp", 2, 0], ["ArrowUp", 2, 0],
+    ]);
+    await new Promise((r) => setTimeout(r, 700));
+    await t.assertShows(page, s.frames, view(s, 2, 0), "stays stopped");
     assertClean(page, s);
     await page.close();
   });
