@@ -1,8 +1,8 @@
 #include "web/frame_export.h"
 
-#include <cstdio>
-
 #include <wx/image.h>
+
+#include <cstdio>
 
 #include "frames/jpeg_encode.h"
 

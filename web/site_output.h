@@ -44,8 +44,8 @@ class SiteOutput {
   std::string m_staging;  // the hidden directory beside it
   bool m_replace;
   bool m_committed = false;
-  std::vector<std::string> m_names;         // written, in order
-  std::vector<std::string> m_directories;   // created inside the hidden directory
+  std::vector<std::string> m_names;        // written, in order
+  std::vector<std::string> m_directories;  // created inside the hidden directory
 };
 
 }  // namespace ovix

@@ -58,8 +58,7 @@ std::string FrameFileName(std::uint32_t sample) {
 bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* out,
                  std::string* err) {
   if (movie.kind != MovieKind::Qtvr1Object && movie.kind != MovieKind::Qtvr2Object) {
-    *err = std::string("it is not a QuickTime VR object movie but a ") +
-           MovieKindName(movie.kind);
+    *err = std::string("it is not a QuickTime VR object movie but a ") + MovieKindName(movie.kind);
     return false;
   }
   const ObjectInfo& o = movie.object;
@@ -92,7 +91,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
         if (sample < 0) return false;
         // The sample playing at the view's time must not have ended before it.
         const FrameSample& frame = movie.image.samples[static_cast<std::size_t>(sample)];
-        const std::uint64_t time = ((std::uint64_t{state} * o.rows + r) * o.columns + c) * o.viewDuration;
+        const std::uint64_t time =
+            ((std::uint64_t{state} * o.rows + r) * o.columns + c) * o.viewDuration;
         if (frame.time + std::max<std::uint32_t>(frame.duration, 1) <= time) return false;
         frames->push_back(static_cast<std::uint32_t>(sample));
       }
@@ -105,8 +105,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     if (!stateFrames(state, &frames)) {
       if (state > 0) break;
       *err = "its image track holds " + std::to_string(movie.image.samples.size()) +
-             " frames, too few for " + std::to_string(o.columns) + " x " +
-             std::to_string(o.rows) + " views";
+             " frames, too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
+             " views";
       return false;
     }
     s.frames.insert(s.frames.end(), frames.begin(), frames.end());
@@ -134,7 +134,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
   s.startColumn = Nearest(o.minPan, panStep, o.columns, o.defaultPan, s.wrapPan);
   s.startRow = Nearest(o.minTilt, tiltStep, o.rows, o.defaultTilt, false);
   s.panStep = Usable(panStep) && panStep != 0 ? std::fabs(panStep) : 360.0 / o.columns;
-  s.tiltStep = Usable(tiltStep) && tiltStep != 0 ? std::fabs(tiltStep) : 180.0 / std::max(o.rows - 1, 1u);
+  s.tiltStep =
+      Usable(tiltStep) && tiltStep != 0 ? std::fabs(tiltStep) : 180.0 / std::max(o.rows - 1, 1u);
   s.dragDegrees = Usable(o.mouseMotionScale) && o.mouseMotionScale > 0 ? o.mouseMotionScale : 180.0;
 
   s.canZoom = (control & control::kCanZoom) != 0 && Usable(o.minFieldOfView) &&
@@ -177,10 +178,10 @@ std::string SettingsJson(const ViewerSettings& s) {
   field("panStep", Number(s.panStep));
   field("tiltStep", Number(s.tiltStep));
   field("dragDegrees", Number(s.dragDegrees));
-  field("zoom", s.canZoom ? "{\"min\":" + Number(s.minFieldOfView) + ",\"max\":" +
-                                Number(s.fieldOfView) + ",\"start\":" +
-                                Number(s.startFieldOfView) + "}"
-                          : "null");
+  field("zoom", s.canZoom
+                    ? "{\"min\":" + Number(s.minFieldOfView) + ",\"max\":" + Number(s.fieldOfView) +
+                          ",\"start\":" + Number(s.startFieldOfView) + "}"
+                    : "null");
   field("autoplay", Bool(s.autoplay));
   field("palindrome", Bool(s.palindrome));
   field("viewsPerSecond", Number(s.viewsPerSecond));

@@ -25,8 +25,8 @@ struct ViewerSettings {
   bool reverseH = false;
   bool reverseV = false;
   bool swap = false;
-  double panStep = 0;  // degrees between neighbouring columns
-  double tiltStep = 0;  // ... and rows
+  double panStep = 0;        // degrees between neighbouring columns
+  double tiltStep = 0;       // ... and rows
   double dragDegrees = 180;  // turned by a drag across the whole view
   bool canZoom = false;
   double minFieldOfView = 0;  // the closest zoom

@@ -86,11 +86,11 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   std::string outDir = options.outDir;
   while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
   out << ValidUtf8(outDir) << "/index.html: " << settings.columns << " x " << settings.rows
-      << " views" << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) +
-                                                    " view states"
-                                              : std::string())
-      << ", " << samples.size() << " frames "
-      << (frames->copies() ? "copied" : "encoded as JPEG") << "\n";
+      << " views"
+      << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
+                                  : std::string())
+      << ", " << samples.size() << " frames " << (frames->copies() ? "copied" : "encoded as JPEG")
+      << "\n";
   return true;
 }
 

@@ -49,9 +49,11 @@ TEST(ViewerSettings, StartViewIsNearestDefaultPanAndTilt) {
     const char* label;
   };
   const Case cases[] = {
-      {0, 360, 0, control::kWrapPan, 90, -90, 0, 0, 2, "ovix-like: pan 0, tilt 0 is the middle row"},
+      {0, 360, 0, control::kWrapPan, 90, -90, 0, 0, 2,
+       "ovix-like: pan 0, tilt 0 is the middle row"},
       {0, 360, 100, control::kWrapPan, 90, -90, 90, 3, 0, "100 degrees is nearest column 3 (90)"},
-      {0, 360, 350, control::kWrapPan, 90, -90, -90, 0, 4, "350 is nearer 0 than 330 round the turn"},
+      {0, 360, 350, control::kWrapPan, 90, -90, -90, 0, 4,
+       "350 is nearer 0 than 330 round the turn"},
       {0, 360, -20, control::kWrapPan, 90, -90, -50, 11, 3, "-20 is 340, nearest column 11 (330)"},
       {0, 180, 180, 0, 90, -90, 40, 11, 1, "an arc: the last column is at its end"},
       {-90, 90, 5, 0, -90, 90, 45, 6, 3, "an arc from -90; tilt rising with the rows"},

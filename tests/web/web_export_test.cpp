@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "support/atom_reader.h"
 #include "readers/object_fixtures.h"
+#include "support/atom_reader.h"
 #include "support/fixtures.h"
 #include "web/text_escape.h"
 
@@ -116,8 +116,9 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   WriteFile(m_dir / "notjpeg.mov", stsd);
   Patch(m_dir / "notjpeg.mov", atoms.Samples(3)[5].offset, "GIF8");
   WriteFile(m_dir / "text.mov", "this is not a movie at all\n");
-  const RunResult plain = test::Run({FFMPEG_PROGRAM, "-v", "error", "-f", "lavfi", "-i",
-                               "color=c=red:s=32x32:d=0.2", "-c:v", "mjpeg", m_dir / "plain.mov"});
+  const RunResult plain =
+      test::Run({FFMPEG_PROGRAM, "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=32x32:d=0.2",
+                 "-c:v", "mjpeg", m_dir / "plain.mov"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   MakeDirs(m_dir / "a file");
   WriteFile(m_dir / "a file/x", "");
@@ -153,7 +154,9 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
 // The DC step of the first quantization table of a JPEG file, or -1.
 int FirstQuantizer(const std::string& jpeg) {
   const std::size_t dqt = jpeg.find("\xFF\xDB");
-  return dqt == std::string::npos || dqt + 5 >= jpeg.size() ? -1 : static_cast<unsigned char>(jpeg[dqt + 5]);
+  return dqt == std::string::npos || dqt + 5 >= jpeg.size()
+             ? -1
+             : static_cast<unsigned char>(jpeg[dqt + 5]);
 }
 
 TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {

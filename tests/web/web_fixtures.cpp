@@ -13,7 +13,6 @@
 #include <string>
 
 #include "movie/object_description.h"
-
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 
