@@ -13,13 +13,7 @@ std::string BuildPage(const ViewerSettings& settings, const std::string& title) 
       {"style", std::string(ViewerCss())},
       {"script", std::string(ViewerJs())},
       {"settings", SettingsJson(settings)},
-      {"startFrame",
-       EscapeHtml(FrameFileName(
-           settings.frames.empty()
-               ? 0
-               : settings.frames[(settings.defaultState * settings.rows + settings.startRow) *
-                                     settings.columns +
-                                 settings.startColumn]))},
+      {"startFrame", EscapeHtml(FrameFileName(StartSample(settings)))},
       {"zoomHelp", settings.canZoom ? "; the wheel, a pinch or + and − zoom" : ""},
   };
   // One pass over the template: what goes in is never searched for markers.

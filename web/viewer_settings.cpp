@@ -49,6 +49,12 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+std::uint32_t StartSample(const ViewerSettings& s) {
+  const std::size_t view =
+      (std::size_t{s.defaultState} * s.rows + s.startRow) * s.columns + s.startColumn;
+  return view < s.frames.size() ? s.frames[view] : 0;
+}
+
 std::string FrameFileName(std::uint32_t sample) {
   char name[32];
   std::snprintf(name, sizeof name, "frames/%04u.jpg", sample);

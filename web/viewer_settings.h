@@ -50,6 +50,9 @@ constexpr double kShortestTurnSeconds = 3.0;
 bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* out,
                  std::string* err);
 
+/// The sample shown first: the start view in the default view state.
+std::uint32_t StartSample(const ViewerSettings& settings);
+
 /// The name, relative to the page, of the file holding sample `sample`.
 std::string FrameFileName(std::uint32_t sample);
 

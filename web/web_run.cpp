@@ -73,15 +73,21 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!site) return false;
 
   const std::set<std::uint32_t> samples(settings.frames.begin(), settings.frames.end());
+  const auto stopped = [&] {
+    if (!options.stop || !*options.stop) return false;
+    *err = "stopped by signal " + std::to_string(*options.stop) + "; nothing was written";
+    return true;
+  };
   Bytes jpeg;
   for (std::uint32_t sample : samples) {
+    if (stopped()) return false;
     if (!frames->Jpeg(sample, &jpeg, err)) return false;
     const std::string_view bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
     if (!site->Write(FrameFileName(sample), bytes, err)) return false;
   }
   const std::string title = options.title.empty() ? DefaultTitle(options.movie) : options.title;
   if (!site->Write("index.html", BuildPage(settings, title), err)) return false;
-  if (!site->Commit(err)) return false;
+  if (stopped() || !site->Commit(err)) return false;
 
   std::string outDir = options.outDir;
   while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
@@ -94,8 +100,10 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   return true;
 }
 
-int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const volatile std::sig_atomic_t* stop) {
   WebOptions options;
+  options.stop = stop;
   std::vector<std::string> operands;
   const auto usageError = [&](const std::string& message) {
     err << "ovix-web: " << message << "\n" << kUsage << "Try 'ovix-web --help' for more.\n";

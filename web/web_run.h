@@ -1,6 +1,7 @@
 #pragma once
 // ovix-web: the command line, and the export from a movie to a site.
 
+#include <csignal>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ struct WebOptions {
   std::string title;  // empty: named after the movie
   bool autoplay = false;
   bool force = false;
+  /// Set (to the signal's number) when the export is to stop; it then stops
+  /// between two frames and leaves nothing behind.
+  const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 /// The title of a page made from `moviePath` without --title: the movie's
@@ -25,9 +29,10 @@ std::string DefaultTitle(const std::string& moviePath);
 bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warnings,
                 std::string* err);
 
-/// Runs ovix-web with the arguments after the program name. Returns the exit
-/// status: 0 when the site was written (or help or the version was asked
-/// for), 1 on any error, with the message on `err`.
-int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+/// Runs ovix-web with the arguments after the program name; `stop` as in
+/// WebOptions. Returns the exit status: 0 when the site was written (or help
+/// or the version was asked for), 1 on any error, with the message on `err`.
+int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const volatile std::sig_atomic_t* stop = nullptr);
 
 }  // namespace ovix

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "readers/object_fixtures.h"
 #include "support/atom_reader.h"
 #include "support/fixtures.h"
+#include "support/process.h"
 #include "web/text_escape.h"
 
 namespace ovix::test {
@@ -187,6 +191,29 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
       EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
     }
   }
+}
+
+TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
+  if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
+  const std::string movie = m_dir / "long.mov";  // 240 PNG frames: long enough to stop
+  WriteLqtMovie({"long", "png", 24, 10, 320, 240, 0, 360, 0, 90, -90, 0, 30, 60, 60, 1}, movie);
+  const std::vector<std::string> before = ListDir(m_dir.path());
+  ProcessSpec spec;
+  spec.program = OVIX_WEB_BINARY;
+  spec.args = {movie, m_dir / "site"};
+  spec.workDir = m_dir.path();
+  Process web(spec);
+  // Once the hidden directory is there, the frames are being written.
+  const auto started = std::chrono::steady_clock::now();
+  while (ListDir(m_dir.path()).size() == before.size() &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  web.Signal(SIGINT);
+  const ProcessResult result = web.Finish();
+  EXPECT_EQ(result.signal, SIGINT) << result.err;
+  EXPECT_EQ(result.err, "ovix-web: stopped by signal 2; nothing was written\n");
+  EXPECT_EQ(ListDir(m_dir.path()), before);
 }
 
 TEST_F(WebExport, OddNamesAreEscapedInThePage) {
