@@ -55,11 +55,13 @@ struct Span {
 Span ExtensionData(const std::vector<std::uint8_t>& description) {
   std::size_t pos = kVideoFields;
   while (pos + 8 <= description.size()) {
-    const std::uint32_t size = std::uint32_t{description[pos]} << 24 | std::uint32_t{description[pos + 1]} << 16 |
+    const std::uint32_t size = std::uint32_t{description[pos]} << 24 |
+                               std::uint32_t{description[pos + 1]} << 16 |
                                std::uint32_t{description[pos + 2]} << 8 | description[pos + 3];
     if (size < 8 || size > description.size() - pos) break;
     const char* type = reinterpret_cast<const char*>(&description[pos + 4]);
-    if (!std::memcmp(type, "avcC", 4) || !std::memcmp(type, "hvcC", 4) || !std::memcmp(type, "glbl", 4))
+    if (!std::memcmp(type, "avcC", 4) || !std::memcmp(type, "hvcC", 4) ||
+        !std::memcmp(type, "glbl", 4))
       return {description.data() + pos + 8, size - 8};
     pos += size;
   }
@@ -88,7 +90,8 @@ struct VideoDecoder::State {
 VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 VideoDecoder::~VideoDecoder() = default;
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int width, int height, int depth,
+std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int width, int height,
+                                                   int depth,
                                                    const std::vector<std::uint8_t>& description,
                                                    std::string* err) {
   const std::string name = CodecName(codec);
@@ -144,8 +147,9 @@ bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, bool keyFrame
     return false;
   }
   const AVFrame& f = *s.frame;
-  s.scale.reset(sws_getCachedContext(s.scale.release(), f.width, f.height, static_cast<AVPixelFormat>(f.format),
-                                     f.width, f.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  s.scale.reset(sws_getCachedContext(s.scale.release(), f.width, f.height,
+                                     static_cast<AVPixelFormat>(f.format), f.width, f.height,
+                                     AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!s.scale) {
     *err = "libswscale cannot convert the frames of the codec " + s.codec + " to RGB";
     av_frame_unref(s.frame.get());

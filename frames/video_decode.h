@@ -24,8 +24,10 @@ class VideoDecoder {
   /// is the sample description entry after its 16-byte header, whose extension
   /// atoms some codecs need. Null with a message naming the codec when
   /// libavcodec has no decoder for it.
-  static std::unique_ptr<VideoDecoder> Create(const char (&codec)[4], int width, int height, int depth,
-                                              const std::vector<std::uint8_t>& description, std::string* err);
+  static std::unique_ptr<VideoDecoder> Create(const char (&codec)[4], int width, int height,
+                                              int depth,
+                                              const std::vector<std::uint8_t>& description,
+                                              std::string* err);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -34,7 +36,8 @@ class VideoDecoder {
   /// without the frames before it (some codecs, PNG among them, add a frame
   /// that is not a key frame to the one before). False with a message naming
   /// the codec and libavcodec's reason when the sample cannot be decoded.
-  bool Decode(const std::vector<std::uint8_t>& sample, bool keyFrame, RgbImage* out, std::string* err);
+  bool Decode(const std::vector<std::uint8_t>& sample, bool keyFrame, RgbImage* out,
+              std::string* err);
 
  private:
   struct State;

@@ -66,12 +66,13 @@ struct Lister {
 void Format(const ListingNode& n, int depth, std::ostringstream& s) {
   const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
   if (n.kind == ListingNode::Kind::QtAtomContainer)
-    s << indent << "{" << n.type << "} " << n.label << " size=" << n.headerSize << "+" << n.size - n.headerSize
-      << " offset=" << n.offset << "\n";
+    s << indent << "{" << n.type << "} " << n.label << " size=" << n.headerSize << "+"
+      << n.size - n.headerSize << " offset=" << n.offset << "\n";
   else
     s << indent << "[" << n.type << "] size=" << n.headerSize << "+" << n.size - n.headerSize
       << " offset=" << n.offset;
-  if (n.kind == ListingNode::Kind::QtAtom) s << " id=" << n.atomId << " child_count=" << n.childCount;
+  if (n.kind == ListingNode::Kind::QtAtom)
+    s << " id=" << n.atomId << " child_count=" << n.childCount;
   if (n.kind != ListingNode::Kind::QtAtomContainer) s << "\n";
   const std::string inner = indent + "  ";
   for (const AtomField& f : n.fields.fields) s << inner << f.name << " = " << f.value << "\n";
@@ -95,7 +96,8 @@ void Format(const ListingNode& n, int depth, std::ostringstream& s) {
 std::vector<ListingNode> ListAtoms(const MovieReading& movie, const ByteSource& source) {
   Lister lister{movie, source};
   std::vector<ListingNode> nodes;
-  for (const FileAtom& atom : movie.atoms.top) nodes.push_back(lister.FileNode(atom, FourCC("\0\0\0\0")));
+  for (const FileAtom& atom : movie.atoms.top)
+    nodes.push_back(lister.FileNode(atom, FourCC("\0\0\0\0")));
   return nodes;
 }
 

@@ -16,13 +16,13 @@ namespace ovix {
 struct ListingNode {
   enum class Kind { FileAtom, QtAtomContainer, QtAtom };
   Kind kind = Kind::FileAtom;
-  std::string type;  // four characters, or hex when they are not printable
+  std::string type;   // four characters, or hex when they are not printable
   std::string label;  // what a QT atom container is ("sample 1 of track 2")
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   std::uint32_t headerSize = 0;
-  std::uint32_t atomId = 0;       // QT atoms
-  std::uint16_t childCount = 0;   // QT atoms, as stored
+  std::uint32_t atomId = 0;      // QT atoms
+  std::uint16_t childCount = 0;  // QT atoms, as stored
   AtomFields fields;
   std::vector<ListingNode> children;
 };

@@ -23,7 +23,8 @@ std::string Padded(std::uint64_t value, std::uint64_t count) {
 
 bool WriteFile(const std::string& path, const Bytes& bytes, std::string* err) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (out) return true;
   *err = path + ": " + std::strerror(errno);
@@ -42,16 +43,24 @@ std::string ViewFileName(const ObjectDescription& movie, std::uint32_t viewState
   return name;
 }
 
-bool ExportFrames(const ByteSource& source, const ObjectDescription& movie, const std::string& directory,
-                  std::size_t* written, std::string* err) {
+bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
+                  const std::string& directory, std::size_t* written, std::string* err) {
   *written = 0;
   if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
     *err = directory + ": " + std::strerror(errno);
     return false;
   }
-  // The sample of every view's frame, and its name.
+  // The sample of every view's frame, and its name. A matrix far larger than
+  // the image track is not walked view by view.
   const ObjectInfo& o = movie.object;
   const std::uint32_t frames = movie.FramesPerView();
+  const double views = static_cast<double>(o.viewStateCount) * o.rows * o.columns * frames;
+  if (views > 4.0 * static_cast<double>(movie.image.samples.size()) + 16) {
+    *err = source.path() + ": the matrix needs " +
+           std::to_string(static_cast<std::uint64_t>(views)) + " frames, but the image track has " +
+           std::to_string(movie.image.samples.size());
+    return false;
+  }
   std::map<std::size_t, std::string> names;
   for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
     for (std::uint32_t r = 0; r < o.rows; ++r)
@@ -59,15 +68,16 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie, cons
         for (std::uint32_t f = 0; f < frames; ++f) {
           const long long index = movie.SampleIndex(s, r, c, f);
           if (index < 0) continue;
-          names.emplace(static_cast<std::size_t>(index), directory + "/" + ViewFileName(movie, s, r, c, f));
+          names.emplace(static_cast<std::size_t>(index),
+                        directory + "/" + ViewFileName(movie, s, r, c, f));
         }
   if (names.empty()) return true;
 
   const bool jpeg = IsJpegCodec(movie.image.codec);
   std::unique_ptr<VideoDecoder> decoder;
   if (!jpeg) {
-    decoder = VideoDecoder::Create(movie.image.codec.code, movie.image.width, movie.image.height, movie.image.depth,
-                                   movie.image.descriptionRest, err);
+    decoder = VideoDecoder::Create(movie.image.codec.code, movie.image.width, movie.image.height,
+                                   movie.image.depth, movie.image.descriptionRest, err);
     if (!decoder) return false;
   }
   // Decoders of frames that depend on earlier ones take every sample up to

@@ -19,7 +19,7 @@ std::string ViewFileName(const ObjectDescription& movie, std::uint32_t viewState
 /// Writes the views of `movie`, read from `source`, into `directory`, which is
 /// created when missing. False with a message naming the file and the reason
 /// when a frame cannot be read, decoded or written; `written` counts the files.
-bool ExportFrames(const ByteSource& source, const ObjectDescription& movie, const std::string& directory,
-                  std::size_t* written, std::string* err);
+bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
+                  const std::string& directory, std::size_t* written, std::string* err);
 
 }  // namespace ovix

@@ -34,7 +34,8 @@ struct Options {
   std::vector<std::string> movies;
 };
 
-int Inspect(const std::string& path, const Options& options, std::ostream& out, std::ostream& errors) {
+int Inspect(const std::string& path, const Options& options, std::ostream& out,
+            std::ostream& errors) {
   std::string err;
   const std::unique_ptr<MovieFile> file = MovieFile::Open(path, &err);
   if (!file) {

@@ -8,8 +8,8 @@
 namespace ovix {
 
 /// Exit statuses.
-constexpr int kInspectValid = 0;     // every file is a valid object movie
-constexpr int kInspectProblems = 1;  // a movie with problems, or not an object movie
+constexpr int kInspectValid = 0;       // every file is a valid object movie
+constexpr int kInspectProblems = 1;    // a movie with problems, or not an object movie
 constexpr int kInspectUnreadable = 2;  // not QuickTime at all, unreadable, or a usage error
 
 /// Runs ovix-inspect on `args` (without the program name), writing reports to

@@ -14,7 +14,11 @@ namespace {
 bool ValidUtf8(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
@@ -86,7 +90,8 @@ class Json {
     Newline();
   }
   void Newline() {
-    if (m_depth > 0 || m_s.tellp() > 0) m_s << "\n" << std::string(static_cast<std::size_t>(2 * m_depth), ' ');
+    if (m_depth > 0 || m_s.tellp() > 0)
+      m_s << "\n" << std::string(static_cast<std::size_t>(2 * m_depth), ' ');
   }
 
   std::ostringstream m_s;
@@ -126,7 +131,8 @@ void Node(Json& j, const ListingNode& n) {
   }
   if (!n.fields.fields.empty()) {
     j.Key("fields").Open('{');
-    for (const AtomField& f : n.fields.fields) j.Key(f.name).Raw(f.number ? NumberText(f.value) : JsonString(f.value));
+    for (const AtomField& f : n.fields.fields)
+      j.Key(f.name).Raw(f.number ? NumberText(f.value) : JsonString(f.value));
     j.Close('}');
   }
   for (const AtomTable& t : n.fields.tables) {
@@ -180,7 +186,10 @@ std::string FormatJson(const std::string& path, const ObjectDescription& movie,
   j.Key("file").Str(path);
   j.Key("size").Int(movie.fileSize);
   j.Key("kind").Str(MovieKindName(movie.kind));
-  j.Key("controller_type").Str(CodeName(movie.controllerType));
+  if (movie.controllerType == FourCC("\0\0\0\0"))
+    j.Key("controller_type").Raw("null");
+  else
+    j.Key("controller_type").Str(CodeName(movie.controllerType));
   j.Key("movie_time_scale").Int(movie.movieTimeScale);
   j.Key("movie_duration").Int(movie.movieDuration);
   if ((movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object) &&

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  const int status = ovix::RunInspect(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  const int status =
+      ovix::RunInspect(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
   std::cout.flush();
   return std::cout ? status : ovix::kInspectUnreadable;
 }

@@ -31,16 +31,16 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
 }  // namespace
 
 std::vector<std::string> ControlSettingNames(std::uint32_t controlSettings) {
-  return BitNames(controlSettings, {"wrap pan", "wrap tilt", "can zoom", "reverse horizontal control",
-                                    "reverse vertical control", "swap horizontal and vertical control",
-                                    "translation"});
+  return BitNames(controlSettings, {"wrap pan", "wrap tilt", "can zoom",
+                                    "reverse horizontal control", "reverse vertical control",
+                                    "swap horizontal and vertical control", "translation"});
 }
 
 std::vector<std::string> AnimationSettingNames(std::uint32_t animationSettings) {
   return BitNames(animationSettings,
-                  {"animate view frames", "palindrome view frames", "start view frames at the first",
-                   "animate views", "palindrome views", "sync view to frame rate", "don't loop view frames",
-                   "play every frame"});
+                  {"animate view frames", "palindrome view frames",
+                   "start view frames at the first", "animate views", "palindrome views",
+                   "sync view to frame rate", "don't loop view frames", "play every frame"});
 }
 
 const char* MovieTypeName(std::uint16_t movieType) {
@@ -70,26 +70,30 @@ std::string FormatSummary(const std::string& path, const ObjectDescription& movi
   const bool object = movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object;
   if (object && !movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;
-    s << "  matrix: " << o.columns << " columns x " << Plural(o.rows, "row", "rows") << ", "
+    s << "  matrix: " << Plural(o.columns, "column", "columns") << " x "
+      << Plural(o.rows, "row", "rows") << ", "
       << Plural(o.viewStateCount, "view state", "view states") << " (default " << o.defaultViewState
-      << ", mouse down " << o.mouseDownViewState << "), " << Plural(movie.FramesPerView(), "frame", "frames")
-      << " per view, view duration " << o.viewDuration << "\n";
-    s << "  angles: pan " << o.minPan << " to " << o.maxPan << " (default " << o.defaultPan << "), tilt "
-      << o.minTilt << " to " << o.maxTilt << " (default " << o.defaultTilt << "), field of view "
-      << o.minFieldOfView << " to " << o.fieldOfView << " (default " << o.defaultFieldOfView << ")\n";
-    s << "  settings: movie type " << o.movieType << " (" << MovieTypeName(o.movieType) << "); control: "
-      << Join(ControlSettingNames(o.controlSettings)) << "; animation: "
-      << Join(AnimationSettingNames(o.animationSettings)) << "; view rate " << o.viewRate << ", frame rate "
-      << o.frameRate << ", mouse motion scale " << o.mouseMotionScale << ", view centre " << o.defaultViewCenterH
-      << " " << o.defaultViewCenterV << "\n";
+      << ", mouse down " << o.mouseDownViewState << "), "
+      << Plural(movie.FramesPerView(), "frame", "frames") << " per view, view duration "
+      << o.viewDuration << "\n";
+    s << "  angles: pan " << o.minPan << " to " << o.maxPan << " (default " << o.defaultPan
+      << "), tilt " << o.minTilt << " to " << o.maxTilt << " (default " << o.defaultTilt
+      << "), field of view " << o.minFieldOfView << " to " << o.fieldOfView << " (default "
+      << o.defaultFieldOfView << ")\n";
+    s << "  settings: movie type " << o.movieType << " (" << MovieTypeName(o.movieType)
+      << "); control: " << Join(ControlSettingNames(o.controlSettings))
+      << "; animation: " << Join(AnimationSettingNames(o.animationSettings)) << "; view rate "
+      << o.viewRate << ", frame rate " << o.frameRate << ", mouse motion scale "
+      << o.mouseMotionScale << ", view centre " << o.defaultViewCenterH << " "
+      << o.defaultViewCenterV << "\n";
   }
   if (movie.hasImageTrack) {
     const ImageTrackInfo& i = movie.image;
     std::uint64_t bytes = 0;
     for (const FrameSample& f : i.samples) bytes += f.size;
-    s << "  image track: track " << i.trackId << ", " << PrintableCode(i.codec) << ", " << i.width << " x "
-      << i.height << ", " << Plural(i.samples.size(), "frame", "frames") << ", " << bytes << " bytes, duration "
-      << i.duration << " (time scale " << i.timeScale;
+    s << "  image track: track " << i.trackId << ", " << PrintableCode(i.codec) << ", " << i.width
+      << " x " << i.height << ", " << Plural(i.samples.size(), "frame", "frames") << ", " << bytes
+      << " bytes, duration " << i.duration << " (time scale " << i.timeScale;
     if (i.timeScale) s << ": " << static_cast<double>(i.duration) / i.timeScale << " s";
     s << ")\n";
   }

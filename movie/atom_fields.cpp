@@ -62,11 +62,13 @@ class Decoder {
     const std::uint8_t* p = m_r.here();
     std::string s;
     const std::size_t counted = std::size_t{p[0]} + 1;
-    if (counted <= left && std::all_of(p + counted, p + left, [](std::uint8_t b) { return b == 0; })) {
+    if (counted <= left &&
+        std::all_of(p + counted, p + left, [](std::uint8_t b) { return b == 0; })) {
       s = m_r.Counted();
       m_r.Skip(left - counted);
     } else {
-      s.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(std::find(p, p + left, 0) - p));
+      s.assign(reinterpret_cast<const char*>(p),
+               static_cast<std::size_t>(std::find(p, p + left, 0) - p));
       m_r.Skip(left);
     }
     Text(name, s);
@@ -76,8 +78,8 @@ class Decoder {
     Number(name, n);
     return n;
   }
-  void Table(const char* name, std::vector<std::string> columns, std::vector<int> widths, std::uint64_t count,
-             std::size_t maxRows, bool signedColumn2 = false) {
+  void Table(const char* name, std::vector<std::string> columns, std::vector<int> widths,
+             std::uint64_t count, std::size_t maxRows, bool signedColumn2 = false) {
     AtomTable t{name, std::move(columns), {}, count};
     std::size_t rowBytes = 0;
     for (int w : widths) rowBytes += static_cast<std::size_t>(w);
@@ -87,7 +89,8 @@ class Decoder {
       std::vector<std::int64_t> row;
       for (std::size_t c = 0; c < widths.size(); ++c) {
         const std::uint64_t v = widths[c] == 8 ? m_r.U64() : m_r.U32();
-        row.push_back(signedColumn2 && c == 1 ? static_cast<std::int32_t>(v) : static_cast<std::int64_t>(v));
+        row.push_back(signedColumn2 && c == 1 ? static_cast<std::int32_t>(v)
+                                              : static_cast<std::int64_t>(v));
       }
       t.rows.push_back(std::move(row));
     }
@@ -125,20 +128,21 @@ void Obji(Decoder& d) {
   d.U32("viewDuration");
   d.U32("columns");
   d.U32("rows");
-  for (const char* name : {"mouseMotionScale", "minPan", "maxPan", "defaultPan", "minTilt", "maxTilt", "defaultTilt",
-                           "minFieldOfView", "fieldOfView", "defaultFieldOfView", "defaultViewCenterH",
-                           "defaultViewCenterV", "viewRate", "frameRate"})
+  for (const char* name :
+       {"mouseMotionScale", "minPan", "maxPan", "defaultPan", "minTilt", "maxTilt", "defaultTilt",
+        "minFieldOfView", "fieldOfView", "defaultFieldOfView", "defaultViewCenterH",
+        "defaultViewCenterV", "viewRate", "frameRate"})
     d.F32(name);
   d.Flags("animationSettings", 4);
   d.Flags("controlSettings", 4);
 }
 
 void Navg(Decoder& d) {
-  for (const char* name : {"versionNumber", "numberOfColumns", "numberOfRows", "reserved1", "loopSize",
-                           "frameDuration", "movieType", "loopTicks"})
+  for (const char* name : {"versionNumber", "numberOfColumns", "numberOfRows", "reserved1",
+                           "loopSize", "frameDuration", "movieType", "loopTicks"})
     d.U16(name);
-  for (const char* name : {"fieldOfView", "startHPan", "endHPan", "endVPan", "startVPan", "initialHPan",
-                           "initialVPan"})
+  for (const char* name : {"fieldOfView", "startHPan", "endHPan", "endVPan", "startVPan",
+                           "initialHPan", "initialVPan"})
     d.Fixed16_16(name);
   d.U32("reserved2");
 }
@@ -187,8 +191,9 @@ void SampleDescriptions(Decoder& d, std::size_t maxRows) {
 
 bool KnowsFileAtom(FourCC type, FourCC parentType) {
   if (parentType == FourCC("tref")) return true;
-  static const FourCC kTypes[] = {"ftyp", "mvhd", "tkhd", "mdhd", "hdlr", "vmhd", "gmin", "elst", "stsd",
-                                  "stts", "stsc", "stsz", "stco", "co64", "stss", "ctyp", "NAVG", "dref"};
+  static const FourCC kTypes[] = {"ftyp", "mvhd", "tkhd", "mdhd", "hdlr", "vmhd",
+                                  "gmin", "elst", "stsd", "stts", "stsc", "stsz",
+                                  "stco", "co64", "stss", "ctyp", "NAVG", "dref"};
   return std::any_of(std::begin(kTypes), std::end(kTypes), [&](FourCC t) { return t == type; });
 }
 
@@ -203,7 +208,8 @@ AtomFields DecodeFileAtom(FourCC type, FourCC parentType, const Bytes& body, std
     d.Code("major_brand");
     d.U32("minor_version");
     std::string brands;
-    while (d.reader().remaining() >= 4) brands += (brands.empty() ? "" : " ") + CodeName(d.reader().Code());
+    while (d.reader().remaining() >= 4)
+      brands += (brands.empty() ? "" : " ") + CodeName(d.reader().Code());
     d.Text("compatible_brands", brands);
   } else if (is("mvhd")) {
     d.VersionFlags();
@@ -262,7 +268,8 @@ AtomFields DecodeFileAtom(FourCC type, FourCC parentType, const Bytes& body, std
     if (d.version() == 1)
       d.Table("entries", {"track_duration", "media_time", "media_rate"}, {8, 8, 4}, n, maxRows);
     else
-      d.Table("entries", {"track_duration", "media_time", "media_rate"}, {4, 4, 4}, n, maxRows, true);
+      d.Table("entries", {"track_duration", "media_time", "media_rate"}, {4, 4, 4}, n, maxRows,
+              true);
   } else if (is("dref")) {
     d.VersionFlags();
     d.Count("entry_count");
@@ -270,7 +277,8 @@ AtomFields DecodeFileAtom(FourCC type, FourCC parentType, const Bytes& body, std
     SampleDescriptions(d, maxRows);
   } else if (is("stts")) {
     d.VersionFlags();
-    d.Table("entries", {"sample_count", "sample_duration"}, {4, 4}, d.Count("entry_count"), maxRows);
+    d.Table("entries", {"sample_count", "sample_duration"}, {4, 4}, d.Count("entry_count"),
+            maxRows);
   } else if (is("stsc")) {
     d.VersionFlags();
     d.Table("entries", {"first_chunk", "samples_per_chunk", "sample_description_id"}, {4, 4, 4},

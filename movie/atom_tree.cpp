@@ -30,8 +30,8 @@ struct Walker {
 
   // Reads the atoms of [begin, end) as the children of `parentPath`, then
   // enters those that hold atoms.
-  void Walk(std::uint64_t begin, std::uint64_t end, const std::string& parentPath, FourCC parentType,
-            int depth, std::vector<FileAtom>* out) {
+  void Walk(std::uint64_t begin, std::uint64_t end, const std::string& parentPath,
+            FourCC parentType, int depth, std::vector<FileAtom>* out) {
     struct Deferred {
       std::size_t atom;
       bool problem;
@@ -46,11 +46,14 @@ struct Walker {
       const std::uint64_t left = end - pos;
       if (left < 8) {
         Bytes rest;
-        const bool zeros = source.Read(pos, left, &rest, &err) &&
-                           std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
+        const bool zeros =
+            source.Read(pos, left, &rest, &err) &&
+            std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
         const std::string where = top ? std::string("the file") : parentPath;
         if (!zeros)
-          findings.Problem(where, pos, std::to_string(left) + " bytes after the last atom are too few for an atom header");
+          findings.Problem(
+              where, pos,
+              std::to_string(left) + " bytes after the last atom are too few for an atom header");
         else if (!(parentType == FourCC("udta")))  // user data may end with a zero terminator
           findings.Note(where, pos, std::to_string(left) + " zero bytes after the last atom");
         break;
@@ -77,8 +80,9 @@ struct Walker {
         if (left < 16) {
           out->push_back(atom);
           out->back().size = left;
-          deferred.push_back({index, true, "a 64-bit size needs a 16-byte header, but only " +
-                                               std::to_string(left) + " bytes remain"});
+          deferred.push_back({index, true,
+                              "a 64-bit size needs a 16-byte header, but only " +
+                                  std::to_string(left) + " bytes remain"});
           break;
         }
         atom.sizeField = r.U64();
@@ -88,22 +92,24 @@ struct Walker {
         atom.size = left;
         deferred.push_back({index, false,
                             std::string("size 0: the atom runs to the end of ") +
-                                (top ? "the file" : "its parent") + " (" + std::to_string(left) + " bytes)"});
+                                (top ? "the file" : "its parent") + " (" + std::to_string(left) +
+                                " bytes)"});
       } else {
         atom.size = atom.sizeField;
       }
       if (atom.size < atom.headerSize) {
         out->push_back(atom);
         out->back().size = std::min<std::uint64_t>(atom.headerSize, left);
-        deferred.push_back({index, true, "size " + std::to_string(atom.size) + " is below the " +
-                                             std::to_string(atom.headerSize) + "-byte header"});
+        deferred.push_back({index, true,
+                            "size " + std::to_string(atom.size) + " is below the " +
+                                std::to_string(atom.headerSize) + "-byte header"});
         break;
       }
       if (atom.size > left) {
         deferred.push_back({index, true,
                             "size " + std::to_string(atom.size) + " runs past the end of " +
-                                (top ? std::string("the file: the file is cut short, ") + std::to_string(left) +
-                                           " of its bytes are there"
+                                (top ? std::string("the file: the file is cut short, ") +
+                                           std::to_string(left) + " of its bytes are there"
                                      : "its parent " + Quoted(parentType) + ", which holds " +
                                            std::to_string(left) + " more bytes")});
         atom.size = left;
@@ -135,8 +141,9 @@ struct Walker {
     for (FileAtom& a : *out) {
       if (!a.container || stopped) continue;
       if (depth + 1 >= kMaxAtomDepth) {
-        findings.Problem(a.path, a.offset, "atoms nested deeper than " + std::to_string(kMaxAtomDepth) +
-                                               " levels are not read");
+        findings.Problem(
+            a.path, a.offset,
+            "atoms nested deeper than " + std::to_string(kMaxAtomDepth) + " levels are not read");
         continue;
       }
       Walk(a.BodyOffset(), a.End(), a.path, a.type, depth + 1, &a.children);
@@ -204,7 +211,8 @@ AtomTree ReadAtomTree(const ByteSource& source, Findings* findings) {
 
 bool ReadAtomBody(const ByteSource& source, const FileAtom& atom, Bytes* body, std::string* err) {
   if (atom.BodySize() > kMaxBodyRead) {
-    *err = "the atom's " + std::to_string(atom.BodySize()) + " bytes are more than a reader takes whole";
+    *err = "the atom's " + std::to_string(atom.BodySize()) +
+           " bytes are more than a reader takes whole";
     return false;
   }
   return source.Read(atom.BodyOffset(), atom.BodySize(), body, err);

@@ -18,9 +18,9 @@ namespace ovix {
 
 struct FileAtom {
   FourCC type{"\0\0\0\0"};
-  std::uint64_t offset = 0;  // of the size field, from the start of the file
-  std::uint64_t size = 0;    // header included, as far as the parent holds it
-  std::uint64_t sizeField = 0;  // as stored: 0 (to the end), or the 32- or 64-bit size
+  std::uint64_t offset = 0;      // of the size field, from the start of the file
+  std::uint64_t size = 0;        // header included, as far as the parent holds it
+  std::uint64_t sizeField = 0;   // as stored: 0 (to the end), or the 32- or 64-bit size
   std::uint32_t headerSize = 8;  // 16 with a 64-bit size
   bool container = false;
   std::string path;  // "moov/trak[2]/mdia"; [n] counts siblings of the type from 1

@@ -11,7 +11,8 @@ namespace ovix {
 
 namespace {
 
-bool OutOfRange(const ByteSource& source, std::uint64_t offset, std::uint64_t size, std::string* err) {
+bool OutOfRange(const ByteSource& source, std::uint64_t offset, std::uint64_t size,
+                std::string* err) {
   if (offset <= source.Size() && size <= source.Size() - offset) return false;
   *err = source.path() + ": cannot read " + std::to_string(size) + " bytes at offset " +
          std::to_string(offset) + ": the file has " + std::to_string(source.Size());
@@ -28,11 +29,13 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& path, std::string*
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *err = path + ": " + (S_ISDIR(st.st_mode) ? std::string("is a directory") : "not a regular file");
+    *err =
+        path + ": " + (S_ISDIR(st.st_mode) ? std::string("is a directory") : "not a regular file");
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<MovieFile>(new MovieFile(fd, static_cast<std::uint64_t>(st.st_size), path));
+  return std::unique_ptr<MovieFile>(
+      new MovieFile(fd, static_cast<std::uint64_t>(st.st_size), path));
 }
 
 MovieFile::MovieFile(int fd, std::uint64_t size, std::string path)
@@ -45,8 +48,8 @@ bool MovieFile::Read(std::uint64_t offset, std::uint64_t size, Bytes* out, std::
   out->resize(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < out->size()) {
-    const ssize_t n = ::pread(m_fd, out->data() + done, out->size() - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(m_fd, out->data() + done, out->size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *err = m_path + ": cannot read at offset " + std::to_string(offset + done) + ": " +
@@ -58,7 +61,8 @@ bool MovieFile::Read(std::uint64_t offset, std::uint64_t size, Bytes* out, std::
   return true;
 }
 
-bool MemorySource::Read(std::uint64_t offset, std::uint64_t size, Bytes* out, std::string* err) const {
+bool MemorySource::Read(std::uint64_t offset, std::uint64_t size, Bytes* out,
+                        std::string* err) const {
   if (OutOfRange(*this, offset, size, err)) return false;
   const auto begin = m_bytes.begin() + static_cast<std::ptrdiff_t>(offset);
   out->assign(begin, begin + static_cast<std::ptrdiff_t>(size));

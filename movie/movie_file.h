@@ -19,7 +19,8 @@ class ByteSource {
   virtual const std::string& path() const = 0;
   /// Reads `size` bytes at `offset` into `out`. False with a message naming the
   /// file and the reason when the range lies past the end or the read fails.
-  virtual bool Read(std::uint64_t offset, std::uint64_t size, Bytes* out, std::string* err) const = 0;
+  virtual bool Read(std::uint64_t offset, std::uint64_t size, Bytes* out,
+                    std::string* err) const = 0;
 };
 
 class MovieFile : public ByteSource {
@@ -45,7 +46,8 @@ class MovieFile : public ByteSource {
 /// A movie already in memory, named `path` in messages.
 class MemorySource : public ByteSource {
  public:
-  MemorySource(Bytes bytes, std::string path) : m_bytes(std::move(bytes)), m_path(std::move(path)) {}
+  MemorySource(Bytes bytes, std::string path)
+      : m_bytes(std::move(bytes)), m_path(std::move(path)) {}
   std::uint64_t Size() const override { return m_bytes.size(); }
   const std::string& path() const override { return m_path; }
   bool Read(std::uint64_t offset, std::uint64_t size, Bytes* out, std::string* err) const override;

@@ -10,8 +10,8 @@ namespace ovix {
 
 namespace {
 
-constexpr std::size_t kObjiSize = 88;  // the 'obji' data after its QT atom header
-constexpr std::size_t kNavgSize = 48;
+constexpr std::size_t kObjiSize = 88;        // the 'obji' data after its QT atom header
+constexpr std::size_t kNavgSize = 48;        // the 'NAVG' fields after the atom header
 constexpr std::size_t kMaxQtvrSamples = 16;  // one per node; more are not described
 
 struct Reader {
@@ -39,7 +39,8 @@ struct Reader {
     r.Skip(3 + (v1 ? 16 : 8));
     movie.description.movieTimeScale = r.U32();
     movie.description.movieDuration = v1 ? r.U64() : r.U32();
-    if (!r.ok()) findings.Problem(mvhd->path, mvhd->offset, "too short for its time scale and duration");
+    if (!r.ok())
+      findings.Problem(mvhd->path, mvhd->offset, "too short for its time scale and duration");
   }
 
   void ReadTrack(const FileAtom& trak) {
@@ -57,7 +58,7 @@ struct Reader {
     }
     if (const FileAtom* tref = trak.Child("tref")) {
       for (const FileAtom& ref : tref->children) {
-        TrackReference reference{ref.type, {}};
+        ReferencedTracks reference{ref.type, {}};
         if (Body(ref, &body)) {
           ByteReader r(body);
           while (r.remaining() >= 4) reference.trackIds.push_back(r.U32());
@@ -77,7 +78,8 @@ struct Reader {
       r.Skip(3 + (v1 ? 16 : 8));
       t.timeScale = r.U32();
       t.mediaDuration = v1 ? r.U64() : r.U32();
-      if (!r.ok()) findings.Problem(mdhd->path, mdhd->offset, "too short for its time scale and duration");
+      if (!r.ok())
+        findings.Problem(mdhd->path, mdhd->offset, "too short for its time scale and duration");
     } else if (!mdhd) {
       findings.Problem(mdia->path, mdia->offset, "no media header 'mdhd'");
     }
@@ -106,15 +108,16 @@ struct Reader {
 
   // The track `from` refers to with one of `types`, or without such a
   // reference the first track of `subtype`.
-  const TrackReading* Referenced(const TrackReading& from, std::initializer_list<FourCC> types, FourCC subtype) {
+  const TrackReading* Referenced(const TrackReading& from, std::initializer_list<FourCC> types,
+                                 FourCC subtype) {
     for (FourCC type : types) {
       const std::vector<std::uint32_t> ids = from.Referenced(type);
       if (ids.empty()) continue;
       if (const TrackReading* t = movie.Track(ids[0])) return t;
       const FileAtom* tref = from.trak->Child("tref");
       findings.Problem(tref->path, tref->offset,
-                       "the " + PrintableCode(type) + " reference names track " + std::to_string(ids[0]) +
-                           ", which the movie does not have");
+                       "the " + PrintableCode(type) + " reference names track " +
+                           std::to_string(ids[0]) + ", which the movie does not have");
       return nullptr;
     }
     return FirstTrack(subtype);
@@ -126,6 +129,8 @@ struct Reader {
     Bytes bytes;
     std::string err;
     const std::string path = track.trak->path + "/sample[" + std::to_string(index + 1) + "]";
+    if (s.offset > source.Size() || s.size > source.Size() - s.offset)
+      return nullptr;  // a problem of the table
     if (!source.Read(s.offset, s.size, &bytes, &err)) {
       findings.Problem(path, s.offset, err);
       return nullptr;
@@ -140,28 +145,31 @@ struct Reader {
     const FileAtom* stsd = qtvr.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
     const std::string path = stsd->path + "/" + CodeName(d.format);
     if (!(d.format == FourCC("qtvr"))) {
-      findings.Problem(path, d.offset, "the QTVR track's sample description is " + PrintableCode(d.format) +
-                                           ", not 'qtvr'");
+      findings.Problem(
+          path, d.offset,
+          "the QTVR track's sample description is " + PrintableCode(d.format) + ", not 'qtvr'");
       return;
     }
     movie.qtAtomContainers.push_back(ReadQtAtomTree(d.rest, d.offset + 16, path, &findings));
     const QtAtomTree& world = movie.qtAtomContainers.back();
     if (!world.Find("vrsc")) findings.Problem(path, d.offset, "no VR world header 'vrsc'");
     if (!world.Find("nloc")) findings.Problem(path, d.offset, "no node location 'nloc'");
-    for (std::size_t i = 0; i < std::min(kMaxQtvrSamples, qtvr.table.samples.size()); ++i) ReadQtSample(qtvr, i);
+    for (std::size_t i = 0; i < std::min(kMaxQtvrSamples, qtvr.table.samples.size()); ++i)
+      ReadQtSample(qtvr, i);
   }
 
   void ReadObji(const QtAtomTree& sample, const QtAtomNode& obji) {
     if (obji.dataSize < kObjiSize) {
       findings.Problem(obji.path, obji.offset,
-                       "'obji' holds " + std::to_string(obji.dataSize) + " bytes, not " + std::to_string(kObjiSize));
+                       "'obji' holds " + std::to_string(obji.dataSize) + " bytes, not " +
+                           std::to_string(kObjiSize));
       return;
     }
     if (obji.dataSize > kObjiSize)
       findings.Note(obji.path, obji.offset,
                     "'obji' holds " + std::to_string(obji.dataSize) + " bytes; the " +
-                        std::to_string(obji.dataSize - kObjiSize) + " after the first " + std::to_string(kObjiSize) +
-                        " are not read");
+                        std::to_string(obji.dataSize - kObjiSize) + " after the first " +
+                        std::to_string(kObjiSize) + " are not read");
     ByteReader r = sample.Data(obji);
     ObjectInfo& o = movie.description.object;
     o.majorVersion = r.U16();
@@ -216,7 +224,8 @@ struct Reader {
         d.objectInfoPath = obji->path;
         d.objectInfoOffset = obji->offset;
       } else {
-        findings.Problem(sample->path, sample->offset, "the object sample holds no object information 'obji'");
+        findings.Problem(sample->path, sample->offset,
+                         "the object sample holds no object information 'obji'");
       }
     }
     return image;
@@ -226,14 +235,16 @@ struct Reader {
     ObjectDescription& d = movie.description;
     const FileAtom* moov = movie.atoms.Find("moov");
     if (!navg) {
-      findings.Problem(moov->path, moov->offset, "no object description 'NAVG' in the movie's user data");
+      findings.Problem(moov->path, moov->offset,
+                       "no object description 'NAVG' in the movie's user data");
       return FirstTrack("vide");
     }
     Bytes body;
     if (!Body(*navg, &body)) return FirstTrack("vide");
-    if (body.size() + 8 < kNavgSize) {
+    if (body.size() < kNavgSize) {
       findings.Problem(navg->path, navg->offset,
-                       "'NAVG' is " + std::to_string(body.size() + 8) + " bytes, not " + std::to_string(kNavgSize));
+                       "'NAVG' holds " + std::to_string(body.size()) + " bytes, not " +
+                           std::to_string(kNavgSize));
       return FirstTrack("vide");
     }
     ByteReader r(body);
@@ -254,12 +265,14 @@ struct Reader {
     o.minTilt = fixed();
     o.defaultPan = fixed();
     o.defaultTilt = fixed();
-    o.viewDuration = static_cast<std::uint32_t>(std::max<std::uint16_t>(loopSize, 1)) * frameDuration;
+    o.viewDuration =
+        static_cast<std::uint32_t>(std::max<std::uint16_t>(loopSize, 1)) * frameDuration;
     if (loopSize > 1) o.animationSettings |= animation::kAnimateViewFrames;
     // A full turn of pan wraps around, as QTVR 1.0 players do.
     if (std::fabs(o.maxPan - o.minPan) >= 360.0f) o.controlSettings |= control::kWrapPan;
     if (o.majorVersion != 1)
-      findings.Note(navg->path, navg->offset, "'NAVG' version " + std::to_string(o.majorVersion) + ", not 1");
+      findings.Note(navg->path, navg->offset,
+                    "'NAVG' version " + std::to_string(o.majorVersion) + ", not 1");
     d.objectInfoPath = navg->path;
     d.objectInfoOffset = navg->offset;
     return FirstTrack("vide");
@@ -269,6 +282,7 @@ struct Reader {
     ImageTrackInfo& image = movie.description.image;
     movie.description.hasImageTrack = true;
     image.trackId = track.trackId;
+    image.path = track.trak->path;
     image.timeScale = track.timeScale;
     image.duration = track.table.duration;
     image.samples = track.table.samples;
@@ -283,7 +297,8 @@ struct Reader {
       image.depth = video.depth;
     } else {
       const FileAtom* stsd = track.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
-      findings.Problem(stsd->path, d.offset, "the image track's sample description is too short for a video one");
+      findings.Problem(stsd->path, d.offset,
+                       "the image track's sample description is too short for a video one");
     }
   }
 
@@ -293,7 +308,8 @@ struct Reader {
     movie.atoms = ReadAtomTree(source, &findings);
     if (!movie.atoms.quickTime) {
       findings = Findings{};
-      findings.Problem("the file", 0, "not a QuickTime file: it does not begin with QuickTime atoms");
+      findings.Problem("the file", 0,
+                       "not a QuickTime file: it does not begin with QuickTime atoms");
       d.kind = MovieKind::NotQuickTime;
       return;
     }
@@ -316,21 +332,24 @@ struct Reader {
     const TrackReading* image = nullptr;
     if (d.controllerType == FourCC("qtvr") || (objectTrack && FirstTrack("qtvr"))) {
       if (!objectTrack) {
-        findings.Note(ctyp->path, ctyp->offset, "a QuickTime VR movie without an object track (a panorama)");
+        findings.Note(ctyp->path, ctyp->offset,
+                      "a QuickTime VR movie without an object track (a panorama)");
       } else {
         d.kind = MovieKind::Qtvr2Object;
         if (!(d.controllerType == FourCC("qtvr")))
-          findings.Problem(ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
-                           ctyp ? "controller type " + PrintableCode(d.controllerType) + ", not 'qtvr'"
-                                : std::string("no controller type 'ctyp' in the movie's user data"));
+          findings.Problem(
+              ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
+              ctyp ? "controller type " + PrintableCode(d.controllerType) + ", not 'qtvr'"
+                   : std::string("no controller type 'ctyp' in the movie's user data"));
         image = DescribeQtvr2();
       }
     } else if (d.controllerType == FourCC("stna") || navg) {
       d.kind = MovieKind::Qtvr1Object;
       if (!(d.controllerType == FourCC("stna")))
         findings.Problem(ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
-                         ctyp ? "controller type " + PrintableCode(d.controllerType) + ", not 'stna'"
-                              : std::string("no controller type 'ctyp' in the movie's user data"));
+                         ctyp
+                             ? "controller type " + PrintableCode(d.controllerType) + ", not 'stna'"
+                             : std::string("no controller type 'ctyp' in the movie's user data"));
       image = DescribeQtvr1(navg);
     } else if (d.controllerType == FourCC("STpn")) {
       findings.Note(ctyp->path, ctyp->offset, "a QTVR 1.0 panorama, not an object movie");
@@ -350,7 +369,7 @@ struct Reader {
 }  // namespace
 
 std::vector<std::uint32_t> TrackReading::Referenced(FourCC type) const {
-  for (const TrackReference& r : references)
+  for (const ReferencedTracks& r : references)
     if (r.type == type) return r.trackIds;
   return {};
 }

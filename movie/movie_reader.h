@@ -15,7 +15,7 @@
 
 namespace ovix {
 
-struct TrackReference {
+struct ReferencedTracks {
   FourCC type{"\0\0\0\0"};
   std::vector<std::uint32_t> trackIds;
 };
@@ -26,7 +26,7 @@ struct TrackReading {
   FourCC handlerSubtype{"\0\0\0\0"};  // 'vide', 'qtvr', 'obje', ...
   std::uint32_t timeScale = 0;
   std::uint64_t mediaDuration = 0;
-  std::vector<TrackReference> references;
+  std::vector<ReferencedTracks> references;
   SampleTable table;
 
   /// The track IDs this track refers to with `type`; empty without such a reference.

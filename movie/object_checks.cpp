@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "movie/byte_reader.h"
@@ -36,70 +37,79 @@ void CheckFields(const ObjectDescription& movie, Findings* findings) {
             " rows; both must be at least 1");
   if (o.viewStateCount == 0) problem("viewStateCount is 0; a movie has at least one view state");
   if (o.defaultViewState < 1 || o.defaultViewState > o.viewStateCount)
-    problem("defaultViewState " + std::to_string(o.defaultViewState) + " is not a view state of 1 to " +
-            std::to_string(o.viewStateCount));
+    problem("defaultViewState " + std::to_string(o.defaultViewState) +
+            " is not a view state of 1 to " + std::to_string(o.viewStateCount));
   if (o.mouseDownViewState < 1 || o.mouseDownViewState > o.viewStateCount)
-    problem("mouseDownViewState " + std::to_string(o.mouseDownViewState) + " is not a view state of 1 to " +
-            std::to_string(o.viewStateCount));
+    problem("mouseDownViewState " + std::to_string(o.mouseDownViewState) +
+            " is not a view state of 1 to " + std::to_string(o.viewStateCount));
   if (o.viewDuration == 0) problem("viewDuration is 0");
   if (!Within(o.defaultPan, o.minPan, o.maxPan))
-    problem("defaultPan " + Degrees(o.defaultPan) + " lies outside the pan range " + Degrees(o.minPan) + " to " +
-            Degrees(o.maxPan));
+    problem("defaultPan " + Degrees(o.defaultPan) + " lies outside the pan range " +
+            Degrees(o.minPan) + " to " + Degrees(o.maxPan));
   if (!Within(o.defaultTilt, o.minTilt, o.maxTilt))
-    problem("defaultTilt " + Degrees(o.defaultTilt) + " lies outside the tilt range " + Degrees(o.minTilt) +
-            " to " + Degrees(o.maxTilt));
+    problem("defaultTilt " + Degrees(o.defaultTilt) + " lies outside the tilt range " +
+            Degrees(o.minTilt) + " to " + Degrees(o.maxTilt));
   if (!Within(o.defaultFieldOfView, o.minFieldOfView, o.fieldOfView))
-    problem("defaultFieldOfView " + Degrees(o.defaultFieldOfView) + " lies outside the field of view range " +
-            Degrees(o.minFieldOfView) + " to " + Degrees(o.fieldOfView));
-  if (!(std::fabs(o.viewRate) <= kMaxRate)) problem("viewRate " + Degrees(o.viewRate) + " is outside -100 to 100");
+    problem("defaultFieldOfView " + Degrees(o.defaultFieldOfView) +
+            " lies outside the field of view range " + Degrees(o.minFieldOfView) + " to " +
+            Degrees(o.fieldOfView));
+  if (!(std::fabs(o.viewRate) <= kMaxRate))
+    problem("viewRate " + Degrees(o.viewRate) + " is outside -100 to 100");
   if (!(std::fabs(o.frameRate) <= kMaxRate))
     problem("frameRate " + Degrees(o.frameRate) + " is outside -100 to 100");
 }
 
 void CheckFrameCount(const ObjectDescription& movie, Findings* findings) {
   const ObjectInfo& o = movie.object;
-  const std::uint64_t views = std::uint64_t{o.columns} * o.rows * std::max<std::uint16_t>(o.viewStateCount, 1);
-  const std::uint64_t framesPerView = movie.FramesPerView();
-  const std::uint64_t frames = movie.image.samples.size();
-  if (views == 0 || frames == views * framesPerView) return;
-  findings->Problem(movie.objectInfoPath, movie.objectInfoOffset,
-                    "the image track has " + std::to_string(frames) + " frames, but " + std::to_string(o.columns) +
-                        " columns x " + std::to_string(o.rows) + " rows x " + std::to_string(o.viewStateCount) +
-                        " view states x " + std::to_string(framesPerView) + " frames per view make " +
-                        std::to_string(views * framesPerView));
+  // In floating point: the product of hostile fields would wrap around 64 bits.
+  const double needed = static_cast<double>(o.columns) * o.rows *
+                        std::max<std::uint16_t>(o.viewStateCount, 1) * movie.FramesPerView();
+  const std::size_t frames = movie.image.samples.size();
+  if (needed == 0 || needed == static_cast<double>(frames)) return;
+  std::ostringstream s;
+  s << "the image track has " << frames << " frames, but " << o.columns << " columns x " << o.rows
+    << " rows x " << o.viewStateCount << " view states x " << movie.FramesPerView()
+    << " frames per view make " << std::fixed << std::setprecision(0) << needed;
+  findings->Problem(movie.objectInfoPath, movie.objectInfoOffset, s.str());
 }
 
 void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
-  const std::string path = "image track " + std::to_string(movie.image.trackId);
   std::size_t bad = 0;
   Bytes head, tail;
   std::string err;
   for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
     const FrameSample& s = movie.image.samples[i];
+    if (s.offset > source.Size() || s.size > source.Size() - s.offset)
+      continue;  // a problem of the table
     std::string fault;
-    if (s.size < 4 || !source.Read(s.offset, 2, &head, &err) || !source.Read(s.offset + s.size - 2, 2, &tail, &err))
-      fault = "is not there or too short for a JPEG image";  // outside the file: already a problem
+    if (s.size < 4 || !source.Read(s.offset, 2, &head, &err) ||
+        !source.Read(s.offset + s.size - 2, 2, &tail, &err))
+      fault = "is too short for a JPEG image";
     else if (head[0] != 0xFF || head[1] != 0xD8)
       fault = "does not start with a JPEG start-of-image marker (FF D8)";
     else if (tail[0] != 0xFF || tail[1] != 0xD9)
       fault = "does not end with a JPEG end-of-image marker (FF D9)";
     if (fault.empty()) continue;
     if (++bad <= kMaxFramesNamed)
-      findings->Problem(path + " frame " + std::to_string(i + 1), s.offset,
-                        "frame " + std::to_string(i + 1) + " (" + std::to_string(s.size) + " bytes) " + fault);
+      findings->Problem(
+          movie.image.path + "/sample[" + std::to_string(i + 1) + "]", s.offset,
+          "frame " + std::to_string(i + 1) + " (" + std::to_string(s.size) + " bytes) " + fault);
   }
   if (bad > kMaxFramesNamed)
-    findings->Problem(path, movie.image.samples.front().offset,
-                      std::to_string(bad - kMaxFramesNamed) + " more frames are not whole JPEG images");
+    findings->Problem(
+        movie.image.path, movie.image.samples.front().offset,
+        std::to_string(bad - kMaxFramesNamed) + " more frames are not whole JPEG images");
 }
 
 }  // namespace
 
 bool IsJpegCodec(FourCC codec) {
-  return codec == FourCC("jpeg") || codec == FourCC("mjpa") || codec == FourCC("AVDJ") || codec == FourCC("dmb1");
+  return codec == FourCC("jpeg") || codec == FourCC("mjpa") || codec == FourCC("AVDJ") ||
+         codec == FourCC("dmb1");
 }
 
-void CheckObjectMovie(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
+void CheckObjectMovie(const ByteSource& source, const ObjectDescription& movie,
+                      Findings* findings) {
   if (movie.objectInfoPath.empty()) return;  // no object fields were read: already a problem
   CheckFields(movie, findings);
   if (!movie.hasImageTrack) return;

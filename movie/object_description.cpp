@@ -22,21 +22,24 @@ const char* MovieKindName(MovieKind kind) {
 
 std::uint32_t ObjectDescription::FramesPerView() const {
   if (object.viewDuration == 0 || image.samples.empty()) return 1;
-  const auto end = std::lower_bound(image.samples.begin(), image.samples.end(), object.viewDuration,
-                                    [](const FrameSample& s, std::uint64_t t) { return s.time < t; });
+  const auto end =
+      std::lower_bound(image.samples.begin(), image.samples.end(), object.viewDuration,
+                       [](const FrameSample& s, std::uint64_t t) { return s.time < t; });
   return static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(1, end - image.samples.begin()));
 }
 
-long long ObjectDescription::SampleIndex(std::uint32_t viewState, std::uint32_t row, std::uint32_t column,
-                                         std::uint32_t frame) const {
+long long ObjectDescription::SampleIndex(std::uint32_t viewState, std::uint32_t row,
+                                         std::uint32_t column, std::uint32_t frame) const {
   if (viewState >= object.viewStateCount || row >= object.rows || column >= object.columns ||
       frame >= FramesPerView() || image.samples.empty())
     return -1;
   const std::uint64_t start =
-      ((std::uint64_t{viewState} * object.rows + row) * object.columns + column) * object.viewDuration;
+      ((std::uint64_t{viewState} * object.rows + row) * object.columns + column) *
+      object.viewDuration;
   // The sample playing at `start`: the last one that begins at or before it.
-  const auto after = std::upper_bound(image.samples.begin(), image.samples.end(), start,
-                                      [](std::uint64_t t, const FrameSample& s) { return t < s.time; });
+  const auto after =
+      std::upper_bound(image.samples.begin(), image.samples.end(), start,
+                       [](std::uint64_t t, const FrameSample& s) { return t < s.time; });
   if (after == image.samples.begin()) return -1;
   const std::size_t index = static_cast<std::size_t>(after - image.samples.begin()) - 1 + frame;
   return index < image.samples.size() ? static_cast<long long>(index) : -1;

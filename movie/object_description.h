@@ -92,6 +92,7 @@ struct FrameSample {
 /// The track whose frames are the views.
 struct ImageTrackInfo {
   std::uint32_t trackId = 0;
+  std::string path;          // of its 'trak' atom: "moov/trak[3]"
   FourCC codec{"\0\0\0\0"};  // the data format of the first sample description
   std::uint16_t width = 0;   // of the sample description
   std::uint16_t height = 0;

@@ -30,20 +30,24 @@ struct Walker {
       r.Skip(2);
       atom.childCount = r.U16();
       atom.path = parentPath + "/" + CodeName(atom.type);
-      if (++seen[atom.type.str()] > 1) atom.path += "[" + std::to_string(seen[atom.type.str()]) + "]";
+      if (++seen[atom.type.str()] > 1)
+        atom.path += "[" + std::to_string(seen[atom.type.str()]) + "]";
       if (++count > kMaxAtoms) {
-        findings.Problem(atom.path, atom.offset, "more QT atoms than a reader takes; the rest is not read");
+        findings.Problem(atom.path, atom.offset,
+                         "more QT atoms than a reader takes; the rest is not read");
         return;
       }
       if (atom.size < kAtomHeader) {
-        findings.Problem(atom.path, atom.offset,
-                         "QT atom size " + std::to_string(atom.size) + " is below its 20-byte header");
+        findings.Problem(
+            atom.path, atom.offset,
+            "QT atom size " + std::to_string(atom.size) + " is below its 20-byte header");
         return;
       }
       bool last = false;
       if (atom.size > end - pos) {
         findings.Problem(atom.path, atom.offset,
-                         "QT atom size " + std::to_string(atom.size) + " runs past the end of its parent, which holds " +
+                         "QT atom size " + std::to_string(atom.size) +
+                             " runs past the end of its parent, which holds " +
                              std::to_string(end - pos) + " more bytes");
         atom.size = static_cast<std::uint32_t>(end - pos);
         last = true;
@@ -52,7 +56,8 @@ struct Walker {
       atom.dataSize = atom.size - kAtomHeader;
       if (atom.childCount > 0) {
         if (depth + 1 >= kMaxDepth) {
-          findings.Problem(atom.path, atom.offset, "QT atoms nested too deep; the rest is not read");
+          findings.Problem(atom.path, atom.offset,
+                           "QT atoms nested too deep; the rest is not read");
           return;
         }
         Walk(atom.dataBegin, atom.dataBegin + atom.dataSize, atom.path, depth + 1, &atom.children);
@@ -68,7 +73,8 @@ struct Walker {
     }
     if (pos < end)
       findings.Note(parentPath, tree.offset + pos,
-                    std::to_string(end - pos) + " bytes after the last QT atom are too few for a QT atom header");
+                    std::to_string(end - pos) +
+                        " bytes after the last QT atom are too few for a QT atom header");
   }
 };
 
@@ -96,15 +102,16 @@ QtAtomTree ReadQtAtomTree(Bytes bytes, std::uint64_t offset, std::string path, F
   tree.path = std::move(path);
   if (tree.bytes.size() < kContainerHeader) {
     findings->Problem(tree.path, offset,
-                      "a QT atom container needs a 12-byte header, but holds " + std::to_string(tree.bytes.size()) +
-                          " bytes");
+                      "a QT atom container needs a 12-byte header, but holds " +
+                          std::to_string(tree.bytes.size()) + " bytes");
     return tree;
   }
   ByteReader header(tree.bytes);
   header.Skip(10);
   tree.lockCount = header.U16();
   if (tree.lockCount != 0)
-    findings->Note(tree.path, offset + 10, "QT atom container lock count " + std::to_string(tree.lockCount) + ", not 0");
+    findings->Note(tree.path, offset + 10,
+                   "QT atom container lock count " + std::to_string(tree.lockCount) + ", not 0");
   Walker walker{tree, *findings};
   walker.Walk(kContainerHeader, tree.bytes.size(), tree.path, 0, &tree.roots);
   return tree;

@@ -27,7 +27,8 @@ bool Body(const ByteSource& source, const FileAtom& stbl, FourCC type, Findings*
 
 // Reads the entry count of a table with `entrySize`-byte entries and checks
 // that the entries fit in the atom; returns how many do.
-std::uint32_t EntryCount(ByteReader& r, std::size_t entrySize, const FileAtom& atom, Findings* findings) {
+std::uint32_t EntryCount(ByteReader& r, std::size_t entrySize, const FileAtom& atom,
+                         Findings* findings) {
   r.Skip(kFullHeader);
   const std::uint32_t count = r.U32();
   if (!r.ok()) {
@@ -37,14 +38,15 @@ std::uint32_t EntryCount(ByteReader& r, std::size_t entrySize, const FileAtom& a
   const std::size_t room = r.remaining() / entrySize;
   if (count > room) {
     findings->Problem(atom.path, atom.offset,
-                      "says " + std::to_string(count) + " entries, but its " + std::to_string(r.remaining()) +
-                          " bytes hold " + std::to_string(room));
+                      "says " + std::to_string(count) + " entries, but its " +
+                          std::to_string(r.remaining()) + " bytes hold " + std::to_string(room));
     return static_cast<std::uint32_t>(room);
   }
   return count;
 }
 
-std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAtom& stsd, Findings* findings) {
+std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAtom& stsd,
+                                                Findings* findings) {
   std::vector<SampleDescription> out;
   ByteReader r(body);
   const std::uint32_t count = EntryCount(r, kEntryHeader, stsd, findings);
@@ -53,9 +55,10 @@ std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAto
     const std::uint64_t offset = stsd.BodyOffset() + at;
     const std::uint32_t size = r.U32();
     if (size < kEntryHeader || size - 4 > r.remaining()) {
-      findings->Problem(stsd.path, offset,
-                        "sample description " + std::to_string(i + 1) + " has size " + std::to_string(size) +
-                            (size < kEntryHeader ? ", below its 16-byte header" : ", past the end of 'stsd'"));
+      findings->Problem(
+          stsd.path, offset,
+          "sample description " + std::to_string(i + 1) + " has size " + std::to_string(size) +
+              (size < kEntryHeader ? ", below its 16-byte header" : ", past the end of 'stsd'"));
       break;
     }
     SampleDescription d;
@@ -121,13 +124,15 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
       if (sampleCount > source.Size() / uniformSize) {
         findings->Problem(stsz->path, stsz->offset,
                           std::to_string(count) + " samples of " + std::to_string(uniformSize) +
-                              " bytes cannot lie in a file of " + std::to_string(source.Size()) + " bytes");
+                              " bytes cannot lie in a file of " + std::to_string(source.Size()) +
+                              " bytes");
         sampleCount = source.Size() / uniformSize;
       }
     }
     if (sampleCount > kMaxSamples) {
       findings->Problem(stsz->path, stsz->offset,
-                        std::to_string(sampleCount) + " samples are more than a reader takes; the first " +
+                        std::to_string(sampleCount) +
+                            " samples are more than a reader takes; the first " +
                             std::to_string(kMaxSamples) + " are read");
       sampleCount = kMaxSamples;
     }
@@ -148,8 +153,9 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
     for (std::size_t i = 1; i < chunks.size(); ++i)
       if (chunks[i] < chunks[i - 1]) {
         findings->Problem(stco->path, stco->offset,
-                          "chunk " + std::to_string(i + 1) + " at offset " + std::to_string(chunks[i]) +
-                              " lies before chunk " + std::to_string(i) + " at " + std::to_string(chunks[i - 1]));
+                          "chunk " + std::to_string(i + 1) + " at offset " +
+                              std::to_string(chunks[i]) + " lies before chunk " +
+                              std::to_string(i) + " at " + std::to_string(chunks[i - 1]));
         break;
       }
   } else if (!stco) {
@@ -171,13 +177,17 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
       const std::uint32_t previous = runs.empty() ? 0 : runs.back().firstChunk;
       std::string fault;
       if (run.firstChunk <= previous)
-        fault = "entry " + std::to_string(i + 1) + " starts at chunk " + std::to_string(run.firstChunk) +
-                (runs.empty() ? ", not at chunk 1" : ", not after chunk " + std::to_string(previous));
+        fault =
+            "entry " + std::to_string(i + 1) + " starts at chunk " +
+            std::to_string(run.firstChunk) +
+            (runs.empty() ? ", not at chunk 1" : ", not after chunk " + std::to_string(previous));
       else if (runs.empty() && run.firstChunk != 1)
-        fault = "the first entry starts at chunk " + std::to_string(run.firstChunk) + ", not at chunk 1";
+        fault = "the first entry starts at chunk " + std::to_string(run.firstChunk) +
+                ", not at chunk 1";
       else if (run.description == 0 || run.description > table.descriptions.size())
-        fault = "entry " + std::to_string(i + 1) + " names sample description " + std::to_string(run.description) +
-                " of " + std::to_string(table.descriptions.size());
+        fault = "entry " + std::to_string(i + 1) + " names sample description " +
+                std::to_string(run.description) + " of " +
+                std::to_string(table.descriptions.size());
       if (!fault.empty()) {
         findings->Problem(stsc->path, stsc->offset, fault);
         break;
@@ -195,8 +205,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
     const std::uint64_t end = i + 1 < runs.size() ? runs[i + 1].firstChunk : chunks.size() + 1;
     if (first > chunks.size()) {
       findings->Problem(stsc->path, stsc->offset,
-                        "entry " + std::to_string(i + 1) + " starts at chunk " + std::to_string(first) + " of " +
-                            std::to_string(chunks.size()));
+                        "entry " + std::to_string(i + 1) + " starts at chunk " +
+                            std::to_string(first) + " of " + std::to_string(chunks.size()));
       runs.resize(i);
       break;
     }
@@ -204,8 +214,9 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   }
   if (stsc && stsz && placed != sampleCount)
     findings->Problem(stsc->path, stsc->offset,
-                      "places " + std::to_string(placed) + " samples in " + std::to_string(chunks.size()) +
-                          " chunks, but 'stsz' lists " + std::to_string(sampleCount));
+                      "places " + std::to_string(placed) + " samples in " +
+                          std::to_string(chunks.size()) + " chunks, but 'stsz' lists " +
+                          std::to_string(sampleCount));
 
   // Durations.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> durations;
@@ -222,8 +233,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
     }
     if (stsz && timed != sampleCount)
       findings->Problem(stts->path, stts->offset,
-                        "gives durations to " + std::to_string(timed) + " samples, but 'stsz' lists " +
-                            std::to_string(sampleCount));
+                        "gives durations to " + std::to_string(timed) +
+                            " samples, but 'stsz' lists " + std::to_string(sampleCount));
   } else if (!stts) {
     findings->Problem(stbl.path, stbl.offset, "no time-to-sample table 'stts'");
   }

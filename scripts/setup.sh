@@ -15,6 +15,7 @@ packages=(
   ffmpeg                   # ffprobe/ffmpeg read the movies back in the tests
   libquicktime-dev         # a QuickTime VR reader for the tests
   libquicktime2            # ... with its codec plugins (lqt_mjpeg decodes the JPEG frames)
+  jq                       # reads ovix-inspect's JSON documents back in the tests
   xvfb xauth x11-utils     # the dialog tests run in a virtual display
   xdotool                  # the dialog tests find the program's window
   libx11-dev               # the dialog tests close that window as a window manager would

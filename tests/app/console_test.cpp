@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/atom_reader.h"
+#include "support/written_movie.h"
 #include "support/fixtures.h"
 
 namespace ovix::test {
@@ -30,14 +30,14 @@ const std::string kNoDisplay =
 // The movie with its fourteen time fields (creation and modification in
 // 'mvhd', three 'tkhd' and three 'mdhd') zeroed.
 std::string WithoutTimes(std::string file) {
-  const AtomReader movie(file);
+  const WrittenMovie movie(file);
   std::vector<std::string> places = {"moov/mvhd"};
   for (const char* track : {"moov/trak[1]", "moov/trak[2]", "moov/trak[3]"}) {
     places.push_back(std::string(track) + "/tkhd");
     places.push_back(std::string(track) + "/mdia/mdhd");
   }
   for (const std::string& place : places) {
-    const AtomNode* atom = movie.Find(place);
+    const FileAtom* atom = movie.Find(place);
     if (!atom) return "no " + place;
     file.replace(atom->offset + 12, 8, 8, '\0');
   }
@@ -91,9 +91,9 @@ class Console : public ::testing::Test {
 
   // Reads output.mov and checks it is a complete movie of columns x rows.
   void ExpectMovie(std::uint32_t columns, std::uint32_t rows) {
-    const AtomReader movie(ReadFile(m_images + "/output.mov"));
+    const WrittenMovie movie(ReadFile(m_images + "/output.mov"));
     EXPECT_EQ(movie.CheckInvariants(), std::vector<std::string>{});
-    const std::vector<SampleRange> object = movie.Samples(2);
+    const std::vector<FrameSample> object = movie.Samples(2);
     ASSERT_EQ(object.size(), 1u);
     EXPECT_EQ(movie.U32(object[0].offset + 68), columns);
     EXPECT_EQ(movie.U32(object[0].offset + 72), rows);

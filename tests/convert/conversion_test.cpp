@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "collect/dir_walk.h"
-#include "support/atom_reader.h"
+#include "support/written_movie.h"
 #include "support/fixtures.h"
 #include "support/test_frames.h"
 
@@ -38,7 +38,7 @@ class Conversion : public ::testing::Test {
 TEST_F(Conversion, WritesACompleteMovie) {
   std::string err;
   ASSERT_TRUE(Convert(OutputPathFor(m_images), ConversionOptions{}, &err)) << err;
-  const AtomReader movie(ReadFile(m_images + "/output.mov"));
+  const WrittenMovie movie(ReadFile(m_images + "/output.mov"));
   EXPECT_EQ(movie.CheckInvariants(), std::vector<std::string>{});
   EXPECT_EQ(movie.Samples(3).size(), 4u);
   EXPECT_TRUE(ListDir(m_tmp).empty());

@@ -40,15 +40,16 @@ std::string Line(const std::string& text, const std::string& prefix) {
 
 // Every frame of `movie`'s first video track, as FFmpeg decodes it to RGB.
 std::string FfmpegFrames(const std::string& input) {
-  const RunResult run = Run({FFMPEG_PROGRAM, "-v", "error", "-i", input, "-map", "0:v:0", "-f", "rawvideo",
-                             "-pix_fmt", "rgb24", "-"});
+  const RunResult run = Run({FFMPEG_PROGRAM, "-v", "error", "-i", input, "-map", "0:v:0", "-f",
+                             "rawvideo", "-pix_fmt", "rgb24", "-"});
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
 }
 
 // Writes the views with --frames and checks them against FFmpeg's decoding
 // of the movie: the same pixels, named in row-major order.
-void ExpectFramesRoundTrip(const std::string& movie, const std::vector<std::string>& names, const char* suffix) {
+void ExpectFramesRoundTrip(const std::string& movie, const std::vector<std::string>& names,
+                           const char* suffix) {
   ScopedTempDir dir;
   const RunResult run = Inspect({"--frames", dir / "views", movie});
   ASSERT_LE(run.status, 1) << run.err;
@@ -78,6 +79,10 @@ std::vector<std::string> MatrixNames(int columns, int rows, int frames = 1) {
   return names;
 }
 
+std::string Plural(int n, const std::string& one) {
+  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
 std::string Degrees(float v) {
   std::ostringstream s;
   s << v;
@@ -88,7 +93,10 @@ std::string Degrees(float v) {
 
 class LibquicktimeMovies : public ::testing::TestWithParam<LqtMovie> {
  protected:
-  void SetUp() override { WriteLqtMovie(GetParam(), m_movie); }
+  void SetUp() override {
+    OVIX_NEED_LIBQUICKTIME();
+    WriteLqtMovie(GetParam(), m_movie);
+  }
   ScopedTempDir m_dir;
   const std::string m_movie = m_dir / "object.mov";
 };
@@ -99,56 +107,68 @@ TEST_P(LibquicktimeMovies, ReportTheMatrixAnglesAndSettingsAsWritten) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(Line(run.out, "kind:"), "kind: QTVR 2.x object movie");
   EXPECT_EQ(Line(run.out, "matrix:"), "matrix: " + std::to_string(m.columns) + " columns x " +
-                                          std::to_string(m.rows) + " rows, 1 view state (default 1, mouse down 1), "
+                                          std::to_string(m.rows) +
+                                          " rows, 1 view state (default 1, mouse down 1), "
                                           "1 frame per view, view duration 1");
-  EXPECT_EQ(Line(run.out, "angles:"), "angles: pan " + Degrees(m.minPan) + " to " + Degrees(m.maxPan) + " (default " +
-                                          Degrees(m.defaultPan) + "), tilt " + Degrees(m.minTilt) + " to " +
-                                          Degrees(m.maxTilt) + " (default " + Degrees(m.defaultTilt) +
-                                          "), field of view " + Degrees(m.minFov) + " to " + Degrees(m.maxFov) +
-                                          " (default " + Degrees(m.defaultFov) + ")");
+  EXPECT_EQ(Line(run.out, "angles:"),
+            "angles: pan " + Degrees(m.minPan) + " to " + Degrees(m.maxPan) + " (default " +
+                Degrees(m.defaultPan) + "), tilt " + Degrees(m.minTilt) + " to " +
+                Degrees(m.maxTilt) + " (default " + Degrees(m.defaultTilt) + "), field of view " +
+                Degrees(m.minFov) + " to " + Degrees(m.maxFov) + " (default " +
+                Degrees(m.defaultFov) + ")");
   // libquicktime's writer sets these controls on every object movie.
-  const char* const types[] = {"", "grabber-scroller", "old joystick", "joystick", "grabber", "absolute"};
+  const char* const types[] = {"",         "grabber-scroller", "old joystick",
+                               "joystick", "grabber",          "absolute"};
   EXPECT_EQ(Line(run.out, "settings:").substr(0, Line(run.out, "settings:").find("; animation")),
             "settings: movie type " + std::to_string(m.movieType) + " (" + types[m.movieType] +
                 "); control: wrap pan, can zoom, translation");
   std::string codec = m.codec;
   codec.resize(4, ' ');
-  EXPECT_NE(Line(run.out, "image track:").find("'" + codec + "', " + std::to_string(m.width) + " x " +
-                                               std::to_string(m.height) + ", " +
-                                               std::to_string(m.columns * m.rows) + " frames"),
-            std::string::npos)
+  EXPECT_NE(
+      Line(run.out, "image track:")
+          .find("'" + codec + "', " + std::to_string(m.width) + " x " + std::to_string(m.height) +
+                ", " + std::to_string(m.columns * m.rows) + " frames"),
+      std::string::npos)
       << run.out;
   EXPECT_EQ(Line(run.out, "problems:"), "problems: 0");
 }
 
 TEST_P(LibquicktimeMovies, FramesEqualTheFramesFfmpegDecodes) {
+  OVIX_NEED_FFMPEG();
   const LqtMovie& m = GetParam();
-  ExpectFramesRoundTrip(m_movie, MatrixNames(m.columns, m.rows), std::string(m.codec) == "jpeg" ? ".jpg" : ".png");
+  ExpectFramesRoundTrip(m_movie, MatrixNames(m.columns, m.rows),
+                        std::string(m.codec) == "jpeg" ? ".jpg" : ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codecs, LibquicktimeMovies,
-    ::testing::Values(LqtMovie{"JpegFourByThree", "jpeg", 4, 3, 32, 24, 0, 360, 90, 90, -90, 0, 5, 60, 40, 1},
-                      LqtMovie{"PngTwoByFive", "png", 2, 5, 24, 16, -45, 45, 0, 60, -60, 30, 10, 80, 20, 4},
-                      LqtMovie{"RawThreeByTwo", "raw", 3, 2, 16, 8, 0, 180, 180, 30, -30, -30, 20, 100, 100, 2}));
+INSTANTIATE_TEST_SUITE_P(Codecs, LibquicktimeMovies,
+                         ::testing::Values(LqtMovie{"JpegFourByThree", "jpeg", 4, 3, 32, 24, 0, 360,
+                                                    90, 90, -90, 0, 5, 60, 40, 1},
+                                           LqtMovie{"PngTwoByFive", "png", 2, 5, 24, 16, -45, 45, 0,
+                                                    60, -60, 30, 10, 80, 20, 4},
+                                           LqtMovie{"RawThreeByTwo", "raw", 3, 2, 16, 8, 0, 180,
+                                                    180, 30, -30, -30, 20, 100, 100, 2}));
 
 // --- FFmpeg and QTVR 1.0 ---------------------------------------------------
 
 TEST(FfmpegMovies, PlainMovAndMp4AreQuickTimeWithoutQtvr) {
+  OVIX_NEED_FFMPEG();
   ScopedTempDir dir;
   struct Case {
     const char* file;
     const char* args;
     const char* codec;
   };
-  for (const Case& c : {Case{"plain.mov", "-c:v mjpeg", "'jpeg'"}, Case{"plain.mp4", "-c:v mpeg4", "'mp4v'"}}) {
+  for (const Case& c :
+       {Case{"plain.mov", "-c:v mjpeg", "'jpeg'"}, Case{"plain.mp4", "-c:v mpeg4", "'mp4v'"}}) {
     WriteFfmpegMovie(dir / c.file, 3, 32, 24, c.args);
     const RunResult run = Inspect({dir / c.file});
     EXPECT_EQ(run.status, 1) << c.file << run.out << run.err;
     EXPECT_EQ(Line(run.out, "kind:"), "kind: QuickTime movie without QTVR") << c.file;
     EXPECT_EQ(Line(run.out, "matrix:"), "") << c.file;
-    EXPECT_EQ(Line(run.out, "image track:").rfind(std::string("image track: track 1, ") + c.codec +
-                                                      ", 32 x 24, 3 frames, ", 0), 0u)
+    EXPECT_EQ(
+        Line(run.out, "image track:")
+            .rfind(std::string("image track: track 1, ") + c.codec + ", 32 x 24, 3 frames, ", 0),
+        0u)
         << c.file;
   }
 }
@@ -164,6 +184,7 @@ void PrintTo(const Qtvr1Case& c, std::ostream* os) { *os << c.name; }
 class Qtvr1Movies : public ::testing::TestWithParam<Qtvr1Case> {};
 
 TEST_P(Qtvr1Movies, ReadTheirNavgAndTheirFrames) {
+  OVIX_NEED_FFMPEG();
   const Qtvr1Case& c = GetParam();
   ScopedTempDir dir;
   WriteQtvr1Movie(c.navg, 32, 24, dir / "old.mov");
@@ -173,7 +194,8 @@ TEST_P(Qtvr1Movies, ReadTheirNavgAndTheirFrames) {
   EXPECT_EQ(Line(run.out, "matrix:"), c.matrix);
   EXPECT_EQ(Line(run.out, "angles:"), c.angles);
   EXPECT_EQ(Line(run.out, "problems:"), "problems: 0") << run.out;
-  ExpectFramesRoundTrip(dir / "old.mov", MatrixNames(c.navg.columns, c.navg.rows, c.navg.loopSize), ".jpg");
+  ExpectFramesRoundTrip(dir / "old.mov", MatrixNames(c.navg.columns, c.navg.rows, c.navg.loopSize),
+                        ".jpg");
 }
 
 Navg Animated() {
@@ -188,16 +210,288 @@ Navg Animated() {
 
 INSTANTIATE_TEST_SUITE_P(
     Navg, Qtvr1Movies,
-    ::testing::Values(Qtvr1Case{"ThreeByTwo", Navg{3, 2},
-                                "matrix: 3 columns x 2 rows, 1 view state (default 1, mouse down 1), 1 frame per "
-                                "view, view duration 600",
-                                "angles: pan 0 to 360 (default 90), tilt 90 to -90 (default 0), field of view 50 "
-                                "to 50 (default 50)"},
-                      Qtvr1Case{"TwoFramesAView", Animated(),
-                                "matrix: 2 columns x 2 rows, 1 view state (default 1, mouse down 1), 2 frames per "
-                                "view, view duration 1200",
-                                "angles: pan -90 to 90 (default 0), tilt 90 to -90 (default 0), field of view 30.5 "
-                                "to 30.5 (default 30.5)"}));
+    ::testing::Values(
+        Qtvr1Case{"ThreeByTwo", Navg{3, 2},
+                  "matrix: 3 columns x 2 rows, 1 view state (default 1, mouse down 1), 1 frame per "
+                  "view, view duration 600",
+                  "angles: pan 0 to 360 (default 90), tilt 90 to -90 (default 0), field of view 50 "
+                  "to 50 (default 50)"},
+        Qtvr1Case{
+            "TwoFramesAView", Animated(),
+            "matrix: 2 columns x 2 rows, 1 view state (default 1, mouse down 1), 2 frames per "
+            "view, view duration 1200",
+            "angles: pan -90 to 90 (default 0), tilt 90 to -90 (default 0), field of view 30.5 "
+            "to 30.5 (default 30.5)"}));
+
+}  // namespace
+}  // namespace ovix::test
+
+namespace ovix::test {
+namespace {
+
+// --- ovix's own movies ---------------------------------------------------------
+
+// The matrices of the movie writer's byte tables: M = 1917 + 4F + 4C is where
+// 'mdat' starts.
+struct OvixCase {
+  const char* name;
+  int rows, columns;
+  const char* tilt;
+};
+
+void PrintTo(const OvixCase& c, std::ostream* os) { *os << c.name; }
+
+// Writes an ovix movie of `rows` x `columns` drawn 32 x 24 frames into `dir`/images.
+std::string WriteOvixMovie(const ScopedTempDir& dir, int rows, int columns) {
+  MakeDirs(dir / "images");
+  for (int i = 0; i < rows * columns; ++i)
+    WriteFrame(dir / ("images/view" + std::to_string(100 + i) + ".png"), 32, 24, i);
+  const RunResult run = RunOvix({dir / "images", std::to_string(rows)}, dir.path(), "",
+                                {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  return dir / "images/output.mov";
+}
+
+class OvixMovies : public ::testing::TestWithParam<OvixCase> {
+ protected:
+  void SetUp() override { m_movie = WriteOvixMovie(m_dir, GetParam().rows, GetParam().columns); }
+  ScopedTempDir m_dir;
+  std::string m_movie;
+};
+
+TEST_P(OvixMovies, SummaryAgreesWithWhatWasWritten) {
+  const OvixCase& c = GetParam();
+  const int frames = c.rows * c.columns;
+  const RunResult run = Inspect({m_movie});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), m_movie);
+  EXPECT_EQ(Line(run.out, "kind:"), "kind: QTVR 2.x object movie");
+  EXPECT_EQ(Line(run.out, "matrix:"),
+            "matrix: " + Plural(c.columns, "column") + " x " + Plural(c.rows, "row") +
+                ", 1 view state (default 1, mouse down 1), 1 frame per view, view duration 1");
+  EXPECT_EQ(Line(run.out, "angles:"), std::string("angles: pan 0 to 360 (default 0), tilt ") +
+                                          c.tilt +
+                                          " (default 0), field of view 10 to 120 (default 120)");
+  EXPECT_EQ(Line(run.out, "settings:"),
+            "settings: movie type 1 (grabber-scroller); control: wrap pan, reverse horizontal "
+            "control, reverse "
+            "vertical control; animation: none; view rate 1, frame rate 1, mouse motion scale 270, "
+            "view centre 0 0");
+  EXPECT_EQ(
+      Line(run.out, "image track:")
+          .rfind("image track: track 3, 'jpeg', 32 x 24, " + Plural(frames, "frame") + ", ", 0),
+      0u)
+      << run.out;
+  EXPECT_NE(Line(run.out, "image track:")
+                .find("duration " + std::to_string(frames) + " (time scale " +
+                      std::to_string(frames) + ": 1 s)"),
+            std::string::npos);
+  EXPECT_EQ(Line(run.out, "problems:"), "problems: 0");
+  // What ovix writes on purpose and readers take: an imaging parent that
+  // announces a child it does not carry, and a media data atom of size 0.
+  EXPECT_EQ(Line(run.out, "note: moov/trak[1]"),
+            "note: moov/trak[1]/mdia/minf/stbl/stsd/qtvr/sean/imgp at offset 616: announces 1 "
+            "child and holds 0");
+  EXPECT_EQ(Line(run.out, "note: mdat")
+                .rfind("note: mdat at offset " + std::to_string(1917 + 4 * frames + 4 * c.columns) +
+                           ": size 0: the atom runs to the end of the file",
+                       0),
+            0u)
+      << run.out;
+}
+
+TEST_P(OvixMovies, AtomListingAndJsonHoldTheFields) {
+  const OvixCase& c = GetParam();
+  const RunResult atoms = Inspect({"--atoms", m_movie});
+  EXPECT_EQ(atoms.status, 0);
+  for (const std::string& line :
+       {std::string("[moov] size=8+") +
+            std::to_string(1917 + 4 * c.rows * c.columns + 4 * c.columns - 8) + " offset=0",
+        std::string("[trak] size=8+688 offset=116"), std::string("[obji] size=20+88 "),
+        std::string("[imgp] size=20+0 offset=616 id=1 child_count=1"),
+        "columns = " + std::to_string(c.columns), "rows = " + std::to_string(c.rows),
+        std::string("controlSettings = 0x00000019"), std::string("component_subtype = obje"),
+        std::string("controller_type = qtvr")})
+    EXPECT_NE(atoms.out.find(line), std::string::npos) << line << "\n" << atoms.out;
+
+  ScopedTempDir dir;
+  const RunResult json = Inspect({"--json", "--atoms", m_movie});
+  EXPECT_EQ(json.status, 0);
+  WriteFile(dir / "movie.json", json.out);
+  // jq reads the document and finds the fields in it.
+  if (const std::string why = MissingTool(JQ_PROGRAM, "jq"); !why.empty()) GTEST_SKIP() << why;
+  const RunResult check = ovix::test::Run(
+      {JQ_PROGRAM, "-r",
+       "[.kind, .matrix.columns, .matrix.rows, .image_track.frames, .image_track.codec,"
+       " (.settings.control | join(\",\")), (.problems | length), .atoms[0].type,"
+       " .atoms[0].children[0].fields.time_scale] | map(tostring) | join(\" \")",
+       dir / "movie.json"});
+  ASSERT_EQ(check.status, 0) << check.err << json.out;
+  const int frames = c.rows * c.columns;
+  EXPECT_EQ(check.out,
+            "QTVR 2.x object movie " + std::to_string(c.columns) + " " + std::to_string(c.rows) +
+                " " + std::to_string(frames) +
+                " jpeg wrap pan,reverse horizontal control,reverse vertical control 0 moov " +
+                std::to_string(frames) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrices, OvixMovies,
+                         ::testing::Values(OvixCase{"OneByOne", 1, 1, "0 to 0"},
+                                           OvixCase{"OneRowOfSeven", 1, 7, "0 to 0"},
+                                           OvixCase{"ThreeRowsOfOne", 3, 1, "180 to -180"},
+                                           OvixCase{"TwoRowsOfFour", 2, 4, "180 to -180"}));
+
+TEST(OvixMovie, FramesAreTheMoviesJpegsByteForByte) {
+  OVIX_NEED_FFMPEG();
+  ScopedTempDir dir;
+  const std::string movie = WriteOvixMovie(dir, 2, 4);
+  ExpectFramesRoundTrip(movie, MatrixNames(4, 2), ".jpg");
+  // The files are the samples themselves.
+  const std::string bytes = ReadFile(movie);
+  const auto reading = ReadMovie(MemorySource(Bytes(bytes.begin(), bytes.end()), movie));
+  const RunResult run = Inspect({"--frames", dir / "views", movie});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> names = MatrixNames(4, 2);
+  ASSERT_EQ(reading->description.image.samples.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const FrameSample& s = reading->description.image.samples[i];
+    EXPECT_TRUE(ReadFile(dir / ("views/" + names[i] + ".jpg")) == bytes.substr(s.offset, s.size))
+        << names[i];
+  }
+}
+
+TEST(OvixMovie, LongTablesAreCutWithACountOfWhatWasLeftOut) {
+  ScopedTempDir dir;
+  const RunResult run = Inspect({"--atoms", WriteOvixMovie(dir, 3, 4)});
+  const std::size_t stsz = run.out.find("sample_count = 12");
+  ASSERT_NE(stsz, std::string::npos) << run.out;
+  const std::string table = run.out.substr(stsz, run.out.find("[stco]", stsz) - stsz);
+  EXPECT_NE(table.find("[10] "), std::string::npos) << table;
+  EXPECT_EQ(table.find("[11] "), std::string::npos) << table;
+  EXPECT_NE(table.find("... 2 more"), std::string::npos) << table;
+}
+
+// --- Damaged copies --------------------------------------------------------------
+
+struct Damage {
+  std::string name;
+  std::string bytes;
+  std::string words;  // in a problem line
+};
+
+// Damaged copies of `bytes`: cut short at two places, and bytes flipped
+// where the reader must notice: the movie atom's size, a sample count, a chunk
+// offset, the matrix and the first JPEG frame's start.
+std::vector<Damage> Damages(const std::string& bytes) {
+  const auto movie = ReadMovie(MemorySource(Bytes(bytes.begin(), bytes.end()), "intact"));
+  const ObjectDescription& d = movie->description;
+  EXPECT_EQ(d.problems.size(), 0u);
+  const FileAtom* moov = movie->atoms.Find("moov");
+  const TrackReading* image = movie->Track(d.image.trackId);
+  EXPECT_TRUE(moov && image);
+  if (!moov || !image) return {};
+  const FileAtom* stbl = image->trak->Child("mdia")->Child("minf")->Child("stbl");
+  const FileAtom* stsz = stbl->Child("stsz");
+  const FileAtom* stco = stbl->Child("stco");
+  std::vector<Damage> damages = {
+      {"cut in the movie atom", Truncated(bytes, moov->offset + moov->size / 2), "cut short"},
+      {"cut to half", Truncated(bytes, bytes.size() / 2), ""},
+      {"movie atom size", Flipped(bytes, moov->offset, 0x40), "runs past the end of the file"},
+      {"sample count", Flipped(bytes, stsz->offset + 19, 0x01),
+       "sample sizes, but its table holds"},
+      {"chunk offset", Flipped(bytes, stco->offset + 16, 0x40), "lie past the end of the file"},
+  };
+  if (d.kind == MovieKind::Qtvr2Object || d.kind == MovieKind::Qtvr1Object) {
+    // The matrix: columns in 'obji' (after the 20-byte header: 12 bytes of
+    // versions and view states, 4 of viewDuration), numberOfColumns in 'NAVG'.
+    const std::uint64_t columns = d.kind == MovieKind::Qtvr2Object
+                                      ? d.objectInfoOffset + 20 + 16 + 3
+                                      : d.objectInfoOffset + 8 + 2 + 1;
+    damages.push_back({"columns", Flipped(bytes, columns, 0x02), "frames, but"});
+    damages.push_back({"first frame's start", Flipped(bytes, d.image.samples[0].offset + 1, 0x80),
+                       "frame 1 (" + std::to_string(d.image.samples[0].size) +
+                           " bytes) does not start with a JPEG start-of-image marker"});
+  }
+  return damages;
+}
+
+void ExpectDamageNamed(const std::string& intact) {
+  const std::string bytes = ReadFile(intact);
+  ScopedTempDir dir;
+  for (const Damage& damage : Damages(bytes)) {
+    WriteFile(dir / "damaged.mov", damage.bytes);
+    const RunResult run = Inspect({dir / "damaged.mov"});
+    EXPECT_TRUE(run.status == 1 || run.status == 2) << damage.name << ": exit " << run.status;
+    const std::string problem = Line(run.out, "problem: ");
+    EXPECT_NE(problem.find(" at offset "), std::string::npos) << damage.name << "\n" << run.out;
+    EXPECT_NE(run.out.find(damage.words), std::string::npos) << damage.name << "\n" << run.out;
+    EXPECT_EQ(run.err, "") << damage.name;
+  }
+}
+
+TEST(DamagedCopies, OfEveryKindOfMovieNameThePlace) {
+  OVIX_NEED_LIBQUICKTIME();
+  OVIX_NEED_FFMPEG();
+  ScopedTempDir dir;
+  ExpectDamageNamed(WriteOvixMovie(dir, 2, 4));
+  WriteLqtMovie(LqtMovie{"lqt", "jpeg", 3, 2, 32, 24, 0, 360, 0, 90, -90, 0, 5, 60, 40, 1},
+                dir / "lqt.mov");
+  ExpectDamageNamed(dir / "lqt.mov");
+  WriteFfmpegMovie(dir / "plain.mov", 4, 32, 24, "-c:v mjpeg");
+  ExpectDamageNamed(dir / "plain.mov");
+  WriteQtvr1Movie(Navg{3, 2}, 32, 24, dir / "old.mov");
+  ExpectDamageNamed(dir / "old.mov");
+}
+
+// --- The command line ---------------------------------------------------------------
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+  const RunResult help = Inspect({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ovix-inspect [OPTION]... MOVIE...\n", 0), 0u);
+  const RunResult version = Inspect({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "ovix-inspect 1.0\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{{}, "ovix-inspect: no movie given\n"},
+        Case{{"--bogus", "a.mov"}, "ovix-inspect: unknown option --bogus\n"},
+        Case{{"a.mov", "--frames"}, "ovix-inspect: --frames needs a directory\n"},
+        Case{{"--frames", "d", "a.mov", "b.mov"}, "ovix-inspect: --frames takes one movie\n"}}) {
+    const RunResult run = Inspect(c.args);
+    EXPECT_EQ(run.status, 2) << c.error;
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(CommandLine, EveryFileIsReportedAndTheWorstStatusWins) {
+  OVIX_NEED_FFMPEG();
+  ScopedTempDir dir;
+  const std::string movie = WriteOvixMovie(dir, 1, 2);
+  WriteFile(dir / "notes.txt", "Hello, this is not a movie.\n");
+  WriteFfmpegMovie(dir / "plain.mov", 2, 16, 16, "-c:v mjpeg");
+  struct Case {
+    std::vector<std::string> files;
+    int status;
+  };
+  for (const Case& c : {Case{{movie}, 0}, Case{{movie, dir / "plain.mov"}, 1},
+                        Case{{movie, dir / "notes.txt", dir / "plain.mov"}, 2},
+                        Case{{dir / "missing.mov"}, 2}, Case{{dir.path()}, 2}}) {
+    const RunResult run = Inspect(c.files);
+    EXPECT_EQ(run.status, c.status) << c.files.back();
+    for (const std::string& f : c.files) {
+      const bool unreadable = f == dir / "missing.mov" || f == dir.path();
+      EXPECT_NE((unreadable ? run.err : run.out).find(f), std::string::npos) << f;
+    }
+  }
+  EXPECT_NE(Inspect({dir / "notes.txt"}).out.find("kind: not a QuickTime file"), std::string::npos);
+  EXPECT_NE(Inspect({dir / "missing.mov"}).err.find("No such file or directory"),
+            std::string::npos);
+}
 
 }  // namespace
 }  // namespace ovix::test

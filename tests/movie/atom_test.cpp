@@ -7,7 +7,7 @@
 #include <string>
 
 #include "movie/byte_writer.h"
-#include "support/atom_reader.h"
+#include "support/byte_layout.h"
 
 namespace ovix::test {
 namespace {

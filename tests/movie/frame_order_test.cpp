@@ -13,7 +13,7 @@
 #include "convert/conversion.h"
 #include "convert/load_frames.h"
 #include "movie/object_movie.h"
-#include "support/atom_reader.h"
+#include "support/written_movie.h"
 #include "support/fixtures.h"
 
 namespace ovix::test {
@@ -76,9 +76,9 @@ TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {
   for (int source : c.sources) expectedNames.push_back("view" + std::to_string(source) + ".png");
   EXPECT_EQ(loading.names, expectedNames) << "frames announced out of matrix order";
 
-  const AtomReader reader(ReadFile(images + "/output.mov"));
+  const WrittenMovie reader(ReadFile(images + "/output.mov"));
   EXPECT_EQ(reader.CheckInvariants(), std::vector<std::string>{});
-  const std::vector<SampleRange> samples = reader.Samples(3);
+  const std::vector<FrameSample> samples = reader.Samples(3);
   ASSERT_EQ(samples.size(), 6u);
   // Nothing follows the last frame.
   EXPECT_EQ(samples.back().offset + samples.back().size, reader.file().size());

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/atom_reader.h"
-
 namespace ovix::test {
 namespace {
 
@@ -36,15 +34,18 @@ std::unique_ptr<MovieReading> Read(const std::string& bytes) {
 }
 
 // Whether `list` holds a finding at `path` and `offset` whose message has `words`.
-bool Has(const std::vector<Finding>& list, const std::string& path, std::uint64_t offset, const std::string& words) {
+bool Has(const std::vector<Finding>& list, const std::string& path, std::uint64_t offset,
+         const std::string& words) {
   for (const Finding& f : list)
-    if (f.path == path && f.offset == offset && f.message.find(words) != std::string::npos) return true;
+    if (f.path == path && f.offset == offset && f.message.find(words) != std::string::npos)
+      return true;
   return false;
 }
 
 std::string Listed(const std::vector<Finding>& list) {
   std::string s;
-  for (const Finding& f : list) s += f.path + " @" + std::to_string(f.offset) + ": " + f.message + "\n";
+  for (const Finding& f : list)
+    s += f.path + " @" + std::to_string(f.offset) + ": " + f.message + "\n";
   return s;
 }
 
@@ -71,7 +72,9 @@ TEST_P(Framing, NamesThePlaceAndReadsNothingOutsideTheFile) {
   const ObjectDescription& d = movie->description;
   EXPECT_NE(d.kind, MovieKind::NotQuickTime);
   EXPECT_TRUE(Has(c.problem ? d.problems : d.notes, c.path, c.offset, c.words))
-      << "problems:\n" << Listed(d.problems) << "notes:\n" << Listed(d.notes);
+      << "problems:\n"
+      << Listed(d.problems) << "notes:\n"
+      << Listed(d.notes);
   // Every atom lies within its parent and the file.
   std::vector<std::pair<const FileAtom*, std::uint64_t>> stack;
   for (const FileAtom& a : movie->atoms.top) stack.push_back({&a, c.file.size()});
@@ -93,23 +96,26 @@ std::string Nested(int depth) {
 INSTANTIATE_TEST_SUITE_P(
     Atoms, Framing,
     ::testing::Values(
-        FramingCase{"SizeBelowTheHeader", kFtyp + U32(4) + "moov" + std::string(8, '\0'), true, "moov", 20,
-                    "size 4 is below the 8-byte header"},
-        FramingCase{"ChildPastItsParent", kFtyp + U32(16) + "moov" + U32(100) + "mvhd", true, "moov/mvhd", 28,
+        FramingCase{"SizeBelowTheHeader", kFtyp + U32(4) + "moov" + std::string(8, '\0'), true,
+                    "moov", 20, "size 4 is below the 8-byte header"},
+        FramingCase{"ChildPastItsParent", kFtyp + U32(16) + "moov" + U32(100) + "mvhd", true,
+                    "moov/mvhd", 28,
                     "size 100 runs past the end of its parent 'moov', which holds 8 more bytes"},
-        FramingCase{"FileCutShort", kFtyp + U32(1000) + "mdat" + std::string(10, 'x'), true, "mdat", 20,
-                    "the file is cut short, 18 of its bytes are there"},
-        FramingCase{"LargeSizeCutShort", kFtyp + U32(1) + "mdat" + Be(1ull << 40, 8), true, "mdat", 20,
-                    "size 1099511627776 runs past the end of the file"},
+        FramingCase{"FileCutShort", kFtyp + U32(1000) + "mdat" + std::string(10, 'x'), true, "mdat",
+                    20, "the file is cut short, 18 of its bytes are there"},
+        FramingCase{"LargeSizeCutShort", kFtyp + U32(1) + "mdat" + Be(1ull << 40, 8), true, "mdat",
+                    20, "size 1099511627776 runs past the end of the file"},
         FramingCase{"SizeZeroRunsToTheEnd", kFtyp + U32(0) + "mdat" + "abc", false, "mdat", 20,
                     "size 0: the atom runs to the end of the file (11 bytes)"},
         FramingCase{"StrayBytesAtTheEnd", kFtyp + "\x01\x02\x03", true, "the file", 20,
                     "3 bytes after the last atom are too few for an atom header"},
         FramingCase{"NestedTooDeep", kFtyp + Box("moov", Nested(40)), true,
-                    "moov/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/"
+                    "moov/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/"
+                    "udta/udta/udta/udta/"
                     "udta/udta/udta/udta/udta",
                     20 + 8 * 23, "nested deeper than 24 levels"},
-        FramingCase{"NoMovieAtom", kFtyp + Box("mdat", "abc"), true, "the file", 0, "no movie atom 'moov'"}));
+        FramingCase{"NoMovieAtom", kFtyp + Box("mdat", "abc"), true, "the file", 0,
+                    "no movie atom 'moov'"}));
 
 TEST(AtomFraming, A64BitSizeBringsA16ByteHeader) {
   const auto movie = Read(kFtyp + U32(1) + "mdat" + Be(20, 8) + "abcd" + Box("free", ""));
@@ -123,8 +129,9 @@ TEST(AtomFraming, A64BitSizeBringsA16ByteHeader) {
 }
 
 TEST(AtomFraming, BytesThatAreNoAtomsAreNotQuickTime) {
-  for (const std::string& bytes : {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 18),
-                                   std::string("Hello, this is a text file.\n"), std::string()}) {
+  for (const std::string& bytes :
+       {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 16),
+        std::string("Hello, this is a text file.\n"), std::string()}) {
     const ObjectDescription d = Read(bytes)->description;
     EXPECT_EQ(d.kind, MovieKind::NotQuickTime) << bytes;
     ASSERT_EQ(d.problems.size(), 1u);
@@ -136,7 +143,8 @@ TEST(AtomFraming, AnAtomCountBeyondTheBoundStopsTheWalk) {
   std::string many;
   for (std::size_t i = 0; i < kMaxAtoms + 10; ++i) many += Box("free", "");
   const auto movie = Read(kFtyp + many);
-  EXPECT_TRUE(Has(movie->description.problems, "the file", 20 + 8 * (kMaxAtoms - 1), "more than 200000 atoms"))
+  EXPECT_TRUE(Has(movie->description.problems, "the file", 20 + 8 * (kMaxAtoms - 1),
+                  "more than 200000 atoms"))
       << Listed(movie->description.problems);
   EXPECT_EQ(movie->atoms.top.size(), kMaxAtoms) << "ftyp and the atoms up to the bound";
 }
@@ -149,6 +157,7 @@ struct Tables {
   std::string stts, stsc, stsz, chunkOffsets;
   bool co64 = false;
   std::size_t payload = 400;
+  std::string userData;  // atoms of the movie's 'udta'
 };
 
 std::string VideoEntry() {
@@ -162,15 +171,20 @@ std::string VideoEntry() {
 }
 
 std::string VideoMovie(const Tables& t) {
-  const std::string stbl = Box(
-      "stbl", FullBox("stsd", U32(1) + VideoEntry()) + FullBox("stts", t.stts) + FullBox("stsc", t.stsc) +
-                  FullBox("stsz", t.stsz) + FullBox(t.co64 ? "co64" : "stco", t.chunkOffsets));
+  const std::string stbl =
+      Box("stbl", FullBox("stsd", U32(1) + VideoEntry()) + FullBox("stts", t.stts) +
+                      FullBox("stsc", t.stsc) + FullBox("stsz", t.stsz) +
+                      FullBox(t.co64 ? "co64" : "stco", t.chunkOffsets));
   const std::string mdia =
-      Box("mdia", FullBox("mdhd", U32(0) + U32(0) + U32(600) + U32(0) + U32(0)) +
-                      FullBox("hdlr", "mhlr" + std::string("vide") + std::string(12, '\0') + "\x05video") +
-                      Box("minf", stbl));
-  const std::string trak = Box("trak", FullBox("tkhd", U32(0) + U32(0) + U32(1) + std::string(68, '\0')) + mdia);
-  const std::string moov = Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) + trak);
+      Box("mdia",
+          FullBox("mdhd", U32(0) + U32(0) + U32(600) + U32(0) + U32(0)) +
+              FullBox("hdlr", "mhlr" + std::string("vide") + std::string(12, '\0') + "\x05video") +
+              Box("minf", stbl));
+  const std::string trak =
+      Box("trak", FullBox("tkhd", U32(0) + U32(0) + U32(1) + std::string(68, '\0')) + mdia);
+  const std::string moov =
+      Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) +
+                      trak + (t.userData.empty() ? "" : Box("udta", t.userData)));
   return kFtyp + Box("mdat", std::string(t.payload, 'p')) + moov;
 }
 
@@ -199,8 +213,10 @@ TEST(SampleTables, RunsOfChunksSizesAndDurationsPlaceEverySample) {
   EXPECT_EQ(d.image.depth, 24);
   EXPECT_EQ(d.image.timeScale, 600u);
   EXPECT_EQ(d.image.duration, 80u);
-  const std::vector<Expected> expected = {{kPayload, 10, 0, 10},       {kPayload + 10, 20, 10, 10},
-                                          {kPayload + 100, 30, 20, 10}, {kPayload + 130, 40, 30, 25},
+  const std::vector<Expected> expected = {{kPayload, 10, 0, 10},
+                                          {kPayload + 10, 20, 10, 10},
+                                          {kPayload + 100, 30, 20, 10},
+                                          {kPayload + 130, 40, 30, 25},
                                           {kPayload + 300, 50, 55, 25}};
   ASSERT_EQ(d.image.samples.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -246,7 +262,8 @@ TEST_P(SampleTableFaults, AreProblemsOfTheirTable) {
   const std::string path = kStbl + "/" + c.path;
   const FileAtom* atom = movie->atoms.Find(path);
   ASSERT_NE(atom, nullptr) << path;
-  EXPECT_TRUE(Has(movie->description.problems, path, atom->offset, c.words)) << Listed(movie->description.problems);
+  EXPECT_TRUE(Has(movie->description.problems, path, atom->offset, c.words))
+      << Listed(movie->description.problems);
   for (const FrameSample& s : movie->description.image.samples) EXPECT_LE(s.size, 1u << 20);
 }
 
@@ -270,28 +287,68 @@ INSTANTIATE_TEST_SUITE_P(
         TableFault{"ChunksHoldFewerSamplesThanSizes",
                    With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(1) + U32(1)), "stsc",
                    "places 2 samples in 2 chunks, but 'stsz' lists 4"},
-        TableFault{"DurationsForTooManySamples", With(Good(), &Tables::stts, U32(1) + U32(9) + U32(1)), "stts",
+        TableFault{"DurationsForTooManySamples",
+                   With(Good(), &Tables::stts, U32(1) + U32(9) + U32(1)), "stts",
                    "gives durations to 9 samples, but 'stsz' lists 4"},
         TableFault{"SampleOutsideTheFile",
-                   With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload) + U32(100000)), "stco",
-                   "2 samples lie past the end of the file"},
-        TableFault{"ChunksOutOfOrder",
-                   With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload + 100) + U32(kPayload)), "stco",
-                   "chunk 2 at offset 28 lies before chunk 1 at 128"},
-        TableFault{"FirstRunNotAtChunkOne", With(Good(), &Tables::stsc, U32(1) + U32(2) + U32(2) + U32(1)),
-                   "stsc", "starts at chunk 2, not at chunk 1"},
-        TableFault{"RunNamesAMissingDescription", With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(2) + U32(2)),
-                   "stsc", "names sample description 2 of 1"},
+                   With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload) + U32(100000)),
+                   "stco", "2 samples lie past the end of the file"},
+        TableFault{
+            "ChunksOutOfOrder",
+            With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload + 100) + U32(kPayload)),
+            "stco", "chunk 2 at offset 28 lies before chunk 1 at 128"},
+        TableFault{"FirstRunNotAtChunkOne",
+                   With(Good(), &Tables::stsc, U32(1) + U32(2) + U32(2) + U32(1)), "stsc",
+                   "starts at chunk 2, not at chunk 1"},
+        TableFault{"RunNamesAMissingDescription",
+                   With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(2) + U32(2)), "stsc",
+                   "names sample description 2 of 1"},
         // Counts far beyond the bytes that hold them: nothing that size is allocated.
-        TableFault{"HugeSizeCount", With(Good(), &Tables::stsz, U32(0) + U32(0xFFFFFFFF) + U32(10)), "stsz",
-                   "says 4294967295 sample sizes, but its table holds 1"},
-        TableFault{"HugeUniformCount", With(Good(), &Tables::stsz, U32(7) + U32(0xFFFFFFFF)), "stsz",
-                   "4294967295 samples of 7 bytes cannot lie in a file of"},
-        TableFault{"HugeChunkCount", With(Good(), &Tables::chunkOffsets, U32(0x40000000) + U32(kPayload)), "stco",
+        TableFault{"HugeSizeCount", With(Good(), &Tables::stsz, U32(0) + U32(0xFFFFFFFF) + U32(10)),
+                   "stsz", "says 4294967295 sample sizes, but its table holds 1"},
+        TableFault{"HugeUniformCount", With(Good(), &Tables::stsz, U32(7) + U32(0xFFFFFFFF)),
+                   "stsz", "4294967295 samples of 7 bytes cannot lie in a file of"},
+        TableFault{"HugeChunkCount",
+                   With(Good(), &Tables::chunkOffsets, U32(0x40000000) + U32(kPayload)), "stco",
                    "says 1073741824 entries, but its 4 bytes hold 1"},
         TableFault{"HugeSamplesPerChunk",
                    With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(0xFFFFFFFF) + U32(1)), "stsc",
                    "places 8589934590 samples in 2 chunks"}));
+
+// --- QTVR 1.0 ------------------------------------------------------------------
+
+TEST(Qtvr1, TheNavgItemGivesTheMatrixAndAShortOneIsAProblem) {
+  // Four views of 10 ticks in a 2 x 2 matrix, 16.16 degrees.
+  std::string navg = U16(1) + U16(2) + U16(2) + U16(0) + U16(1) + U16(10) + U16(1) + U16(0);
+  for (int degrees : {40, 0, 360, -90, 90, 180, 0})
+    navg += U32(static_cast<std::uint32_t>(degrees * 65536));
+  navg += U32(0);
+  Tables t = Good();
+  t.stts = U32(1) + U32(4) + U32(10);
+  t.userData = Box("ctyp", "stna") + Box("NAVG", navg);
+  const ObjectDescription d = Read(VideoMovie(t))->description;
+  EXPECT_EQ(d.kind, MovieKind::Qtvr1Object);
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  EXPECT_EQ(d.object.columns, 2u);
+  EXPECT_EQ(d.object.rows, 2u);
+  EXPECT_EQ(d.object.viewDuration, 10u);
+  EXPECT_EQ(d.object.minPan, 0.0f);
+  EXPECT_EQ(d.object.maxPan, 360.0f);
+  EXPECT_EQ(d.object.minTilt, 90.0f) << "startVPan";
+  EXPECT_EQ(d.object.maxTilt, -90.0f) << "endVPan";
+  EXPECT_EQ(d.object.defaultPan, 180.0f);
+  EXPECT_EQ(d.object.fieldOfView, 40.0f);
+  EXPECT_EQ(d.object.controlSettings, control::kWrapPan) << "a full turn wraps";
+  EXPECT_EQ(d.SampleIndex(0, 1, 1), 3);
+
+  t.userData = Box("ctyp", "stna") + Box("NAVG", navg.substr(0, 40));
+  const auto shortNavg = Read(VideoMovie(t));
+  const FileAtom* atom = shortNavg->atoms.Find("moov/udta/NAVG");
+  ASSERT_NE(atom, nullptr);
+  EXPECT_TRUE(Has(shortNavg->description.problems, "moov/udta/NAVG", atom->offset,
+                  "'NAVG' holds 40 bytes, not 48"))
+      << Listed(shortNavg->description.problems);
+}
 
 // --- Views --------------------------------------------------------------------
 

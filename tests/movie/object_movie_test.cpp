@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "support/atom_reader.h"
+#include "support/written_movie.h"
 #include "support/fixtures.h"
 #include "support/test_frames.h"
 
@@ -329,7 +329,7 @@ TEST_P(MatrixShapes, LayoutFollowsTheMatrix) {
   const MatrixCase& c = GetParam();
   const std::uint32_t count = c.rows * c.columns;
   const FixedFrames frames = FixedFrames::Stepped(count, 320, 240);
-  const AtomReader movie(WriteMovie(frames, c.columns, c.rows, c.timestamp));
+  const WrittenMovie movie(WriteMovie(frames, c.columns, c.rows, c.timestamp));
   EXPECT_EQ(movie.CheckInvariants(), std::vector<std::string>{});
   ASSERT_EQ(movie.file().size(), c.fileSize);
 
@@ -341,7 +341,7 @@ TEST_P(MatrixShapes, LayoutFollowsTheMatrix) {
   EXPECT_EQ(movie.Get("moov/udta").size, 20u);
   EXPECT_EQ(movie.Get("moov/trak[1]/mdia/minf/stbl/stsd").size, 212u);
   EXPECT_EQ(movie.Find("moov/trak[3]/tref"), nullptr) << "the image track refers to nothing";
-  const AtomNode& mdat = movie.Get("mdat");
+  const FileAtom& mdat = movie.Get("mdat");
   EXPECT_EQ(mdat.offset, c.moovSize);
   EXPECT_EQ(mdat.sizeField, 0u);
 
@@ -352,7 +352,7 @@ TEST_P(MatrixShapes, LayoutFollowsTheMatrix) {
     timePlaces.push_back("moov/trak[" + std::to_string(t) + "]/mdia/mdhd");
   }
   for (const std::string& place : timePlaces) {
-    const AtomNode& atom = movie.Get(place);
+    const FileAtom& atom = movie.Get(place);
     EXPECT_EQ(movie.U32(atom.offset + 12), c.timestamp) << place << " creation time";
     EXPECT_EQ(movie.U32(atom.offset + 16), c.timestamp) << place << " modification time";
   }
@@ -363,7 +363,7 @@ TEST_P(MatrixShapes, LayoutFollowsTheMatrix) {
   const std::string stbl3 = "moov/trak[3]/mdia/minf/stbl/";
   EXPECT_EQ(movie.U32(movie.Get(stco1).offset + 16), c.sceneOffset);
   EXPECT_EQ(movie.U32(movie.Get(stco2).offset + 16), c.objectOffset);
-  const AtomNode& stco3 = movie.Get(stbl3 + "stco");
+  const FileAtom& stco3 = movie.Get(stbl3 + "stco");
   EXPECT_EQ(stco3.size, 16 + 4 * c.columns);
   std::vector<std::uint32_t> chunks;
   for (std::uint32_t k = 0; k < movie.U32(stco3.offset + 12); ++k)
@@ -371,7 +371,7 @@ TEST_P(MatrixShapes, LayoutFollowsTheMatrix) {
   EXPECT_EQ(chunks, c.imageChunks);
   // rows frames per chunk, every frame's size in the table.
   EXPECT_EQ(movie.U32(movie.Get(stbl3 + "stsc").offset + 20), c.rows);
-  const AtomNode& stsz3 = movie.Get(stbl3 + "stsz");
+  const FileAtom& stsz3 = movie.Get(stbl3 + "stsz");
   EXPECT_EQ(stsz3.size, 20 + 4 * count);
   for (std::uint32_t i = 0; i < count; ++i)
     EXPECT_EQ(movie.U32(stsz3.offset + 20 + 4 * i), 1000 + 100 * i) << "frame " << i;
@@ -505,7 +505,7 @@ TEST(ObjectMovie, TheDefaultClockCountsLocalSecondsSince1904) {
                           ConversionOptions{}, &err))
         << err;
     const std::int64_t after = std::time(nullptr);
-    const AtomReader reader(ReadFile(dir / "output.mov"));
+    const WrittenMovie reader(ReadFile(dir / "output.mov"));
     const std::int64_t stamp = reader.U32(reader.Get("moov/mvhd").offset + 12);
     EXPECT_GE(stamp, (before + zone.east + kFrom1904To1970) % (1ll << 32)) << zone.tz;
     EXPECT_LE(stamp, (after + zone.east + kFrom1904To1970) % (1ll << 32)) << zone.tz;

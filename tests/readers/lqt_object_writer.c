@@ -13,7 +13,6 @@
 #include <lqt/colormodels.h>
 #include <lqt/lqt.h>
 #include <lqt/lqt_qtvr.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,8 +33,9 @@ int main(int argc, char** argv) {
   char fourcc[5] = {0};
 
   if (argc != 17) {
-    fprintf(stderr, "usage: lqt_object_writer OUT FOURCC COLUMNS ROWS WIDTH HEIGHT "
-                    "MINPAN MAXPAN DEFPAN MINTILT MAXTILT DEFTILT MINFOV MAXFOV DEFFOV MOVIETYPE\n");
+    fprintf(stderr,
+            "usage: lqt_object_writer OUT FOURCC COLUMNS ROWS WIDTH HEIGHT "
+            "MINPAN MAXPAN DEFPAN MINTILT MAXTILT DEFTILT MINFOV MAXFOV DEFFOV MOVIETYPE\n");
     return 2;
   }
   strncpy(fourcc, argv[2], 4);

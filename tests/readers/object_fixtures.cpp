@@ -1,6 +1,7 @@
 #include "object_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/fixtures.h"
 
@@ -28,22 +29,38 @@ void SetU32At(std::string& b, std::size_t at, std::uint32_t v) { b.replace(at, 4
 
 }  // namespace
 
+std::string MissingTool(const char* program, const char* package) {
+  if (*program != '\0' && access(program, X_OK) == 0) return "";
+  return std::string("a tool is not installed: install Debian's ") + package +
+         " and configure the build again";
+}
+
 void WriteLqtMovie(const LqtMovie& m, const std::string& path) {
   const auto f = [](float v) { return std::to_string(v); };
-  const RunResult run = Run({LQT_OBJECT_WRITER, path, m.codec, std::to_string(m.columns), std::to_string(m.rows),
-                             std::to_string(m.width), std::to_string(m.height), f(m.minPan), f(m.maxPan),
-                             f(m.defaultPan), f(m.minTilt), f(m.maxTilt), f(m.defaultTilt), f(m.minFov),
-                             f(m.maxFov), f(m.defaultFov), std::to_string(m.movieType)},
-                            ".", "",
-                            // libquicktime keeps its codec list in HOME: give it the movie's directory.
-                            {{"HOME", path.substr(0, path.rfind('/') + 1)}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});
+  const RunResult run =
+      Run({LQT_OBJECT_WRITER, path, m.codec, std::to_string(m.columns), std::to_string(m.rows),
+           std::to_string(m.width), std::to_string(m.height), f(m.minPan), f(m.maxPan),
+           f(m.defaultPan), f(m.minTilt), f(m.maxTilt), f(m.defaultTilt), f(m.minFov), f(m.maxFov),
+           f(m.defaultFov), std::to_string(m.movieType)},
+          ".", "",
+          // libquicktime keeps its codec list in HOME: give it the movie's directory.
+          {{"HOME", path.substr(0, path.rfind('/') + 1)}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});
   ASSERT_EQ(run.status, 0) << run.err;
 }
 
-void WriteFfmpegMovie(const std::string& path, int frames, int width, int height, const std::string& codecArgs) {
-  std::vector<std::string> argv = {FFMPEG_PROGRAM, "-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=1",
-                                   "-frames:v", std::to_string(frames)};
+void WriteFfmpegMovie(const std::string& path, int frames, int width, int height,
+                      const std::string& codecArgs) {
+  std::vector<std::string> argv = {
+      FFMPEG_PROGRAM,
+      "-v",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=1",
+      "-frames:v",
+      std::to_string(frames)};
   std::size_t start = 0;
   while (start < codecArgs.size()) {
     const std::size_t space = codecArgs.find(' ', start);
@@ -51,7 +68,8 @@ void WriteFfmpegMovie(const std::string& path, int frames, int width, int height
     if (end > start) argv.push_back(codecArgs.substr(start, end - start));
     start = end + 1;
   }
-  for (const char* a : {"-video_track_timescale", "600", "-fflags", "+bitexact", "-map_metadata", "-1"})
+  for (const char* a :
+       {"-video_track_timescale", "600", "-fflags", "+bitexact", "-map_metadata", "-1"})
     argv.push_back(a);
   argv.push_back(path);
   const RunResult run = Run(argv);
@@ -60,8 +78,10 @@ void WriteFfmpegMovie(const std::string& path, int frames, int width, int height
 
 std::string NavgAtom(const Navg& n) {
   std::string body;
-  for (int v : {1, n.columns, n.rows, 0, n.loopSize, n.frameDuration, n.movieType, 0}) body += Be(static_cast<std::uint32_t>(v), 2);
-  for (double v : {n.fieldOfView, n.startHPan, n.endHPan, n.endVPan, n.startVPan, n.initialHPan, n.initialVPan})
+  for (int v : {1, n.columns, n.rows, 0, n.loopSize, n.frameDuration, n.movieType, 0})
+    body += Be(static_cast<std::uint32_t>(v), 2);
+  for (double v : {n.fieldOfView, n.startHPan, n.endHPan, n.endVPan, n.startVPan, n.initialHPan,
+                   n.initialVPan})
     body += Fixed(v);
   body += Be(0, 4);  // reserved2
   return Be(8 + body.size(), 4) + "NAVG" + body;
@@ -100,7 +120,8 @@ std::string AddMovieUserData(const std::string& bytes, const std::string& items)
 
 void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path) {
   const std::string plain = path + ".plain.mov";
-  WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height, "-c:v mjpeg -q:v 3");
+  WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height,
+                   "-c:v mjpeg -q:v 3");
   const std::string ctyp = Be(12, 4) + "ctyp" + "stna";
   WriteFile(path, AddMovieUserData(ReadFile(plain), ctyp + NavgAtom(navg)));
   std::remove(plain.c_str());

@@ -9,6 +9,20 @@
 
 namespace ovix::test {
 
+/// Empty when `program` (a path, "" when the build found none) can run; else
+/// why a test that needs it skips: install Debian's `package`.
+std::string MissingTool(const char* program, const char* package);
+
+/// Skips the test unless ffmpeg can run.
+#define OVIX_NEED_FFMPEG()                                                                       \
+  if (const std::string why = ::ovix::test::MissingTool(FFMPEG_PROGRAM, "ffmpeg"); !why.empty()) \
+  GTEST_SKIP() << why
+/// Skips the test unless libquicktime's object writer was built.
+#define OVIX_NEED_LIBQUICKTIME()                                                                \
+  if (const std::string why = ::ovix::test::MissingTool(LQT_OBJECT_WRITER, "libquicktime-dev"); \
+      !why.empty())                                                                             \
+  GTEST_SKIP() << why
+
 /// What lqt_object_writer is asked to write.
 struct LqtMovie {
   const char* name;
@@ -27,7 +41,8 @@ void WriteLqtMovie(const LqtMovie& movie, const std::string& path);
 /// Writes `frames` frames of FFmpeg's test picture, `width` x `height`, with
 /// the ffmpeg arguments `codecArgs` (e.g. "-c:v mjpeg") to `path`, whose suffix
 /// picks the container (.mov, .mp4). Each frame lasts 600 ticks of a 600 time scale.
-void WriteFfmpegMovie(const std::string& path, int frames, int width, int height, const std::string& codecArgs);
+void WriteFfmpegMovie(const std::string& path, int frames, int width, int height,
+                      const std::string& codecArgs);
 
 /// The 'NAVG' fields of a QTVR 1.0 object movie.
 struct Navg {
@@ -35,11 +50,11 @@ struct Navg {
   int loopSize = 1;
   int frameDuration = 600;
   int movieType = 1;
-  double fieldOfView = 50, startHPan = 0, endHPan = 360, endVPan = -90, startVPan = 90, initialHPan = 90,
-         initialVPan = 0;
+  double fieldOfView = 50, startHPan = 0, endHPan = 360, endVPan = -90, startVPan = 90,
+         initialHPan = 90, initialVPan = 0;
 };
 
-/// The 48 bytes of a 'NAVG' atom holding `navg`.
+/// A 'NAVG' atom holding `navg`: its 8-byte header and 48 bytes of fields.
 std::string NavgAtom(const Navg& navg);
 
 /// Writes a QTVR 1.0 object movie to `path`: an FFmpeg JPEG movie of

@@ -1,0 +1,16 @@
+#pragma once
+// Expected bytes written out by hand from a file format's layout, and bytes
+// shown for failure messages.
+
+#include <string>
+
+namespace ovix::test {
+
+/// Bytes written out for a table row: two-digit hex bytes and 'quoted'
+/// four-character codes, separated by blanks, e.g. "00 00 07 AD 'moov'".
+std::string ExpectedBytes(const std::string& layout);
+
+/// `bytes` as blank-separated hex, for failure messages.
+std::string Hex(const std::string& bytes);
+
+}  // namespace ovix::test
