@@ -21,7 +21,7 @@ class LoadingLines : public FrameProgress {
 
 int Fail(const ConsoleStreams& io, const std::string& message) {
   Print(io.out, message);
-  WaitForEnter(io.in);
+  WaitForEnter(fileno(io.in));
   return kExitFailure;
 }
 
@@ -59,7 +59,7 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
     return Fail(io, "Press Enter to exit");
   }
   Print(io.out, "\nOperation Completed\nPress Enter to exit");
-  WaitForEnter(io.in);
+  WaitForEnter(fileno(io.in));
   return kExitSuccess;
 }
 

@@ -1,19 +1,40 @@
 #include "app/console_text.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <initializer_list>
 
 #include "app/stop_signals.h"
 
 namespace ovix {
 
-void WaitForEnter(std::FILE* in) {
-  // A stop signal that came before the wait ends it at once (the read below
-  // would not see it).
-  if (StopToken().IsCancelled()) return;
-  // The end of input, a read error and a signal (EINTR: the handlers do not
-  // restart reads) all end the wait as a line feed does.
-  for (int c = std::fgetc(in); c != '\n' && c != EOF; c = std::fgetc(in)) {
+void WaitForEnter(int fd) {
+  // The stop signals stay blocked except inside ppoll, which unblocks them
+  // atomically: a signal that comes at any moment of the wait ends it, even
+  // one that comes just before the wait would block.
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  pollfd input{fd, POLLIN, 0};
+  char c = 0;
+  // The end of input, a read error and a stop signal all end the wait as a
+  // line feed does. One byte at a time, so that nothing after the line is read.
+  while (!StopToken().IsCancelled()) {
+    if (ppoll(&input, 1, nullptr, &previous) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 std::int32_t ParseRows(const std::string& text) {

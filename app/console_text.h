@@ -10,8 +10,9 @@
 
 namespace ovix {
 
-/// Reads standard input up to and including the next line feed, or to its end.
-void WaitForEnter(std::FILE* in);
+/// Reads the input `fd` up to and including the next line feed, or to its end;
+/// a stop signal (before or during the wait) ends the wait at once.
+void WaitForEnter(int fd);
 
 /// The rows argument as the C runtime's decimal conversion reads it: leading
 /// white space, an optional sign, digits up to the first other character; no

@@ -1,21 +1,24 @@
 #include "frames/image_decode.h"
 
-#include "frames/image_header.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <turbojpeg.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/thread.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/thread.h>
+#include "frames/frame_limits.h"
+#include "frames/image_header.h"
+#include "frames/jpeg_errors.h"
 
 namespace ovix {
 
@@ -67,59 +70,157 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
 
 namespace {
 
+// libjpeg's first marker must be SOI at the very start; anything may follow.
 bool IsJpeg(const Bytes& bytes) {
-  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+  return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-struct TjDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
+// A damaged progressive file can hold any number of scans, each of which
+// costs a pass over the whole picture; pictures that cameras and editors
+// write have about ten.
+constexpr int kMaxScans = 500;
+
+struct ScanLimit {
+  jpeg_progress_mgr manager;
+  JpegErrors* errors;
 };
 
-bool DecodeJpeg(const Bytes& bytes, wxImage* image, std::string* reason) {
-  std::unique_ptr<void, TjDeleter> decoder(tjInitDecompress());
-  if (!decoder) {
-    *reason = tjGetErrorStr2(nullptr);
+void CheckScanCount(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->input_scan_number <= kMaxScans) return;
+  auto* limit = reinterpret_cast<ScanLimit*>(info->progress);
+  std::snprintf(limit->errors->message, sizeof limit->errors->message,
+                "the JPEG data hold more than %d scans", kMaxScans);
+  std::longjmp(limit->errors->jump, 1);
+}
+
+// One libjpeg decode and all that it owns. It lives in the caller of
+// RunJpegDecode, so that a longjmp out of the library skips no destructor.
+struct JpegDecode {
+  jpeg_decompress_struct info{};
+  JpegErrors errors;
+  ScanLimit scans;
+  unsigned char* pixels = nullptr;  // RGB rows, malloc'd as the toolkit's image takes them
+  JDIMENSION width = 0, height = 0;
+
+  JpegDecode() = default;
+  JpegDecode(const JpegDecode&) = delete;
+  JpegDecode& operator=(const JpegDecode&) = delete;
+  ~JpegDecode() { std::free(pixels); }
+};
+
+// Adobe's CMYK JPEG files hold inverted values (255 - C and so on, K too).
+// The toolkit turns them into RGB as C * K / 255 per channel, rounded up.
+void CmykRowToRgb(const JSAMPLE* cmyk, JDIMENSION width, unsigned char* rgb) {
+  for (JDIMENSION i = 0; i < width; ++i, cmyk += 4, rgb += 3) {
+    const unsigned k = cmyk[3];
+    rgb[0] = static_cast<unsigned char>((cmyk[0] * k + 254) / 255);
+    rgb[1] = static_cast<unsigned char>((cmyk[1] * k + 254) / 255);
+    rgb[2] = static_cast<unsigned char>((cmyk[2] * k + 254) / 255);
+  }
+}
+
+// Decodes `bytes` into d->pixels at the smallest scale whose picture is at
+// least minWidth x minHeight. False with the reason in d->errors.message.
+// Only plain data live in this frame, for the longjmp back to it.
+bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigned minHeight) {
+  jpeg_decompress_struct* info = &d->info;
+  info->err = UseJpegErrors(&d->errors);
+  if (setjmp(d->errors.jump)) {
+    jpeg_destroy_decompress(info);
     return false;
   }
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
-                          &colorspace) != 0) {
-    *reason = tjGetErrorStr2(decoder.get());
-    return false;
-  }
-  // Data that end before the frame header pass with only a warning and no size.
-  if (width <= 0 || height <= 0) {
-    const std::string message = tjGetErrorStr2(decoder.get());
-    *reason = message != "No error" ? message : "the JPEG data hold no picture";
-    return false;
-  }
-  // The toolkit's image takes ownership of a malloc'd pixel buffer.
-  const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-  auto* pixels = static_cast<unsigned char*>(std::malloc(size));
-  if (!pixels) {
-    *reason = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) +
-              " pixels";
-    return false;
-  }
-  const int rc = tjDecompress2(decoder.get(), bytes.data(), bytes.size(), pixels, width, 0, height,
-                               TJPF_RGB, TJFLAG_ACCURATEDCT);
-  if (rc != 0) {
-    const std::string message = tjGetErrorStr2(decoder.get());
-    // Most warnings (extraneous bytes, for instance) leave a whole picture; a
-    // file that ends early does not.
-    if (tjGetErrorCode(decoder.get()) == TJERR_FATAL ||
-        message.find("Premature end") != std::string::npos) {
-      std::free(pixels);
-      *reason = message;
-      return false;
+  jpeg_create_decompress(info);
+  // The library's working memory (a progressive picture keeps every
+  // coefficient until its last scan) is bounded like the decoded picture.
+  // This also overrides the JPEGMEM environment variable.
+  info->mem->max_memory_to_use = static_cast<long>(DecodeMemoryLimit());
+  d->scans.manager.progress_monitor = CheckScanCount;
+  d->scans.errors = &d->errors;
+  info->progress = &d->scans.manager;
+  jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(info, TRUE);
+
+  const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+  info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  // The library's defaults, written out: the toolkit decodes with them.
+  info->dct_method = JDCT_ISLOW;
+  info->do_fancy_upsampling = TRUE;
+  info->do_block_smoothing = TRUE;
+  info->scale_denom = 8;
+  info->scale_num = 8;
+  if (minWidth < info->image_width || minHeight < info->image_height) {
+    for (unsigned n = 1; n < 8; ++n) {
+      info->scale_num = n;
+      jpeg_calc_output_dimensions(info);
+      if (info->output_width >= minWidth && info->output_height >= minHeight) break;
+      info->scale_num = 8;
     }
   }
-  image->SetData(pixels, width, height);
+  jpeg_calc_output_dimensions(info);
+  const std::uint64_t size = std::uint64_t{info->output_width} * info->output_height * 3;
+  if (size > DecodeMemoryLimit()) {
+    std::snprintf(d->errors.message, sizeof d->errors.message,
+                  "decoded at %u x %u pixels the picture takes more memory than one picture may",
+                  info->output_width, info->output_height);
+    jpeg_destroy_decompress(info);
+    return false;
+  }
+
+  jpeg_start_decompress(info);
+  d->width = info->output_width;
+  d->height = info->output_height;
+  const std::size_t stride = std::size_t{d->width} * 3;
+  d->pixels = static_cast<unsigned char*>(std::malloc(stride * d->height));
+  if (!d->pixels) {
+    std::snprintf(d->errors.message, sizeof d->errors.message,
+                  "not enough memory for %u x %u pixels", d->width, d->height);
+    jpeg_destroy_decompress(info);
+    return false;
+  }
+  if (cmyk) {
+    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                                d->width * 4, 1);
+    while (info->output_scanline < d->height) {
+      unsigned char* out = d->pixels + stride * info->output_scanline;
+      if (jpeg_read_scanlines(info, row, 1) == 1) CmykRowToRgb(row[0], d->width, out);
+    }
+  } else {
+    // Straight into the picture, as many rows at a time as the library gives.
+    JSAMPROW rows[16];
+    while (info->output_scanline < d->height) {
+      const JDIMENSION first = info->output_scanline;
+      const JDIMENSION n = std::min<JDIMENSION>(16, d->height - first);
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = d->pixels + stride * (first + i);
+      jpeg_read_scanlines(info, rows, n);
+    }
+  }
+  jpeg_finish_decompress(info);
+  jpeg_destroy_decompress(info);
+  // Every other warning (stray bytes between markers, say) leaves a whole
+  // picture; data that end early leave the rest of it grey.
+  return !d->errors.endedEarly;
+}
+
+bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+                std::string* reason) {
+  JpegDecode d;
+  if (!RunJpegDecode(&d, bytes, minWidth, minHeight)) {
+    // The library says this when its working memory would pass the bound.
+    *reason = d.errors.manager.msg_code == JERR_NO_BACKING_STORE
+                  ? "the picture needs more working memory than one picture may take"
+                  : d.errors.message;
+    return false;
+  }
+  // The image takes ownership of the malloc'd pixels.
+  *image = wxImage(static_cast<int>(d.width), static_cast<int>(d.height), d.pixels);
+  d.pixels = nullptr;
   return true;
 }
 
-// Collects what the toolkit's handlers log while one image is decoded, on
-// whichever thread decodes it.
+// Collects the messages that the toolkit's handlers log while one image is
+// decoded, on whichever thread decodes it: the messages alone, without the
+// time stamp and level that a log target would add.
 class LogCapture : public wxLog {
  public:
   LogCapture() {
@@ -137,7 +238,7 @@ class LogCapture : public wxLog {
   const std::string& text() const { return m_text; }
 
  protected:
-  void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
     if (level > wxLOG_Warning) return;
     if (!m_text.empty()) m_text += "; ";
     m_text += msg.utf8_string();
@@ -148,20 +249,40 @@ class LogCapture : public wxLog {
   std::string m_text;
 };
 
-bool DecodeWithToolkit(const Bytes& bytes, wxImage* image, std::string* reason) {
+bool DecodeWithToolkit(Bytes bytes, wxImage* image, std::string* reason) {
+  PrepareForToolkitDecoder(&bytes);
   LogCapture log;
   wxMemoryInputStream stream(bytes.data(), bytes.size());
-  if (image->LoadFile(stream, wxBITMAP_TYPE_ANY, -1) && image->IsOk()) return true;
-  *reason = log.text().empty() ? "not an image in a format this program can read" : log.text();
+  // The handlers are tried in turn, as loading with wxBITMAP_TYPE_ANY tries
+  // them, but here, so that a failure is the handlers' own words without
+  // the toolkit's closing "Unknown image data format.".
+  bool claimed = false;
+  for (wxObject* object : wxImage::GetHandlers()) {
+    auto* handler = static_cast<wxImageHandler*>(object);
+    if (!handler->CanRead(stream)) continue;
+    claimed = true;
+    if (image->LoadFile(stream, handler->GetType(), -1) && image->IsOk()) return true;
+    stream.SeekI(0);
+  }
+  if (!claimed)
+    *reason = "not an image in a format this program can read";
+  else
+    *reason = log.text().empty() ? "the toolkit's decoder could not read it" : log.text();
   return false;
 }
 
 }  // namespace
 
-bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason) {
+bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+                             std::string* reason) {
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
-  PrepareForToolkitDecoder(&bytes);
-  return IsJpeg(bytes) ? DecodeJpeg(bytes, image, reason) : DecodeWithToolkit(bytes, image, reason);
+  if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
+  return DecodeWithToolkit(std::move(bytes), image, reason);
+}
+
+bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason) {
+  // No picture is larger than the largest frame, so n = 8 is chosen.
+  return DecodeImageBytesAtLeast(std::move(bytes), kMaxFrameSide, kMaxFrameSide, image, reason);
 }
 
 bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <wx/image.h>
+
+#include <string>
 
 #include "frames/frame_source.h"
 
@@ -14,13 +14,25 @@ namespace ovix {
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason);
 
 /// Decodes `bytes`, a whole image file, after the header checks of
-/// image_header.h, choosing the decoder by content as DecodeImageFile does.
+/// image_header.h, choosing the decoder by content, not by any name: JPEG
+/// through libjpeg-turbo, every other format through the toolkit's registered
+/// image handlers. JPEG files are read as the toolkit reads them (grey, RGB,
+/// YCbCr, CMYK and YCCK as Adobe writes them; baseline, progressive and
+/// arithmetic coding; stray bytes between markers), except that data ending
+/// before the picture is whole is refused. False with the decoder's own
+/// message as the reason.
 bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason);
 
-/// Decodes the image file at `path`, choosing the decoder by the file's
-/// content, not its name: JPEG through libjpeg-turbo, every other format
-/// through the toolkit's registered image handlers. Returns false with the
-/// decoder's reason when the file cannot be read or decoded.
+/// As DecodeImageBytes, but a JPEG is decoded at the smallest scale of n/8
+/// (n = 1 ... 8) whose picture is still at least `minWidth` x `minHeight`,
+/// or at full size when none is; libjpeg scales while it decodes, which is
+/// much faster than decoding the whole picture and shrinking it. Other
+/// formats are decoded at full size.
+bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+                             std::string* reason);
+
+/// Reads the file at `path` with ReadImageFile and decodes it with
+/// DecodeImageBytes.
 bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason);
 
 }  // namespace ovix

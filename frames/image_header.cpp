@@ -1,22 +1,24 @@
 #include "frames/image_header.h"
 
-#include "frames/frame_limits.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "frames/frame_limits.h"
+
 namespace ovix {
 
 namespace {
 
-constexpr std::uint64_t kMaxSide = kMaxFrameSide;
 
 // The best compression ratios the formats' codings allow, as decoded bytes (or
 // pixels) per byte of coded data, rounded up with room to spare:
 //  - deflate (PNG): a 258-byte match costs at least 2 bits, about 1032:1;
 //  - LZW (GIF, 12-bit codes): one code stands for at most 4096 pixels;
-//  - JPEG: every 8 x 8 block of every component costs at least one bit;
+//  - sequential Huffman-coded JPEG: every 8 x 8 block of every component
+//    costs at least one bit;
 //  - run-length codings (BMP RLE with its skips, TGA, PCX, IFF ByteRun1).
 constexpr std::uint64_t kDeflateRatio = 1100;
 constexpr std::uint64_t kLzwPixelsPerByte = 4096 * 8 / 9;
@@ -25,6 +27,12 @@ constexpr std::uint64_t kBmpRlePixelsPerByte = 255 * 255 / 4 + 1;
 constexpr std::uint64_t kRunLengthPixelsPerByte = 128 * 8;
 constexpr std::uint64_t kTiffBytesPerByte = 4096;
 constexpr unsigned kMaxLzwCodeSize = 8;
+// A decoded picture is held as RGB, with an alpha byte where the file has one.
+constexpr std::uint64_t kDecodedBytesPerPixel = 4;
+// One picture may take a quarter of physical memory: several are decoded at
+// once, and the encoded frames need room too.
+constexpr std::uint64_t kMemoryShare = 4;
+constexpr std::uint64_t kFallbackMemoryLimit = std::uint64_t{1} << 30;
 // Room for headers and the odd missing padding byte at the end of the data.
 constexpr std::uint64_t kSlackBytes = 1024;
 
@@ -56,7 +64,7 @@ struct Inspection {
   std::uint64_t dataBytes = 0;  // the coded picture data found, for the message
   std::string damage;           // a header field no decoder may be given, or empty
 
-  bool SidesFit(std::uint64_t w, std::uint64_t h) const { return w <= kMaxSide && h <= kMaxSide; }
+  bool SidesFit(std::uint64_t w, std::uint64_t h) const { return w <= kMaxFrameSide && h <= kMaxFrameSide; }
   // Records one picture; `fits` says whether its data could hold it (only
   // asked for when both sides fit, so its products cannot overflow).
   template <typename Fits>
@@ -430,32 +438,41 @@ Inspection Xpm(const View& b) {
   return result;
 }
 
+// Walks the markers as libjpeg reads them, up to the frame header it will
+// decode: bytes that are not a marker are skipped (libjpeg warns of them and
+// reads on), as are fill bytes, and FF 00 is data, not a marker.
 Inspection Jpeg(const View& b) {
   Inspection result;
-  if (!b.Starts(0, "\xFF\xD8\xFF")) return result;
+  if (!b.Starts(0, "\xFF\xD8")) return result;
   // A stream without a frame header before its first scan holds no picture.
   result.known = true;
   std::size_t at = 2;
-  while (b.Has(at, 4)) {
-    if (b.data[at] != 0xFF) break;
-    const std::uint8_t marker = b.data[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
+  for (;;) {
+    while (b.Has(at, 1) && b.data[at] != 0xFF) ++at;
+    while (b.Has(at, 1) && b.data[at] == 0xFF) ++at;
+    if (!b.Has(at, 1)) break;
+    const std::uint8_t marker = b.data[at++];
     const bool frame =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame && b.Has(at, 9)) {
-      const std::uint64_t h = b.Be16(at + 5), w = b.Be16(at + 7);
-      result.Picture(w, h, b.size,
-                     [&] { return w * h <= b.size * kJpegPixelsPerByte + kSlackBytes * 64; });
+    if (frame) {
+      if (!b.Has(at, 7)) break;
+      const std::uint64_t h = b.Be16(at + 3), w = b.Be16(at + 5);
+      // Only sequential Huffman coding spends at least a bit on every block;
+      // arithmetic coding and the end-of-band runs of progressive coding
+      // code a blank picture of any size in a few bytes.
+      const bool huffmanSequential = marker == 0xC0 || marker == 0xC1;
+      result.Picture(w, h, b.size, [&] {
+        return !huffmanSequential || w * h <= b.size * kJpegPixelsPerByte + kSlackBytes * 64;
+      });
       return result;
     }
     if (marker == 0xD9 || marker == 0xDA) return result;
-    at += 2 + b.Be16(at + 2);
+    const bool standalone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    if (standalone) continue;
+    if (!b.Has(at, 2)) break;
+    at += std::max<std::size_t>(b.Be16(at), 2);
   }
-  result.damage = b.Has(at, 4) ? "a marker is missing before its frame header"
-                                : "it ends before its frame header";
+  result.damage = "it ends before its frame header";
   return result;
 }
 
@@ -477,6 +494,10 @@ Inspection Tga(const View& b) {
     return w * h * CeilDiv(bits, 8) <= data + kSlackBytes;
   });
   return result;
+}
+
+std::string Mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
 }
 
 std::string Pixels(const DeclaredSize& size) {
@@ -516,13 +537,34 @@ bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* 
   return result.known;
 }
 
+std::uint64_t DecodeMemoryLimit() {
+  static const std::uint64_t limit = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kFallbackMemoryLimit;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / kMemoryShare;
+  }();
+  return limit;
+}
+
 bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* reason) {
+  return CheckDeclaredSize(data, size, DecodeMemoryLimit(), reason);
+}
+
+bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t memoryLimit,
+                       std::string* reason) {
   const Inspection result = Inspect(data, size);
   if (!result.known) return true;
   const DeclaredSize& d = result.declared;
-  if (d.width > kMaxSide || d.height > kMaxSide) {
+  if (d.width > kMaxFrameSide || d.height > kMaxFrameSide) {
     *reason = "the file declares " + Pixels(d) + "; a frame may be at most " +
-              std::to_string(kMaxSide) + " pixels wide and high";
+              std::to_string(kMaxFrameSide) + " pixels wide and high";
+    return false;
+  }
+  const std::uint64_t decoded = d.pixels() * kDecodedBytesPerPixel;
+  if (decoded > memoryLimit) {
+    *reason = "the file declares " + Pixels(d) + ", " + Mebibytes(decoded) +
+              " once decoded, more than the " + Mebibytes(memoryLimit) +
+              " one picture may take (a damaged file or a decompression bomb)";
     return false;
   }
   if (!result.plausible) {

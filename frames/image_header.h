@@ -2,6 +2,12 @@
 // The picture size an image file declares in its header, checked before any
 // decoder allocates memory for it: a few bytes can declare billions of
 // pixels (a decompression bomb), and a damaged header can declare anything.
+//
+// Two bounds hold. The decoded picture must fit in a quarter of physical
+// memory, whatever the format. And where a coding spends a least number of
+// bits on each pixel or block (deflate, LZW, run lengths, sequential Huffman
+// JPEG), the file's data must be able to hold the picture it declares; a
+// file that fails this is damaged or a bomb, and no decoder is given it.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +29,25 @@ struct DeclaredSize {
 /// these or its header is cut short.
 bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* declared);
 
-/// False, with the reason, when the header of `data` declares no picture, a
-/// side of more than 65535 pixels (more than a movie frame can have), more
-/// pixels than the file's data could encode even at the format's best
-/// compression, or a field the decoders are known not to check (a GIF LZW
-/// code size over 8). Files whose
-/// format it does not know pass: their decoder judges them.
+/// The most memory one decoded picture may take: a quarter of the machine's
+/// physical memory (1 GiB where that cannot be learned).
+std::uint64_t DecodeMemoryLimit();
+
+/// False, with the reason, when the header of `data` declares
+///  - no picture;
+///  - a side of more than 65535 pixels (more than a movie frame can have);
+///  - a picture that would take more than `memoryLimit` bytes decoded, at
+///    4 bytes a pixel (RGB and alpha as the toolkit holds them);
+///  - more pixels than the file's data could encode even at the format's
+///    best compression. Arithmetic-coded and progressive JPEG can code a
+///    blank picture of any size in a few hundred bytes, so only the memory
+///    bound holds for them (the JPEG decoder works within it too);
+///  - or a field the decoders are known not to check (a GIF LZW code size
+///    over 8).
+/// Files whose format it does not know pass: their decoder judges them.
+bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t memoryLimit,
+                       std::string* reason);
+/// CheckDeclaredSize with the memory limit of DecodeMemoryLimit().
 bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* reason);
 
 /// Rewrites `bytes` (a whole file that passed CheckDeclaredSize) into an

@@ -1,18 +1,109 @@
 #include "frames/jpeg_encode.h"
 
-#include <turbojpeg.h>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
-#include <memory>
+#include "frames/jpeg_errors.h"
 
 namespace ovix {
 
 namespace {
-struct TjDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
+
+// Grows `out` as the library fills it. The vector is the caller's, so no
+// destructor runs in the frames a longjmp leaves.
+struct VectorDestination {
+  jpeg_destination_mgr manager;
+  Bytes* out;
+  bool outOfMemory;
 };
-struct TjFree {
-  void operator()(unsigned char* buffer) const { tjFree(buffer); }
+
+VectorDestination* DestinationOf(j_compress_ptr info) {
+  return reinterpret_cast<VectorDestination*>(info->dest);
+}
+
+void StartOutput(j_compress_ptr info) {
+  VectorDestination* d = DestinationOf(info);
+  d->manager.next_output_byte = d->out->data();
+  d->manager.free_in_buffer = d->out->size();
+}
+
+boolean GrowOutput(j_compress_ptr info) {
+  VectorDestination* d = DestinationOf(info);
+  // The library calls this only when the whole buffer is full.
+  const std::size_t used = d->out->size();
+  try {
+    d->out->resize(used * 2);
+  } catch (const std::bad_alloc&) {
+    d->outOfMemory = true;
+  }
+  if (d->outOfMemory) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+  d->manager.next_output_byte = d->out->data() + used;
+  d->manager.free_in_buffer = d->out->size() - used;
+  return TRUE;
+}
+
+void EndOutput(j_compress_ptr info) {
+  VectorDestination* d = DestinationOf(info);
+  d->out->resize(d->out->size() - d->manager.free_in_buffer);
+}
+
+// Everything one encode owns, kept by the caller of RunJpegEncode.
+struct JpegEncode {
+  jpeg_compress_struct info{};
+  JpegErrors errors;
+  VectorDestination destination;
 };
+
+bool RunJpegEncode(JpegEncode* e, const wxImage& image, int quality) {
+  jpeg_compress_struct* info = &e->info;
+  info->err = UseJpegErrors(&e->errors);
+  if (setjmp(e->errors.jump)) {
+    jpeg_destroy_compress(info);
+    return false;
+  }
+  jpeg_create_compress(info);
+  // A baseline encoder needs no large buffers; this also overrides JPEGMEM.
+  info->mem->max_memory_to_use = 0;
+  e->destination.manager.init_destination = StartOutput;
+  e->destination.manager.empty_output_buffer = GrowOutput;
+  e->destination.manager.term_destination = EndOutput;
+  info->dest = &e->destination.manager;
+
+  info->image_width = static_cast<JDIMENSION>(image.GetWidth());
+  info->image_height = static_cast<JDIMENSION>(image.GetHeight());
+  info->input_components = 3;
+  info->in_color_space = JCS_RGB;
+  // The defaults are YCbCr at 4:2:0 (luma sampled 2 x 2), the accurate
+  // integer DCT, the standard Huffman tables of the JPEG standard (not
+  // optimised ones), no restart markers, sequential coding and a JFIF 1.01
+  // header with a 1:1 pixel aspect and no unit.
+  jpeg_set_defaults(info);
+  // Baseline: quantisation tables held to 8-bit values.
+  jpeg_set_quality(info, quality, TRUE);
+  info->dct_method = JDCT_ISLOW;
+  info->optimize_coding = FALSE;
+  info->arith_code = FALSE;
+  info->restart_interval = 0;
+  info->restart_in_rows = 0;
+  info->write_JFIF_header = TRUE;
+
+  jpeg_start_compress(info, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(info->image_width) * 3;
+  unsigned char* pixels = image.GetData();
+  JSAMPROW rows[16];
+  while (info->next_scanline < info->image_height) {
+    const JDIMENSION first = info->next_scanline;
+    const JDIMENSION n = info->image_height - first < 16 ? info->image_height - first : 16;
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = pixels + stride * (first + i);
+    jpeg_write_scanlines(info, rows, n);
+  }
+  jpeg_finish_compress(info);
+  jpeg_destroy_compress(info);
+  return true;
+}
+
 }  // namespace
 
 bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err) {
@@ -20,25 +111,20 @@ bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err) {
     *err = "there is no picture to encode";
     return false;
   }
-  std::unique_ptr<void, TjDeleter> encoder(tjInitCompress());
-  if (!encoder) {
-    *err = tjGetErrorStr2(nullptr);
-    return false;
-  }
   const int quality = image.HasOption(wxIMAGE_OPTION_QUALITY)
                           ? image.GetOptionInt(wxIMAGE_OPTION_QUALITY)
                           : kFrameJpegQuality;
-  unsigned char* jpeg = nullptr;
-  unsigned long jpegSize = 0;
-  // TJFLAG_ACCURATEDCT keeps libjpeg's default integer DCT at every quality.
-  const int rc = tjCompress2(encoder.get(), image.GetData(), image.GetWidth(), 0, image.GetHeight(),
-                             TJPF_RGB, &jpeg, &jpegSize, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
-  std::unique_ptr<unsigned char, TjFree> owned(jpeg);
-  if (rc != 0) {
-    *err = std::string("JPEG encoding failed: ") + tjGetErrorStr2(encoder.get());
+  // A first guess at the size that most frames fit in; the buffer doubles
+  // when they do not.
+  out->resize(static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() / 2 + 4096);
+  JpegEncode e;
+  e.destination.out = out;
+  e.destination.outOfMemory = false;
+  if (!RunJpegEncode(&e, image, quality)) {
+    out->clear();
+    *err = std::string("JPEG encoding failed: ") + e.errors.message;
     return false;
   }
-  out->assign(jpeg, jpeg + jpegSize);
   return true;
 }
 

@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev          # the toolkit: images, dialog, HTML preview
-  libturbojpeg0-dev        # JPEG decoding and encoding of frames
+  libjpeg62-turbo-dev      # JPEG decoding and encoding of frames (the libjpeg API)
+  libturbojpeg0-dev        # the benchmark's codec floor, and the tests' comparison encoder
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-                           # decoding frames of codecs other than JPEG (ovix-inspect)
+                           # decoding frames of codecs other than JPEG (ovix-inspect, ovix-web)
   libpng-dev               # the benchmark's data sets and PNG floor
   time                     # /usr/bin/time: peak memory in the benchmark
   libgtest-dev             # unit tests

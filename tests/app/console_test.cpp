@@ -12,6 +12,7 @@
 
 #include "support/written_movie.h"
 #include "support/fixtures.h"
+#include "support/jpeg_fixtures.h"
 
 namespace ovix::test {
 namespace {
@@ -266,24 +267,37 @@ TEST_F(Console, ASecondRunDoesNotTakeTheMovieAsAnImage) {
   ExpectNothingLeftBehind(WithOutput(names));
 }
 
-// A broken image in the middle: every "Loading: " line up to it, in order;
-// lines of later frames may follow (they were being worked on), but nothing
-// else, and no movie.
-TEST_F(Console, ABrokenImageInTheMiddleStopsTheRun) {
-  const std::vector<std::string> names = ViewNames(8);
-  AddViews(names);
-  WriteFile(m_images + "/v3.png", "broken");
+// Every JPEG the toolkit's own decoder reads converts: other colour spaces,
+// progressive and arithmetic coding, stray bytes between markers.
+TEST_F(Console, JpegsOfEveryCodingConvert) {
+  InitToolkitOnce();
+  std::vector<std::string> names;
+  int seed = 0;
+  for (const JpegFlavour flavour : kJpegFlavours) {
+    names.push_back(std::string("v") + std::to_string(seed + 1) + "-" + FlavourName(flavour) + ".jpg");
+    WriteFile(m_images + "/" + names.back(), JpegFixture(DrawFrame(48, 32, seed++), flavour));
+  }
   const RunResult run = Ovix({m_images, "2"});
-  EXPECT_EQ(run.status, 1);
-  const std::string head = Scanning(m_images) + Loading({"v1.png", "v2.png", "v3.png"});
-  ASSERT_EQ(run.out.substr(0, head.size()), head);
-  const std::string tail = "Press Enter to exit";
-  ASSERT_GE(run.out.size(), head.size() + tail.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
-  const std::string later = run.out.substr(head.size(), run.out.size() - head.size() - tail.size());
-  EXPECT_EQ(later, Loading({"v4.png", "v5.png", "v6.png", "v7.png", "v8.png"}).substr(0, later.size()));
-  EXPECT_NE(run.err.find("/v3.png'"), std::string::npos) << run.err;
-  ExpectNothingLeftBehind(Sorted(names));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, Scanning(m_images) + Loading(names) + kCompleted);
+  ExpectMovie(static_cast<std::uint32_t>(names.size() / 2), 2);
+}
+
+// The JPEG library reads these variables when it is driven through its
+// TurboJPEG interface; the movie must not change with them.
+TEST_F(Console, TheJpegLibrarysVariablesChangeNoByte) {
+  AddViews(ViewNames(4), 64, 48);
+  const RunResult plain = Ovix({m_images, "2"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string movie = WithoutTimes(ReadFile(m_images + "/output.mov"));
+  const RunResult withVariables =
+      RunOvix({m_images, "2"}, m_work, "",
+              {{"TMPDIR", m_tmp}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+               {"TJ_ARITHMETIC", "1"}, {"TJ_OPTIMIZE", "1"}, {"TJ_PROGRESSIVE", "1"},
+               {"TJ_RESTART", "1"}});
+  ASSERT_EQ(withVariables.status, 0) << withVariables.err;
+  EXPECT_TRUE(WithoutTimes(ReadFile(m_images + "/output.mov")) == movie);
 }
 
 TEST_F(Console, NamesArePrintedAsTextNeverAsFormats) {

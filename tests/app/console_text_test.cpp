@@ -1,6 +1,7 @@
 #include "app/console_text.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -76,11 +77,12 @@ TEST(WaitForEnter, ReadsOneLineOrToTheEnd) {
   ASSERT_NE(in, nullptr);
   std::fputs("first line\nsecond", in);
   std::rewind(in);
-  WaitForEnter(in);
-  EXPECT_EQ(std::fgetc(in), 's');
-  WaitForEnter(in);  // no line feed left: returns at the end
-  EXPECT_EQ(std::fgetc(in), EOF);
-  WaitForEnter(in);  // already at the end: returns at once
+  const int fd = fileno(in);
+  WaitForEnter(fd);
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 11) << "read past the line feed";
+  WaitForEnter(fd);  // no line feed left: returns at the end
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 17);
+  WaitForEnter(fd);  // already at the end: returns at once
   std::fclose(in);
 }
 

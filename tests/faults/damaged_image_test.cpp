@@ -1,10 +1,11 @@
-// Damaged files of each of the seven formats: cut at many lengths, single
-// bytes flipped in the header and in the body. Decoding gives a clean error
-// with a reason or a whole picture, never undefined behaviour (this runs in
-// the sanitizer build too); a conversion with such a file either fails naming
-// it or writes a complete movie.
+// Damaged files of each of the seven formats, and of the JPEG codings and
+// colour spaces: cut at many lengths, single bytes flipped in the header and
+// in the body, decoded from memory as the converter decodes a file's bytes. Decoding gives a clean
+// error with a reason or a whole picture, never undefined behaviour (this runs in the sanitizer
+// build too); a conversion with such a file either fails naming it or writes a complete movie.
 
 #include <gtest/gtest.h>
+#include <wx/mstream.h>
 
 #include <random>
 #include <set>
@@ -12,33 +13,52 @@
 #include "frames/image_decode.h"
 #include "support/fault_checks.h"
 #include "support/image_bytes.h"
+#include "support/jpeg_fixtures.h"
+#include "support/stderr_capture.h"
 
 namespace ovix::test {
 namespace {
 
-struct FormatCase {
-  const char* suffix;
-  wxBitmapType type;  // wxBITMAP_TYPE_INVALID: written by EncodeGif
-};
-
-const FormatCase kFormats[] = {{".png", wxBITMAP_TYPE_PNG},  {".bmp", wxBITMAP_TYPE_BMP},
-                               {".jpg", wxBITMAP_TYPE_JPEG}, {".gif", wxBITMAP_TYPE_INVALID},
-                               {".tif", wxBITMAP_TYPE_TIFF}, {".tga", wxBITMAP_TYPE_TGA},
-                               {".xpm", wxBITMAP_TYPE_XPM}};
-
 constexpr int kWidth = 40, kHeight = 30;
 
-std::string GoodFile(const FormatCase& f, const std::string& path, int seed) {
+std::string ToolkitFile(wxBitmapType type, int seed) {
   InitToolkitOnce();
   wxImage image = DrawFrame(kWidth, kHeight, seed);
-  if (f.type == wxBITMAP_TYPE_INVALID) {
-    WriteFile(path, EncodeGif(image));
-  } else {
-    if (f.type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
-    if (!image.SaveFile(wxString::FromUTF8(path), f.type)) ADD_FAILURE() << "cannot write " << path;
-  }
-  return ReadFile(path);
+  if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+  wxMemoryOutputStream stream;
+  if (!image.SaveFile(stream, type)) ADD_FAILURE() << "the toolkit cannot write type " << type;
+  std::string bytes(stream.GetLength(), '\0');
+  stream.CopyTo(bytes.data(), bytes.size());
+  return bytes;
 }
+
+std::string Jpeg(JpegFlavour flavour, int seed) {
+  InitToolkitOnce();
+  return JpegFixture(DrawFrame(kWidth, kHeight, seed), flavour);
+}
+
+struct FormatCase {
+  const char* suffix;
+  std::string (*make)(int seed);  // a whole, valid file
+};
+
+const FormatCase kFormats[] = {
+    {".png", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_PNG, seed); }},
+    {".bmp", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_BMP, seed); }},
+    {".jpg", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_JPEG, seed); }},
+    {".gif",
+     [](int seed) {
+       InitToolkitOnce();
+       return EncodeGif(DrawFrame(kWidth, kHeight, seed));
+     }},
+    {".tif", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_TIFF, seed); }},
+    {".tga", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_TGA, seed); }},
+    {".xpm", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_XPM, seed); }},
+    // The JPEG codings and colour spaces that take other paths through libjpeg.
+    {".progressive.jpg", [](int seed) { return Jpeg(JpegFlavour::kProgressive, seed); }},
+    {".arithmetic.jpg", [](int seed) { return Jpeg(JpegFlavour::kArithmetic, seed); }},
+    {".cmyk.jpg", [](int seed) { return Jpeg(JpegFlavour::kCmyk, seed); }},
+};
 
 // Cut lengths: every length inside the first 100 bytes, then 60 spread over the rest.
 std::set<std::size_t> CutLengths(std::size_t size) {
@@ -57,55 +77,59 @@ std::set<std::size_t> FlipPositions(std::size_t size) {
   return positions;
 }
 
-// Decodes `bytes` through a file, as the converter does. Returns "" when the
-// outcome is acceptable, else what is wrong.
-std::string DecodeOutcome(const std::string& path, const std::string& bytes) {
-  WriteFile(path, bytes);
+struct Outcome {
+  bool decoded;
+  std::string problem;  // "" when the outcome is acceptable
+};
+
+// Decodes `bytes` as the converter decodes a file's content.
+Outcome Decode(const std::string& bytes) {
   wxImage image;
   std::string reason;
-  if (!DecodeImageFile(path, &image, &reason))
-    return reason.empty() ? "refused without a reason" : "";
-  if (!image.IsOk() || image.GetData() == nullptr) return "accepted, but the image is not valid";
+  if (!DecodeImageBytes(Bytes(bytes.begin(), bytes.end()), &image, &reason))
+    return {false, reason.empty() ? "refused without a reason" : ""};
+  if (!image.IsOk() || image.GetData() == nullptr)
+    return {true, "accepted, but the image is not valid"};
   if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetWidth() > 65535 ||
       image.GetHeight() > 65535)
-    return "accepted with a size of " + std::to_string(image.GetWidth()) + " x " +
-           std::to_string(image.GetHeight());
-  return "";
+    return {true, "accepted with a size of " + std::to_string(image.GetWidth()) + " x " +
+                      std::to_string(image.GetHeight())};
+  return {true, ""};
 }
 
 TEST(DamagedImages, CutFilesDecodeOrFailCleanly) {
-  ScopedTempDir dir;
   for (const FormatCase& f : kFormats) {
     SCOPED_TRACE(f.suffix);
-    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 1);
-    ASSERT_EQ(DecodeOutcome(dir / "probe", good), "") << "the undamaged file must decode";
+    const std::string good = f.make(1);
+    StderrCapture printed;
+    const Outcome whole = Decode(good);
+    ASSERT_TRUE(whole.decoded) << "the undamaged file must decode";
     int refused = 0;
     for (const std::size_t n : CutLengths(good.size())) {
-      const std::string path = dir / (std::string("cut") + f.suffix);
-      EXPECT_EQ(DecodeOutcome(path, good.substr(0, n)), "")
-          << "cut at " << n << " of " << good.size();
-      wxImage probe;
-      std::string reason;
-      if (!DecodeImageFile(path, &probe, &reason)) ++refused;
+      const Outcome cut = Decode(good.substr(0, n));
+      EXPECT_EQ(cut.problem, "") << "cut at " << n << " of " << good.size();
+      refused += !cut.decoded;
     }
     // A file cut inside its header can never decode.
     EXPECT_GE(refused, 10);
+    EXPECT_EQ(printed.Text(), "");
   }
 }
 
 TEST(DamagedImages, FlippedBytesDecodeOrFailCleanly) {
-  ScopedTempDir dir;
   for (const FormatCase& f : kFormats) {
     SCOPED_TRACE(f.suffix);
-    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 2);
+    const std::string good = f.make(2);
+    StderrCapture printed;
     for (const std::size_t at : FlipPositions(good.size())) {
       for (const unsigned char mask : {0xFF, 0x80, 0x01}) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ mask);
-        EXPECT_EQ(DecodeOutcome(dir / (std::string("flip") + f.suffix), bad), "")
+        EXPECT_EQ(Decode(bad).problem, "")
             << "byte " << at << " of " << good.size() << " xor " << int(mask);
       }
     }
+    EXPECT_EQ(printed.Text(), "");
   }
 }
 
@@ -113,23 +137,32 @@ TEST(DamagedImages, RandomDamageDecodesOrFailsCleanly) {
   // A few bytes overwritten at random, and sometimes the file cut too, with a
   // fixed seed; also the other formats the decoders recognise by content.
   const FormatCase more[] = {
-      {".pcx", wxBITMAP_TYPE_PCX}, {".pnm", wxBITMAP_TYPE_PNM}, {".ico", wxBITMAP_TYPE_ICO}};
+      {".pcx", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_PCX, seed); }},
+      {".pnm", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_PNM, seed); }},
+      {".ico", [](int seed) { return ToolkitFile(wxBITMAP_TYPE_ICO, seed); }}};
   std::vector<FormatCase> formats(std::begin(kFormats), std::end(kFormats));
   formats.insert(formats.end(), std::begin(more), std::end(more));
-  ScopedTempDir dir;
   std::mt19937 random(20240601);
   for (const FormatCase& f : formats) {
     SCOPED_TRACE(f.suffix);
-    const std::string good = GoodFile(f, dir / (std::string("good") + f.suffix), 4);
+    const std::string good = f.make(4);
     for (int k = 0; k < 500; ++k) {
       std::string bad = good;
       for (unsigned n = 1 + random() % 4; n > 0; --n)
         bad[random() % bad.size()] = static_cast<char>(random());
       if (random() % 3 == 0) bad.resize(random() % bad.size());
-      const std::string outcome = DecodeOutcome(dir / (std::string("random") + f.suffix), bad);
-      ASSERT_EQ(outcome, "") << "case " << k;
+      ASSERT_EQ(Decode(bad).problem, "") << "case " << k;
     }
   }
+}
+
+// A progressive JPEG whose last scan comes `count` times.
+std::string ManyScans(int count) {
+  const std::string file = Jpeg(JpegFlavour::kProgressive, 3);
+  const std::size_t last = file.rfind("\xFF\xDA"), end = file.size() - 2;  // EOI
+  std::string many = file.substr(0, last);
+  for (int i = 0; i < count; ++i) many += file.substr(last, end - last);
+  return many + file.substr(end);
 }
 
 TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
@@ -170,16 +203,16 @@ TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
        "does not end"},
       {"XPM whose last string does not end", xpmHead + "\"..", "does not end"},
       {"GIF cut before its LZW code size", gif.substr(0, 791), ""},
+      // Each scan costs a pass over the picture; libjpeg would read them all.
+      {"progressive JPEG with 600 scans", ManyScans(600), "more than 500 scans"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(more), std::end(more));
-  ScopedTempDir dir;
   for (const Case& c : all) {
     SCOPED_TRACE(c.what);
-    WriteFile(dir / "case.gif", c.bytes);
     wxImage image;
     std::string reason;
-    EXPECT_FALSE(DecodeImageFile(dir / "case.gif", &image, &reason));
+    EXPECT_FALSE(DecodeImageBytes(Bytes(c.bytes.begin(), c.bytes.end()), &image, &reason));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
 }
@@ -216,7 +249,10 @@ TEST(DamagedImages, AConversionWithADamagedFileFailsNamingItOrWritesAWholeMovie)
       SCOPED_TRACE(std::string(f.suffix) + (cut ? " cut" : " overwritten"));
       FaultSandbox box;
       std::string good;
-      for (int i = 0; i < 3; ++i) good = GoodFile(f, box / ("f" + std::to_string(i) + f.suffix), i);
+      for (int i = 0; i < 3; ++i) {
+        good = f.make(i);
+        WriteFile(box / ("f" + std::to_string(i) + f.suffix), good);
+      }
       const std::string damaged = box / (std::string("f1") + f.suffix);
       std::string bad = good;
       if (cut)

@@ -1,15 +1,19 @@
 // The size check that runs before any decoder: the declared size of files the
 // toolkit writes is read back exactly and passes, sides beyond 65535 are
 // refused, and a small file declaring a huge picture (a decompression bomb) is
-// refused before its pixels are allocated.
+// refused before its pixels are allocated, as is a picture too large for
+// memory, whatever its coding.
 
 #include "frames/image_header.h"
 
 #include <gtest/gtest.h>
+#include <wx/mstream.h>
 
 #include "frames/image_decode.h"
 #include "support/fault_checks.h"
 #include "support/image_bytes.h"
+#include "support/jpeg_fixtures.h"
+#include "support/stderr_capture.h"
 
 namespace ovix::test {
 namespace {
@@ -131,6 +135,104 @@ TEST(ImageHeader, RefusesSmallFilesDeclaringHugePictures) {
           << reason;
       EXPECT_NE(reason.find("decompression bomb"), std::string::npos) << reason;
     }
+  }
+}
+
+std::string CheckWithin(const std::string& file, std::uint64_t memoryLimit) {
+  std::string reason;
+  const Data d = AsData(file);
+  return CheckDeclaredSize(d.data(), d.size(), memoryLimit, &reason) ? "" : reason;
+}
+
+// DeclaringFile's JPEG with another frame header type in place of SOF0.
+std::string JpegDeclaring(std::uint8_t frame, std::uint32_t w, std::uint32_t h, std::size_t data) {
+  std::string file = DeclaringFile(Format::kJpeg, w, h, data);
+  file[3] = static_cast<char>(frame);
+  return file;
+}
+
+TEST(ImageHeader, BoundsArithmeticAndProgressiveJpegByMemoryAlone) {
+  // Their data have no least size per block, so a few bytes may code a
+  // large blank picture: only memory bounds them. 3000 x 3000 takes 35 MiB.
+  constexpr std::uint64_t kLimit = 1ull << 30;
+  struct Case {
+    const char* what;
+    std::uint8_t frame;
+    std::uint32_t side;
+    const char* reason;  // "" when it passes
+  };
+  const Case cases[] = {
+      {"arithmetic 3000", 0xC9, 3000, ""},
+      {"progressive 3000", 0xC2, 3000, ""},
+      {"progressive arithmetic 3000", 0xCA, 3000, ""},
+      {"arithmetic 65535", 0xC9, 65535, "16384 MiB once decoded, more than the 1024 MiB"},
+      {"progressive 20000", 0xC2, 20000, "1526 MiB once decoded"},
+      // Sequential Huffman coding spends a bit on every block at least.
+      {"baseline 3000", 0xC0, 3000, "more than its 1023 bytes of image data can hold"},
+      {"extended sequential 3000", 0xC1, 3000, "bytes of image data can hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string reason = CheckWithin(JpegDeclaring(c.frame, c.side, c.side, 1000), kLimit);
+    if (*c.reason == '\0') {
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+      EXPECT_NE(reason.find("decompression bomb"), std::string::npos) << reason;
+    }
+  }
+  // The real file: 3000 x 3000 arithmetic-coded in a few hundred bytes.
+  InitToolkitOnce();
+  EXPECT_EQ(CheckWithin(BlankArithmeticJpeg(3000, 3000), kLimit), "");
+}
+
+TEST(ImageHeader, BoundsEveryFormatByMemory) {
+  // 1000 x 1000 takes 3.8 MiB at 4 bytes a pixel; the data could hold it.
+  for (const Format f : kSeven) {
+    SCOPED_TRACE(Suffix(f));
+    const std::string file = DeclaringFile(f, 1000, 1000, 3000000);
+    // (DeclaringFile's GIF data draw no pixel: damage, found after the size.)
+    if (f != Format::kGif) {
+      EXPECT_EQ(CheckWithin(file, 4ull << 20), "");
+    }
+    const std::string reason = CheckWithin(file, 3ull << 20);
+    EXPECT_NE(reason.find("declares 1000 x 1000 pixels, 4 MiB once decoded, more than the 3 MiB"),
+              std::string::npos)
+        << reason;
+  }
+  // The machine's own bound: a share of its memory.
+  EXPECT_GE(DecodeMemoryLimit(), 64ull << 20);
+}
+
+TEST(ImageHeader, ReadsTheJpegFrameHeaderThatLibjpegReads) {
+  // Between markers libjpeg skips stray bytes (with a warning), fill bytes,
+  // stuffed zeros and markers without a length; each file here is one the
+  // toolkit reads, and the size read is the size it decodes.
+  InitToolkitOnce();
+  const std::string good = JpegFixture(DrawFrame(123, 45, 1), JpegFlavour::kBaseline);
+  ASSERT_EQ(good.substr(2, 2), "\xFF\xE0");  // APP0 after SOI, 18 bytes long
+  const std::pair<const char*, std::string> inserts[] = {
+      {"stray bytes", "\x12\x34"},
+      {"fill bytes", "\xFF\xFF\xFF"},
+      {"a restart marker", "\xFF\xD0"},
+      {"a stuffed zero among stray bytes", std::string("\x01\xFF\x00\x02", 4)},
+  };
+  for (const auto& [what, insert] : inserts) {
+    SCOPED_TRACE(what);
+    std::string file = good;
+    file.insert(20, insert);
+    DeclaredSize declared;
+    const Data d = AsData(file);
+    ASSERT_TRUE(ReadDeclaredSize(d.data(), d.size(), &declared));
+    EXPECT_EQ(declared.width, 123u);
+    EXPECT_EQ(declared.height, 45u);
+    EXPECT_EQ(Check(file), "");
+    wxImage theirs;
+    wxMemoryInputStream stream(file.data(), file.size());
+    StderrCapture warnings;  // the toolkit's handler prints libjpeg's
+    ASSERT_TRUE(theirs.LoadFile(stream, wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(theirs.GetWidth(), 123);
+    EXPECT_EQ(theirs.GetHeight(), 45);
   }
 }
 

@@ -1,14 +1,19 @@
 // Decoding the image files: by content, whatever the name says, each format
-// back to the picture that was drawn; and failures with the decoder's reason.
+// back to the picture that was drawn; JPEG at a reduced scale for thumbnails;
+// and failures with the decoder's reason alone.
 
 #include "frames/image_decode.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/mstream.h>
 
+#include <regex>
 #include <string>
 
+#include "frames/image_header.h"
 #include "support/fixtures.h"
+#include "support/jpeg_fixtures.h"
 
 namespace ovix::test {
 namespace {
@@ -19,7 +24,7 @@ constexpr int kHeight = 30;
 struct FormatCase {
   const char* name;  // the file's name; its suffix need not match its content
   wxBitmapType type;
-  double loss;       // mean difference per channel the format may cost
+  double loss;  // mean difference per channel the format may cost
 };
 
 const FormatCase kFormats[] = {
@@ -107,6 +112,111 @@ TEST(DecodeImageFile, FailsWithTheDecodersReason) {
     EXPECT_FALSE(reason.empty()) << c.name << " fails without a reason";
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
   }
+}
+
+Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::string ToolkitPng(const wxImage& image) {
+  wxMemoryOutputStream stream;
+  EXPECT_TRUE(image.SaveFile(stream, wxBITMAP_TYPE_PNG));
+  std::string bytes(stream.GetLength(), '\0');
+  stream.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+TEST(DecodeImageBytes, ReasonsHoldTheDecodersWordsAlone) {
+  // No time stamp and no level ("Error: ", "Warning: ") from the log.
+  InitToolkitOnce();
+  std::string png = ToolkitPng(DrawFrame(kWidth, kHeight, 2));
+  png[12] ^= 0x55;  // the type of the IHDR chunk: "IHDR" becomes "\x1CHDR"
+  std::string jpeg = JpegFixture(DrawFrame(kWidth, kHeight, 2), JpegFlavour::kBaseline);
+  jpeg.resize(jpeg.size() - 40);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // libpng's words, then the toolkit's PNG handler's; not the toolkit's
+      // closing "Unknown image data format." either.
+      {"PNG", png,
+       "[1C]HDR: invalid chunk type; "
+       "Couldn't load a PNG image - file is corrupted or not enough memory."},
+      {"JPEG", jpeg, "Premature end of JPEG file"},
+  };
+  const std::regex logDecoration("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]|Error: |Warning: ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wxImage image;
+    std::string reason;
+    ASSERT_FALSE(DecodeImageBytes(AsBytes(c.bytes), &image, &reason));
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_FALSE(std::regex_search(reason, logDecoration)) << reason;
+  }
+}
+
+TEST(DecodeImageBytesAtLeast, DecodesAJpegAtTheSmallestScaleThatIsLargeEnough) {
+  InitToolkitOnce();
+  struct Case {
+    int width, height;
+    unsigned minWidth, minHeight;
+    int expectedWidth, expectedHeight;  // at n/8, each side rounded up
+    JpegFlavour flavour;
+  };
+  const Case cases[] = {
+      {800, 800, 100, 100, 100, 100, JpegFlavour::kBaseline},  // 1/8
+      {800, 600, 100, 100, 200, 150, JpegFlavour::kBaseline},  // 1/8 would be 75 high
+      {801, 600, 100, 100, 201, 150, JpegFlavour::kBaseline},  // 1602 / 8 rounded up
+      {300, 200, 100, 100, 150, 100, JpegFlavour::kBaseline},  // 4/8: 3/8 is 75 high
+      {640, 480, 0, 0, 80, 60, JpegFlavour::kBaseline},        // the smallest there is
+      {640, 480, 640, 480, 640, 480, JpegFlavour::kBaseline},  // full size
+      {50, 40, 100, 100, 50, 40, JpegFlavour::kBaseline},      // smaller than asked: as it is
+      {400, 400, 100, 100, 100, 100, JpegFlavour::kProgressive},
+      {400, 400, 100, 100, 100, 100, JpegFlavour::kCmyk},
+      {400, 400, 100, 100, 100, 100, JpegFlavour::kArithmetic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " +
+                 FlavourName(c.flavour) + " at least " + std::to_string(c.minWidth) + " x " +
+                 std::to_string(c.minHeight));
+    const std::string file = JpegFixture(DrawFrame(c.width, c.height, 7), c.flavour);
+    wxImage scaled, full;
+    std::string reason;
+    ASSERT_TRUE(DecodeImageBytesAtLeast(AsBytes(file), c.minWidth, c.minHeight, &scaled, &reason))
+        << reason;
+    EXPECT_EQ(scaled.GetWidth(), c.expectedWidth);
+    EXPECT_EQ(scaled.GetHeight(), c.expectedHeight);
+    // The same picture as the full one shrunk.
+    ASSERT_TRUE(DecodeImageBytes(AsBytes(file), &full, &reason)) << reason;
+    const wxImage shrunk =
+        full.Scale(c.expectedWidth, c.expectedHeight, wxIMAGE_QUALITY_BOX_AVERAGE);
+    EXPECT_LT(MeanDifference(scaled, shrunk), 4.0);
+  }
+}
+
+TEST(DecodeImageBytesAtLeast, DecodesOtherFormatsAtFullSize) {
+  InitToolkitOnce();
+  const wxImage drawn = DrawFrame(300, 200, 3);
+  wxImage image;
+  std::string reason;
+  ASSERT_TRUE(DecodeImageBytesAtLeast(AsBytes(ToolkitPng(drawn)), 100, 100, &image, &reason))
+      << reason;
+  EXPECT_EQ(MeanDifference(image, drawn), 0.0);
+}
+
+TEST(DecodeImageBytes, ASmallFileOfALargeBlankPictureDecodes) {
+  // Arithmetic coding codes 3000 x 3000 blank pixels in a few hundred bytes;
+  // the decoder reads them in memory bounded by the picture.
+  InitToolkitOnce();
+  const std::string file = BlankArithmeticJpeg(3000, 3000);
+  EXPECT_LT(file.size(), 1000u);
+  wxImage image;
+  std::string reason;
+  ASSERT_TRUE(DecodeImageBytes(AsBytes(file), &image, &reason)) << reason;
+  ASSERT_EQ(image.GetWidth(), 3000);
+  ASSERT_EQ(image.GetHeight(), 3000);
+  for (const auto& [x, y] : {std::pair{0, 0}, {2999, 2999}, {1500, 700}})
+    EXPECT_EQ(image.GetRed(x, y), 128) << x << ", " << y;
 }
 
 }  // namespace

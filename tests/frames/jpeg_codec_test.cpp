@@ -1,19 +1,22 @@
-// The frames are encoded and JPEG inputs decoded with libjpeg-turbo's own API
-// instead of the toolkit's JPEG handler. That is only right while the bytes
-// and pixels are the ones the toolkit would have produced.
+// Frames are encoded and JPEG files decoded through libjpeg's own API rather
+// than the toolkit's JPEG handler. That is only right while the bytes and the
+// pixels are the ones the toolkit's handler gives, whatever the environment
+// says, and while the library prints nothing.
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
+#include <wx/mstream.h>
 
 #include <cstdlib>
 #include <string>
-
-#include <turbojpeg.h>
-
-#include <wx/mstream.h>
+#include <utility>
+#include <vector>
 
 #include "frames/image_decode.h"
 #include "frames/jpeg_encode.h"
 #include "support/fixtures.h"
+#include "support/jpeg_fixtures.h"
+#include "support/stderr_capture.h"
 
 namespace ovix::test {
 namespace {
@@ -44,6 +47,33 @@ std::string ToolkitJpeg(const wxImage& image) {
   return bytes;
 }
 
+std::string Encoded(const wxImage& image) {
+  Bytes ours;
+  std::string err;
+  EXPECT_TRUE(EncodeJpeg(image, &ours, &err)) << err;
+  return std::string(ours.begin(), ours.end());
+}
+
+// Sets environment variables for the life of the object; they were unset before.
+class UnsetAfterwards {
+ public:
+  explicit UnsetAfterwards(std::vector<std::pair<const char*, const char*>> settings)
+      : m_settings(std::move(settings)) {
+    for (const auto& [name, value] : m_settings) {
+      EXPECT_EQ(std::getenv(name), nullptr) << name << " is set already";
+      setenv(name, value, 1);
+    }
+  }
+  ~UnsetAfterwards() {
+    for (const auto& setting : m_settings) unsetenv(setting.first);
+  }
+
+ private:
+  std::vector<std::pair<const char*, const char*>> m_settings;
+};
+
+Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
 struct Size {
   int width, height;
 };
@@ -57,19 +87,16 @@ TEST(JpegCodec, EncodingEqualsTheToolkitsHandlerAtQuality85) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     wxImage image = ShadedImage(size.width, size.height, static_cast<unsigned>(size.width));
     image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
-    Bytes ours;
-    std::string err;
-    ASSERT_TRUE(EncodeJpeg(image, &ours, &err)) << err;
+    const std::string ours = Encoded(image);
     const std::string theirs = ToolkitJpeg(image);
     ASSERT_GT(theirs.size(), 100u);
     EXPECT_EQ(ours.size(), theirs.size());
-    EXPECT_TRUE(std::string(ours.begin(), ours.end()) == theirs);
-    // JFIF header with the library's default density: 1:1, no unit.
+    EXPECT_TRUE(ours == theirs);
+    // SOI, then a JFIF 1.01 APP0 with the library's default density: 1:1, no unit.
     ASSERT_GT(ours.size(), 20u);
-    EXPECT_EQ(std::string(ours.begin() + 6, ours.begin() + 11), std::string("JFIF\0", 5));
-    EXPECT_EQ(ours[13], 0);  // density unit
-    EXPECT_EQ(ours[14], 0);
-    EXPECT_EQ(ours[15], 1);  // X density 1
+    EXPECT_EQ(
+        ours.substr(0, 20),
+        std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20));
   }
 }
 
@@ -81,61 +108,121 @@ TEST(JpegCodec, EncodingIgnoresAlphaAsTheToolkitDoes) {
   image.InitAlpha();
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 48; ++x) image.SetAlpha(x, y, static_cast<unsigned char>(x * 5));
-  Bytes ours;
-  std::string err;
-  ASSERT_TRUE(EncodeJpeg(image, &ours, &err)) << err;
-  EXPECT_TRUE(std::string(ours.begin(), ours.end()) == opaque);
+  EXPECT_TRUE(Encoded(image) == opaque);
 }
 
-TEST(JpegCodec, DecodingMatchesTheToolkitsHandler) {
+TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
   InitToolkitOnce();
-  ScopedTempDir dir;
-  // Inputs as cameras and editors write them: several qualities and sizes,
-  // chroma at half resolution (4:2:0, as the toolkit writes) and at full
-  // resolution (4:4:4, written here with TurboJPEG).
+  wxImage image = ShadedImage(257, 131, 5);
+  image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
+  const std::string plain = Encoded(image);
+  const std::string progressive = JpegFixture(image, JpegFlavour::kProgressive);
+  const auto turboJpeg = [&] {
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(
+        tjCompress2(encoder, image.GetData(), image.GetWidth(), 0, image.GetHeight(), TJPF_RGB,
+                    &jpeg, &size, TJSAMP_420, kFrameJpegQuality, TJFLAG_ACCURATEDCT),
+        0);
+    std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    return bytes;
+  };
+  ASSERT_TRUE(turboJpeg() == plain);
+  // Each of TurboJPEG's settings alone.
+  using Setting = std::pair<const char*, const char*>;
+  const std::vector<Setting> settings = {
+      {"TJ_ARITHMETIC", "1"}, {"TJ_OPTIMIZE", "1"}, {"TJ_PROGRESSIVE", "1"}, {"TJ_RESTART", "1"}};
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(std::string(setting.first) + "=" + setting.second);
+    UnsetAfterwards set({setting});
+    // The variable does reach the library: TurboJPEG's output changes.
+    EXPECT_FALSE(turboJpeg() == plain);
+    EXPECT_TRUE(Encoded(image) == plain);
+  }
+  // All at once, and libjpeg's own memory setting.
+  std::vector<Setting> all = settings;
+  all.push_back({"JPEGMEM", "1"});
+  UnsetAfterwards allSet(all);
+  EXPECT_TRUE(Encoded(image) == plain);
+  // libjpeg would keep a progressive picture's coefficients in 1000 bytes.
+  wxImage decoded;
+  std::string reason;
+  EXPECT_TRUE(DecodeImageBytes(AsBytes(progressive), &decoded, &reason)) << reason;
+}
+
+// The largest difference of any channel of any pixel.
+int WorstDifference(const wxImage& a, const wxImage& b) {
+  const std::size_t n = static_cast<std::size_t>(a.GetWidth()) * a.GetHeight() * 3;
+  int worst = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    worst = std::max(worst, std::abs(int(a.GetData()[i]) - int(b.GetData()[i])));
+  return worst;
+}
+
+TEST(JpegCodec, DecodingEqualsTheToolkitsHandlerForEveryKindOfJpeg) {
+  // Every colour space and coding the toolkit's handler reads, at several
+  // qualities and sizes; pixel for pixel the toolkit's result.
+  InitToolkitOnce();
   struct Input {
-    const char* name;
+    JpegFlavour flavour;
     int quality;
     Size size;
-    bool fullChroma;
   };
-  const Input inputs[] = {{"q95.jpg", 95, {64, 48}, false},
-                          {"q60.jpg", 60, {33, 17}, false},
-                          {"q90.jpg", 90, {320, 240}, false},
-                          {"q92-444.jpg", 92, {75, 50}, true}};
+  std::vector<Input> inputs = {{JpegFlavour::kBaseline, 95, {64, 48}},
+                               {JpegFlavour::kBaseline, 60, {33, 17}},
+                               {JpegFlavour::kBaseline, 90, {320, 240}}};
+  for (const JpegFlavour flavour : kJpegFlavours) inputs.push_back({flavour, 92, {75, 50}});
   for (const Input& input : inputs) {
-    SCOPED_TRACE(input.name);
-    wxImage source = ShadedImage(input.size.width, input.size.height, 3);
-    source.SetOption(wxIMAGE_OPTION_QUALITY, input.quality);
-    const std::string path = dir / input.name;
-    if (input.fullChroma) {
-      tjhandle encoder = tjInitCompress();
-      unsigned char* jpeg = nullptr;
-      unsigned long size = 0;
-      ASSERT_EQ(tjCompress2(encoder, source.GetData(), input.size.width, 0, input.size.height,
-                            TJPF_RGB, &jpeg, &size, TJSAMP_444, input.quality, TJFLAG_ACCURATEDCT),
-                0);
-      WriteFile(path, std::string(reinterpret_cast<const char*>(jpeg), size));
-      tjFree(jpeg);
-      tjDestroy(encoder);
-    } else {
-      ASSERT_TRUE(source.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_JPEG));
+    SCOPED_TRACE(std::string(FlavourName(input.flavour)) + " at " + std::to_string(input.quality));
+    const wxImage source = ShadedImage(input.size.width, input.size.height, 3);
+    const std::string file = JpegFixture(source, input.flavour, input.quality);
+    wxImage theirs;
+    wxMemoryInputStream stream(file.data(), file.size());
+    StderrCapture toolkitPrinted;
+    ASSERT_TRUE(theirs.LoadFile(stream, wxBITMAP_TYPE_JPEG));
+    // The toolkit's handler prints libjpeg's warnings: the stray bytes are there.
+    const std::string toolkitText = toolkitPrinted.Text();
+    if (input.flavour == JpegFlavour::kStrayBytes) {
+      EXPECT_NE(toolkitText.find("2 extraneous bytes"), std::string::npos) << toolkitText;
     }
 
+    StderrCapture printed;
     wxImage ours;
     std::string reason;
-    ASSERT_TRUE(DecodeImageFile(path, &ours, &reason)) << reason;
-    wxImage theirs;
-    ASSERT_TRUE(theirs.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_JPEG));
-    ASSERT_EQ(ours.GetWidth(), theirs.GetWidth());
-    ASSERT_EQ(ours.GetHeight(), theirs.GetHeight());
-    const std::size_t n = static_cast<std::size_t>(ours.GetWidth()) * ours.GetHeight() * 3;
-    int worst = 0;
-    for (std::size_t i = 0; i < n; ++i)
-      worst = std::max(worst, std::abs(int(ours.GetData()[i]) - int(theirs.GetData()[i])));
-    EXPECT_LE(worst, 1);
-    // And both are the picture that was saved, within JPEG loss.
-    EXPECT_LT(MeanDifference(ours, source), input.quality >= 90 ? 6.0 : 10.0);
+    ASSERT_TRUE(DecodeImageBytes(AsBytes(file), &ours, &reason)) << reason;
+    EXPECT_EQ(printed.Text(), "");
+    ASSERT_EQ(ours.GetWidth(), input.size.width);
+    ASSERT_EQ(ours.GetHeight(), input.size.height);
+    EXPECT_EQ(WorstDifference(ours, theirs), 0);
+    // And it is the picture that was saved, within JPEG loss. CMYK and YCCK
+    // hold K = 160 on the left half, which darkens it to 160/255.
+    wxImage expected = source.Copy();
+    if (input.flavour == JpegFlavour::kCmyk || input.flavour == JpegFlavour::kYcck)
+      for (int y = 0; y < expected.GetHeight(); ++y)
+        for (int x = 0; x < expected.GetWidth() / 2; ++x)
+          expected.SetRGB(x, y, expected.GetRed(x, y) * 160 / 255,
+                          expected.GetGreen(x, y) * 160 / 255, expected.GetBlue(x, y) * 160 / 255);
+    if (input.flavour == JpegFlavour::kGrey) expected = expected.ConvertToGreyscale(0.3, 0.6, 0.1);
+    EXPECT_LT(MeanDifference(ours, expected), input.quality >= 90 ? 6.0 : 10.0);
+  }
+}
+
+TEST(JpegCodec, DataThatEndEarlyAreRefusedInEveryCoding) {
+  // The toolkit would show the rest of the picture grey.
+  InitToolkitOnce();
+  const wxImage source = ShadedImage(96, 64, 4);
+  for (const JpegFlavour flavour : kJpegFlavours) {
+    SCOPED_TRACE(FlavourName(flavour));
+    const std::string whole = JpegFixture(source, flavour);
+    StderrCapture printed;
+    wxImage image;
+    std::string reason;
+    EXPECT_FALSE(DecodeImageBytes(AsBytes(whole.substr(0, whole.size() * 3 / 4)), &image, &reason));
+    EXPECT_EQ(reason, "Premature end of JPEG file");
+    EXPECT_EQ(printed.Text(), "");
   }
 }
 
