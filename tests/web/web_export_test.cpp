@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "readers/object_fixtures.h"
-#include "support/atom_reader.h"
+#include "support/written_movie.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "web/text_escape.h"
@@ -51,8 +51,8 @@ TEST_F(WebExport, CopiesJpegFramesByteForByte) {
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
   EXPECT_EQ(ListDir(m_dir / "site"), (std::vector<std::string>{"frames", "index.html"}));
 
-  const AtomReader file(ReadFile(movie));
-  const std::vector<SampleRange> samples = file.Samples(3);  // the image track
+  const WrittenMovie file(ReadFile(movie));
+  const std::vector<FrameSample> samples = file.Samples(3);  // the image track
   ASSERT_EQ(samples.size(), 8u);
   ASSERT_EQ(ListDir(m_dir / "site/frames").size(), 8u);
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -111,7 +111,7 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string movie = OvixMovie();
   const std::string stsd = ReadFile(movie);
-  const AtomReader atoms(stsd);
+  const WrittenMovie atoms(stsd);
   const std::uint64_t format = atoms.Get("moov/trak[3]/mdia/minf/stbl/stsd").offset + 20;
 
   WriteFile(m_dir / "cut.mov", stsd.substr(0, stsd.size() - 500));
