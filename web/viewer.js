@@ -200,7 +200,6 @@
       ctx.imageSmoothingQuality = "high";
       ctx.clearRect(0, 0, bw, bh);
       ctx.drawImage(img, (bw - w) / 2 + s.x * dpr, (bh - h) / 2 + s.y * dpr, w, h);
-      root.dataset.shown = name;
     }
     var text = "column " + (s.column + 1) + " of " + C + ", row " + (s.row + 1) + " of " + R;
     if (text !== said) where.textContent = said = text;

@@ -204,7 +204,8 @@ describe("ovix movie", () => {
     await t.waitLoaded(page, 72);
     await page.click("#ovix .full");
     await page.waitForFunction(() => document.fullscreenElement === document.getElementById("ovix"));
-    assert.equal(await page.$eval("#ovix .full", (b) => b.textContent), "Exit full screen");
+    // The button's text follows the fullscreenchange event, which comes a little later.
+    await page.waitForFunction(() => document.querySelector("#ovix .full").textContent === "Exit full screen");
     await page.waitForFunction(() => document.querySelector("#ovix canvas").width > 320);
     const stage = await page.$eval("#ovix .stage", (e) => [e.clientWidth, e.clientHeight > 400]);
     assert.deepEqual(stage, [800, true]);
