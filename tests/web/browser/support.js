@@ -97,23 +97,22 @@ async function assertShows(page, frames, index, label) {
 }
 
 // A static server for `root` on 127.0.0.1 that records each path asked for;
-// `delay(path)` gives milliseconds to hold a reply back.
-async function serve(root, delay = () => 0) {
+// `hold(path)` may give a promise that the reply waits for.
+async function serve(root, hold = () => null) {
   const requests = [];
-  const server = http.createServer((req, res) => {
+  const types = { ".html": "text/html; charset=utf-8", ".jpg": "image/jpeg" };
+  const server = http.createServer(async (req, res) => {
     const url = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
     requests.push(url);
+    await hold(url);
     const file = path.join(root, path.normalize(url));
-    const types = { ".html": "text/html; charset=utf-8", ".jpg": "image/jpeg" };
-    setTimeout(() => {
-      if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-        res.writeHead(url === "/" ? 301 : 404, url === "/" ? { Location: "/index.html" } : {});
-        res.end();
-        return;
-      }
-      res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-      fs.createReadStream(file).pipe(res);
-    }, delay(url));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const base = `http://127.0.0.1:${server.address().port}`;

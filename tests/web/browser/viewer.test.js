@@ -158,19 +158,24 @@ describe("ovix movie", () => {
     const box = await (await page.$("#ovix canvas")).boundingBox();
     const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
     const x = box.x + 40, y = box.y + box.height / 2;
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    for (let i = 1; i <= 4; i++) {
-      await page.mouse.move(x + i * perColumn * 0.5, y);
-      await new Promise((r) => setTimeout(r, 16));
-    }
-    await page.mouse.up();
-    const atRelease = 24 - 2;  // two columns dragged, reversed
+    // Events stamped 16 ms apart, however busy the machine: the release
+    // velocity is exactly half a column per 16 ms.
+    const cdp = await page.createCDPSession();
+    const start = Date.now() / 1000;
+    const mouse = (type, i, dx) => cdp.send("Input.dispatchMouseEvent", {
+      type, x: x + dx, y, button: "left", buttons: type === "mouseReleased" ? 0 : 1,
+      clickCount: 1, timestamp: start + i * 0.016,
+    });
+    await mouse("mousePressed", 0, 0);
+    for (let i = 1; i <= 4; i++) await mouse("mouseMoved", i, i * perColumn * 0.5);
+    await mouse("mouseReleased", 5, 4 * perColumn * 0.5);
+    // Two columns dragged (reversed: to column 22), then about 0.28 pixels a
+    // millisecond fading over 200 ms: some 55 pixels, three columns more.
     await new Promise((r) => setTimeout(r, 1200));
     const seen = t.whichFrame(await t.shownPixels(page), s.frames);
     assert.equal(Math.floor(seen.index / 24), 1, "stays in its row");
     const column = seen.index % 24;
-    assert.ok(column < atRelease && column > atRelease - 12, `turned on to column ${column}`);
+    assert.ok(column >= 17 && column <= 20, `turned on to column ${column}, not 19 or so`);
     await page.close();
   });
 
@@ -252,11 +257,15 @@ describe("ovix movie", () => {
 
   test("from a local web server: the start view first, then the others nearest first", async () => {
     const start = s.settings.frames[view(s, 1, 0)];
-    const server = await t.serve(s.outDir, (p) => (p === "/" + start || p === "/index.html" ? 0 : 400));
+    // Every frame but the start view waits until the test has looked.
+    let release;
+    const gate = new Promise((resolve) => { release = resolve; });
+    const server = await t.serve(s.outDir, (p) => (p === "/" + start || p === "/index.html" ? null : gate));
     const page = await t.openPage(browser, server.base + "/index.html", { waitUntil: "domcontentloaded" });
     await page.waitForFunction(() => document.getElementById("ovix").dataset.loaded === "1", { timeout: 10000 });
     await t.assertShows(page, s.frames, view(s, 1, 0), "start view before the rest");
     assert.equal(await page.$eval("#ovix progress", (p) => [p.hidden, p.value, p.max].join()), "false,1,72");
+    release();
     await t.waitLoaded(page, 72);
     assert.equal(await page.$eval("#ovix progress", (p) => p.hidden), true);
     const frames = server.requests.filter((p) => p.startsWith("/frames/"));
