@@ -26,37 +26,8 @@ build=build
 cmake --preset default >/dev/null
 cmake --build --preset default -j 6 --target ovix bench_floor render_dataset >/dev/null
 
-# name columns rows width height format
-render() {
-  local dir=$data/$1
-  [ -f "$dir/.complete" ] && return
-  rm -rf "$dir"
-  echo "rendering $1 ($2 x $3 views of $4 x $5, $6)" >&2
-  "$build/render_dataset" "$dir" "$2" "$3" "$4" "$5" "$6"
-  touch "$dir/.complete"
-}
-# The first 36 columns of a 72 x 5 set, linked: the same frames, half as many.
-subset() {
-  local dir=$data/$1
-  [ -f "$dir/.complete" ] && return
-  rm -rf "$dir" && mkdir -p "$dir"
-  for r in 0 1 2 3 4; do
-    for c in $(seq 0 35); do ln "$data/$2/view_${r}_${c}.$3" "$dir/"; done
-  done
-  touch "$dir/.complete"
-}
-mkdir -p "$data"
-for s in $sets; do
-  case $s in
-    jpg-1280) render jpg-1280 36 5 1280 960 jpg ;;
-    png-1280) render png-1280 36 5 1280 960 png ;;
-    jpg-1920) render jpg-1920 72 5 1920 1440 jpg ;;
-    png-1920) render png-1920 72 5 1920 1440 png ;;
-    jpg-1920-180) render jpg-1920 72 5 1920 1440 jpg && subset jpg-1920-180 jpg-1920 jpg ;;
-    png-1920-180) render png-1920 72 5 1920 1440 png && subset png-1920-180 png-1920 png ;;
-    *) echo "unknown data set $s" >&2; exit 2 ;;
-  esac
-done
+source bench/datasets.sh
+render_sets "$sets"
 
 # Runs "$@" once; prints "<wall seconds> <peak RSS KiB>".
 measure() {

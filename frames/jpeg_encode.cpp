@@ -114,9 +114,9 @@ bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err) {
   const int quality = image.HasOption(wxIMAGE_OPTION_QUALITY)
                           ? image.GetOptionInt(wxIMAGE_OPTION_QUALITY)
                           : kFrameJpegQuality;
-  // A first guess at the size that most frames fit in; the buffer doubles
-  // when they do not.
-  out->resize(static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() / 2 + 4096);
+  // A first guess at the size that most frames fit in (photographs at quality
+  // 85 take about a bit per pixel); the buffer doubles when they do not.
+  out->resize(static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() / 8 + 4096);
   JpegEncode e;
   e.destination.out = out;
   e.destination.outOfMemory = false;
@@ -125,6 +125,9 @@ bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err) {
     *err = std::string("JPEG encoding failed: ") + e.errors.message;
     return false;
   }
+  // Encoded frames wait in the workers' reorder window: they hold no more
+  // memory than their bytes.
+  if (out->capacity() > out->size() + out->size() / 4) out->shrink_to_fit();
   return true;
 }
 

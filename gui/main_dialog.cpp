@@ -13,7 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "gui/preview_page.h"
+#include "gui/thumbnail_view.h"
 
 namespace ovix {
 
@@ -111,7 +111,7 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m
   m_preview = new wxHtmlWindow(this, ID_HTMLWINDOW1, wxDefaultPosition, wxDefaultSize,
                                wxHW_SCROLLBAR_AUTO | wxSIMPLE_BORDER, "ID_HTMLWINDOW1");
   m_preview->SetMinSize(wxSize(480, 240));
-  RegisterFileUrlHandler();
+  m_thumbnails = std::make_unique<ThumbnailView>(m_preview);
   Add(contentGrid, m_preview, kExpandAll);
 
   auto* options = new wxBoxSizer(wxVERTICAL);
@@ -202,6 +202,12 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m
   m_imageCount = 0;
 }
 
+// The thumbnails' workers end before the preview pane goes.
 qtvrGUIDialog::~qtvrGUIDialog() = default;
+
+void qtvrGUIDialog::SetThumbnailOptions(ThumbnailStore::Options options) {
+  m_thumbnails.reset();
+  m_thumbnails = std::make_unique<ThumbnailView>(m_preview, std::move(options));
+}
 
 }  // namespace ovix

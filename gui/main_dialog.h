@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "collect/dir_walk.h"
-#include "gui/prompts.h"
 #include "convert/conversion.h"
+#include "frames/thumbnails.h"
+#include "gui/prompts.h"
 
 class wxButton;
 class wxCheckBox;
@@ -22,6 +24,8 @@ class wxStaticBox;
 class wxTextCtrl;
 
 namespace ovix {
+
+class ThumbnailView;
 
 /// The text of the help box, line by line.
 extern const char kHelpText[];
@@ -58,6 +62,10 @@ class qtvrGUIDialog : public wxDialog {
   /// dialog's own) and where its console lines go (standard output by default).
   void SetConversionOptions(const ConversionOptions& options) { m_options = options; }
   void SetConsole(std::FILE* out) { m_console = out; }
+  /// For tests: how the preview's thumbnails are made. Drops those made so far.
+  void SetThumbnailOptions(ThumbnailStore::Options options);
+  /// The preview's pictures.
+  const ThumbnailView& Thumbnails() const { return *m_thumbnails; }
 
   void OnBrowseClick(wxCommandEvent& event);
   void OnRowsChange(wxSpinEvent& event);
@@ -81,6 +89,7 @@ class qtvrGUIDialog : public wxDialog {
   wxStaticBox* m_helpBox = nullptr;
   wxTextCtrl* m_helpText = nullptr;
   wxButton* m_makeButton = nullptr;
+  std::unique_ptr<ThumbnailView> m_thumbnails;
 
   std::string m_directory;  // the chosen directory, as the file system names it
   PathList m_imagePaths;

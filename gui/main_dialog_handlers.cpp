@@ -15,7 +15,7 @@
 #include "convert/messages.h"
 #include "gui/main_dialog.h"
 #include "gui/make_progress.h"
-#include "gui/preview_page.h"
+#include "gui/thumbnail_view.h"
 
 namespace ovix {
 
@@ -54,14 +54,14 @@ void qtvrGUIDialog::OnBrowseClick(wxCommandEvent&) {
   m_rowsField->SetRange(1, shown);
   m_flipPan->SetValue(false);
   m_flipTilt->SetValue(false);
+  m_thumbnails->ShowImages(m_imagePaths);
   UpdatePreview();
 }
 
 void qtvrGUIDialog::UpdatePreview() {
   if (m_imageCount == 0) return;
-  const auto rows = static_cast<std::uint32_t>(m_rowsField->GetValue());
-  m_preview->SetPage(wxString::FromUTF8(
-      PreviewPage(m_imagePaths, rows, m_flipPan->GetValue(), m_flipTilt->GetValue())));
+  m_thumbnails->Lay(static_cast<std::uint32_t>(m_rowsField->GetValue()), m_flipPan->GetValue(),
+                    m_flipTilt->GetValue());
 }
 
 void qtvrGUIDialog::OnRowsChange(wxSpinEvent&) { UpdatePreview(); }

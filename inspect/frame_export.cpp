@@ -56,9 +56,11 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   const std::uint32_t frames = movie.FramesPerView();
   const double views = static_cast<double>(o.viewStateCount) * o.rows * o.columns * frames;
   if (views > 4.0 * static_cast<double>(movie.image.samples.size()) + 16) {
-    *err = source.path() + ": the matrix needs " +
-           std::to_string(static_cast<std::uint64_t>(views)) + " frames, but the image track has " +
-           std::to_string(movie.image.samples.size());
+    *err = source.path() + ": " + std::to_string(o.columns) + " columns x " +
+           std::to_string(o.rows) + " rows x " + std::to_string(o.viewStateCount) +
+           " view states x " + std::to_string(frames) +
+           " frames per view are far more views than the image track's " +
+           std::to_string(movie.image.samples.size()) + " frames";
     return false;
   }
   std::map<std::size_t, std::string> names;

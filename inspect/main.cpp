@@ -1,6 +1,8 @@
 // ovix-inspect: reads QuickTime VR object movies, shows what they hold and
 // says what is wrong with them.
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "inspect/inspect_run.h"
@@ -9,6 +11,11 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const int status =
       ovix::RunInspect(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  errno = 0;
   std::cout.flush();
-  return std::cout ? status : ovix::kInspectUnreadable;
+  if (std::cout) return status;
+  // A report that did not reach its reader is no report.
+  std::cerr << "ovix-inspect: cannot write the report"
+            << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+  return ovix::kInspectUnreadable;
 }

@@ -20,8 +20,6 @@ bool IsTopLevelAtom(FourCC type) {
 
 bool Printable(FourCC type) { return CodeName(type) == type.str(); }
 
-std::string Quoted(FourCC type) { return PrintableCode(type); }
-
 struct Walker {
   const ByteSource& source;
   Findings& findings;
@@ -32,6 +30,8 @@ struct Walker {
   // enters those that hold atoms.
   void Walk(std::uint64_t begin, std::uint64_t end, const std::string& parentPath,
             FourCC parentType, int depth, std::vector<FileAtom>* out) {
+    // What is found waits until all siblings are known: an atom's path
+    // counts the siblings of its type ("trak[2]") only when there are several.
     struct Deferred {
       std::size_t atom;
       bool problem;
@@ -106,12 +106,13 @@ struct Walker {
         break;
       }
       if (atom.size > left) {
-        deferred.push_back({index, true,
-                            "size " + std::to_string(atom.size) + " runs past the end of " +
-                                (top ? std::string("the file: the file is cut short, ") +
-                                           std::to_string(left) + " of its bytes are there"
-                                     : "its parent " + Quoted(parentType) + ", which holds " +
-                                           std::to_string(left) + " more bytes")});
+        deferred.push_back(
+            {index, true,
+             "size " + std::to_string(atom.size) + " runs past the end of " +
+                 (top ? std::string("the file: the file is cut short, ") + std::to_string(left) +
+                            " of its bytes are there"
+                      : "its parent " + PrintableCode(parentType) + ", which holds " +
+                            std::to_string(left) + " more bytes")});
         atom.size = left;
         last = true;
       }

@@ -120,8 +120,8 @@ struct ObjectDescription {
   std::vector<Finding> problems;
   std::vector<Finding> notes;
 
-  /// Frames per view: the image track's samples divided among
-  /// columns x rows x view states. 1 unless the views are animated.
+  /// Frames per view: the samples that begin within the first view's
+  /// viewDuration, at least 1; more than 1 when the views are animated.
   std::uint32_t FramesPerView() const;
   /// The index into image.samples of frame `frame` of the view at `row`,
   /// `column` in view state `viewState` (0-based), or -1 when there is none.

@@ -95,7 +95,7 @@ bool OutputFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
     size -= static_cast<std::size_t>(n);
     at += static_cast<std::uint64_t>(n);
   }
-  if (offset == m_end) m_end = at;
+  if (at > m_end) m_end = at;
   if (m_end - m_writtenBack >= kWritebackStep) {
     // Only a hint: where it is refused, the flush in Commit does it all.
     sync_file_range(m_fd, static_cast<off_t>(m_writtenBack),

@@ -28,9 +28,9 @@ class OutputFile {
   /// The hidden name the file has while it is written, or "" while it has none.
   const std::string& temporaryPath() const { return m_temporaryPath; }
 
-  /// Writes `size` bytes at `offset`. Data written in increasing order is
-  /// sent to the disk behind the writer, so that Commit waits only for the
-  /// tail. False with a message naming the final file.
+  /// Writes `size` bytes at `offset`. Every few megabytes that the end of the
+  /// data moves on, they are sent to the disk behind the writer, so that
+  /// Commit waits only for the tail. False with a message naming the final file.
   bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size, std::string* err);
 
   /// Flushes the file to disk, closes it and renames it to its final name.
@@ -45,7 +45,7 @@ class OutputFile {
   std::string m_directory;  // with its trailing '/', or "" for the working directory
   std::string m_temporaryPath;
   std::uint64_t m_writtenBack = 0;  // bytes from offset 0 already sent to the disk
-  std::uint64_t m_end = 0;          // the end of the data written in order so far
+  std::uint64_t m_end = 0;          // the end of the data written so far
   bool m_committed = false;
 };
 

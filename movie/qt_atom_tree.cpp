@@ -11,6 +11,14 @@ constexpr std::size_t kAtomHeader = 20;
 constexpr int kMaxDepth = 16;
 constexpr std::size_t kMaxAtoms = 10000;
 
+// QT atoms of QuickTime VR that hold other atoms, whatever their child count says.
+bool IsParentAtom(FourCC type) {
+  static const FourCC kTypes[] = {"sean", "vrnp", "vrni", "imgp", "hspa"};
+  for (FourCC t : kTypes)
+    if (t == type) return true;
+  return false;
+}
+
 struct Walker {
   QtAtomTree& tree;
   Findings& findings;
@@ -54,7 +62,7 @@ struct Walker {
       }
       atom.dataBegin = pos + kAtomHeader;
       atom.dataSize = atom.size - kAtomHeader;
-      if (atom.childCount > 0) {
+      if (atom.childCount > 0 || (IsParentAtom(atom.type) && atom.dataSize > 0)) {
         if (depth + 1 >= kMaxDepth) {
           findings.Problem(atom.path, atom.offset,
                            "QT atoms nested too deep; the rest is not read");

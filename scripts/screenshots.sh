@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saves screenshots of the dialog into docs/screenshots/: empty, after a
-# Browse of the sample object, and with the help shown. Runs in a virtual
+# Browse of the sample object, the same with two damaged views, and with the
+# help shown. Runs in a virtual
 # display of its own unless one is given with --display-ready.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,10 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 build/render_sample "$work/object"
+# The sample with two views the conversion refuses: one emptied, one cut short.
+cp -r "$work/object" "$work/damaged"
+: >"$work/damaged/row0/view_0_2.png"
+head -c 300 "$work/object/row0/view_0_5.png" >"$work/damaged/row0/view_0_5.png"
 mkdir -p docs/screenshots
 
 # shot NAME STATE [DIR]: shows the dialog, waits for it to settle, saves it, closes it.
@@ -27,7 +32,7 @@ shot() {
   local pid=$!
   local id
   id=$(xdotool search --sync --onlyvisible --name '^ ovixGUI$' | head -n 1)
-  sleep 2  # the preview decodes its images after the window appears
+  sleep 2  # the thumbnails arrive after the window appears
   import -window "$id" "docs/screenshots/$name.png"
   build/tests/gui/close_window "$id"
   wait "$pid" || true  # the helper ends without a main loop, so its status says nothing
@@ -36,4 +41,5 @@ shot() {
 
 shot dialog-empty empty
 shot dialog-browsed browsed "$work/object"
+shot dialog-damaged browsed "$work/damaged"
 shot dialog-help help "$work/object"

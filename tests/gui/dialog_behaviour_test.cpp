@@ -68,13 +68,8 @@ class DialogBehaviour : public testing::Test {
   }
   void Make() { Click(Window(Dialog::ID_BUTTON2)); }
 
-  // The preview's images as files, in cell order.
-  std::vector<std::string> Urls(const std::vector<std::string>& paths,
-                                const std::vector<int>& order) {
-    std::vector<std::string> urls;
-    for (int i : order) urls.push_back(FileUrl(paths[i]));
-    return urls;
-  }
+  // The images whose pictures the pane opened since the last call, in cell order.
+  std::vector<int> Shown() { return ShownImages(opened.Take()); }
 
   ScriptedPrompts prompts;
   Dialog dialog{nullptr, wxID_ANY, prompts};
@@ -94,39 +89,39 @@ TEST_F(DialogBehaviour, BrowseShowsTheImagesInOneRowAndResetsTheFields) {
   EXPECT_EQ(Rows()->GetValue(), 1);
   EXPECT_EQ(Rows()->GetMin(), 1);
   EXPECT_EQ(Rows()->GetMax(), 6);
-  EXPECT_EQ(opened.Take(), Urls(paths, {0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(DialogBehaviour, PreviewFollowsRowsAndFlips) {
   ScopedTempDir dir;
-  const auto paths = MakeImages(dir, 6);
+  MakeImages(dir, 6);
   Browse(dir.path());
-  opened.Take();
+  Shown();
 
   SetSpin(Rows(), 2);
-  EXPECT_EQ(opened.Take(), Urls(paths, {0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   Tick(FlipPan(), true);
-  EXPECT_EQ(opened.Take(), Urls(paths, {2, 1, 0, 5, 4, 3}));
+  EXPECT_EQ(Shown(), (std::vector<int>{2, 1, 0, 5, 4, 3}));
   Tick(FlipPan(), false);
-  opened.Take();
+  Shown();
   Tick(FlipTilt(), true);
-  EXPECT_EQ(opened.Take(), Urls(paths, {3, 4, 5, 0, 1, 2}));
+  EXPECT_EQ(Shown(), (std::vector<int>{3, 4, 5, 0, 1, 2}));
   SetSpin(Rows(), 3);
-  EXPECT_EQ(opened.Take(), Urls(paths, {4, 5, 2, 3, 0, 1}));
+  EXPECT_EQ(Shown(), (std::vector<int>{4, 5, 2, 3, 0, 1}));
 
   SetSpin(Rows(), 4);  // does not divide 6
-  EXPECT_TRUE(opened.Take().empty());
+  EXPECT_TRUE(Shown().empty());
   EXPECT_NE(Preview()->ToText().Find("INVALID ROW COUNT"), wxNOT_FOUND);
   EXPECT_NE(Preview()->ToText().Find("PLEASE ENTER A VALID DIVIDER"), wxNOT_FOUND);
   Tick(FlipPan(), true);
-  EXPECT_TRUE(opened.Take().empty()) << "a flip keeps the invalid page";
+  EXPECT_TRUE(Shown().empty()) << "a flip keeps the invalid page";
   EXPECT_NE(Preview()->ToText().Find("INVALID ROW COUNT"), wxNOT_FOUND);
 }
 
 TEST_F(DialogBehaviour, BrowseResetsRowsAndFlipsWithoutFiringTheirHandlers) {
   ScopedTempDir first, second;
   MakeImages(first, 6);
-  const auto paths = MakeImages(second, 4);
+  MakeImages(second, 4);
   int rowEvents = 0, flipEvents = 0;
   dialog.Bind(wxEVT_SPINCTRL, [&](wxSpinEvent& e) {
     ++rowEvents;
@@ -143,7 +138,7 @@ TEST_F(DialogBehaviour, BrowseResetsRowsAndFlipsWithoutFiringTheirHandlers) {
   Tick(FlipTilt(), true);
   ASSERT_EQ(rowEvents, 1) << "the counters hear the user's changes";
   ASSERT_EQ(flipEvents, 2);
-  opened.Take();
+  Shown();
 
   Browse(second.path());
   EXPECT_EQ(rowEvents, 1) << "setting Rows from code sent an event";
@@ -153,7 +148,7 @@ TEST_F(DialogBehaviour, BrowseResetsRowsAndFlipsWithoutFiringTheirHandlers) {
   EXPECT_FALSE(FlipPan()->GetValue());
   EXPECT_FALSE(FlipTilt()->GetValue());
   EXPECT_EQ(Images()->GetValue(), 4);
-  EXPECT_EQ(opened.Take(), Urls(paths, {0, 1, 2, 3})) << "one new page, unflipped";
+  EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 2, 3})) << "one new page, unflipped";
 }
 
 TEST_F(DialogBehaviour, CancelledBrowseAfterAGoodOneChangesNothing) {
@@ -162,7 +157,7 @@ TEST_F(DialogBehaviour, CancelledBrowseAfterAGoodOneChangesNothing) {
   Browse(dir.path());
   SetSpin(Rows(), 2);
   Tick(FlipTilt(), true);
-  opened.Take();
+  Shown();
 
   Browse(std::nullopt);
   EXPECT_EQ(prompts.pickCount, 2);
@@ -172,7 +167,7 @@ TEST_F(DialogBehaviour, CancelledBrowseAfterAGoodOneChangesNothing) {
   EXPECT_EQ(Rows()->GetValue(), 2);
   EXPECT_EQ(Rows()->GetMax(), 6);
   EXPECT_TRUE(FlipTilt()->GetValue());
-  EXPECT_TRUE(opened.Take().empty()) << "the preview was not rebuilt";
+  EXPECT_TRUE(Shown().empty()) << "the preview was not rebuilt";
 
   Make();
   ASSERT_EQ(prompts.messages.size(), 1u);
@@ -187,7 +182,7 @@ TEST_F(DialogBehaviour, BrowseThatFindsNothingKeepsTheFieldsButMakeRefuses) {
   WriteFile(empty / "UPPER.PNG", "suffixes are matched in lower case");
   Browse(good.path());
   SetSpin(Rows(), 3);
-  opened.Take();
+  Shown();
 
   Browse(empty.path());
   ASSERT_EQ(prompts.messages.size(), 1u);
@@ -197,10 +192,10 @@ TEST_F(DialogBehaviour, BrowseThatFindsNothingKeepsTheFieldsButMakeRefuses) {
   EXPECT_EQ(dialog.ImageCount(), 0u);
   EXPECT_EQ(Images()->GetValue(), 6);
   EXPECT_EQ(Rows()->GetValue(), 3);
-  EXPECT_TRUE(opened.Take().empty());
+  EXPECT_TRUE(Shown().empty());
 
   SetSpin(Rows(), 2);
-  EXPECT_TRUE(opened.Take().empty()) << "without images the preview is left alone";
+  EXPECT_TRUE(Shown().empty()) << "without images the preview is left alone";
   Make();
   ASSERT_EQ(prompts.messages.size(), 2u);
   EXPECT_EQ(prompts.messages[1],

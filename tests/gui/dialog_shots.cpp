@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@ class ShotsApp : public wxApp {
     if (argc < 2) return false;
     const wxString state = argv[1];
     wxInitAllImageHandlers();
+    // The log's box would cover the dialog in the picture.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     ovix::test::ScriptedPrompts prompts;
     ovix::qtvrGUIDialog dialog(nullptr, wxID_ANY, prompts);
     if (state != "empty" && argc >= 3) {

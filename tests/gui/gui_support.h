@@ -4,10 +4,15 @@
 // preview pane opens.
 
 #include <wx/filesys.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/window.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+class wxHtmlWindow;
 
 namespace ovix::test {
 
@@ -22,9 +27,13 @@ void Click(wxWindow* window);
 void Tick(wxWindow* checkBox, bool ticked);
 void SetSpin(wxWindow* spinCtrl, int value);
 
-/// Records every "file:" location that the toolkit's file system is asked to
-/// open (the preview pane loads its images through it), while the object
-/// lives. The files are still opened as usual.
+/// Lets the toolkit handle events until `done` holds or `ms` milliseconds
+/// have passed; returns whether `done` held.
+bool SettleUntil(const std::function<bool()>& done, int ms);
+
+/// Records every location that the toolkit's file system is asked to open
+/// (the preview pane loads its pictures through it), while the object lives.
+/// The files are still opened as usual.
 class OpenedFiles {
  public:
   OpenedFiles();
@@ -37,6 +46,37 @@ class OpenedFiles {
 
  private:
   wxFileSystemHandler* m_handler;
+};
+
+/// The image index of each thumbnail location in `urls`, in order; -1 for
+/// any other location.
+std::vector<int> ShownImages(const std::vector<std::string>& urls);
+
+/// The preview's page as the pane draws it, whole, and the top left corner
+/// of each 100 x 100 picture on it, in page order.
+struct DrawnPage {
+  wxImage image;
+  std::vector<wxPoint> pictures;
+};
+DrawnPage DrawPage(wxHtmlWindow* pane);
+
+/// What a picture of a drawn page shows.
+enum class Picture { kImage, kRefused, kPending };
+/// The picture at `corner`, and in `colour` the colour of its background.
+Picture ReadPicture(const wxImage& page, wxPoint corner, wxColour* colour);
+
+/// Collects the warnings and errors logged on the main thread while it lives.
+class LogRecorder : public wxLog {
+ public:
+  LogRecorder();
+  ~LogRecorder() override;
+  std::vector<std::string> messages;
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+ private:
+  wxLog* m_previous;
 };
 
 }  // namespace ovix::test

@@ -11,6 +11,7 @@
 #include "movie/movie_reader.h"
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace ovix::test {
 
@@ -47,9 +48,10 @@ std::string FfmpegFrames(const std::string& input) {
 }
 
 // Writes the views with --frames and checks them against FFmpeg's decoding
-// of the movie: the same pixels, named in row-major order.
+// of the movie: the same pixels, named in row-major order. `tolerance` is the
+// mean difference per byte allowed where the two convert from YUV to RGB.
 void ExpectFramesRoundTrip(const std::string& movie, const std::vector<std::string>& names,
-                           const char* suffix) {
+                           const char* suffix, double tolerance = 0) {
   ScopedTempDir dir;
   const RunResult run = Inspect({"--frames", dir / "views", movie});
   ASSERT_LE(run.status, 1) << run.err;
@@ -65,8 +67,16 @@ void ExpectFramesRoundTrip(const std::string& movie, const std::vector<std::stri
     ours += FfmpegFrames(dir / "views/" + name);
   }
   const std::string theirs = FfmpegFrames(movie);
-  EXPECT_EQ(ours.size(), theirs.size());
-  EXPECT_TRUE(ours == theirs) << "the frames written differ from the frames FFmpeg decodes";
+  ASSERT_EQ(ours.size(), theirs.size());
+  if (tolerance == 0) {
+    EXPECT_TRUE(ours == theirs) << "the frames written differ from the frames FFmpeg decodes";
+    return;
+  }
+  double difference = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    difference +=
+        std::abs(static_cast<unsigned char>(ours[i]) - static_cast<unsigned char>(theirs[i]));
+  EXPECT_LE(difference / static_cast<double>(ours.size()), tolerance);
 }
 
 std::vector<std::string> MatrixNames(int columns, int rows, int frames = 1) {
@@ -177,6 +187,9 @@ struct Qtvr1Case {
   const char* name;
   Navg navg;
   std::string matrix, angles;
+  const char* codecArgs = "-c:v mjpeg -q:v 3";
+  const char* suffix = ".jpg";
+  double tolerance = 0;
 };
 
 void PrintTo(const Qtvr1Case& c, std::ostream* os) { *os << c.name; }
@@ -187,7 +200,7 @@ TEST_P(Qtvr1Movies, ReadTheirNavgAndTheirFrames) {
   OVIX_NEED_FFMPEG();
   const Qtvr1Case& c = GetParam();
   ScopedTempDir dir;
-  WriteQtvr1Movie(c.navg, 32, 24, dir / "old.mov");
+  WriteQtvr1Movie(c.navg, 32, 24, dir / "old.mov", c.codecArgs);
   const RunResult run = Inspect({dir / "old.mov"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(Line(run.out, "kind:"), "kind: QTVR 1.0 object movie");
@@ -195,8 +208,15 @@ TEST_P(Qtvr1Movies, ReadTheirNavgAndTheirFrames) {
   EXPECT_EQ(Line(run.out, "angles:"), c.angles);
   EXPECT_EQ(Line(run.out, "problems:"), "problems: 0") << run.out;
   ExpectFramesRoundTrip(dir / "old.mov", MatrixNames(c.navg.columns, c.navg.rows, c.navg.loopSize),
-                        ".jpg");
+                        c.suffix, c.tolerance);
 }
+
+const char* const kThreeByTwo =
+    "matrix: 3 columns x 2 rows, 1 view state (default 1, mouse down 1), 1 frame per view, view "
+    "duration 600";
+const char* const kDefaultAngles =
+    "angles: pan 0 to 360 (default 90), tilt 90 to -90 (default 0), field of view 50 to 50 "
+    "(default 50)";
 
 Navg Animated() {
   Navg n{2, 2};
@@ -211,17 +231,20 @@ Navg Animated() {
 INSTANTIATE_TEST_SUITE_P(
     Navg, Qtvr1Movies,
     ::testing::Values(
-        Qtvr1Case{"ThreeByTwo", Navg{3, 2},
-                  "matrix: 3 columns x 2 rows, 1 view state (default 1, mouse down 1), 1 frame per "
-                  "view, view duration 600",
-                  "angles: pan 0 to 360 (default 90), tilt 90 to -90 (default 0), field of view 50 "
-                  "to 50 (default 50)"},
+        Qtvr1Case{"ThreeByTwo", Navg{3, 2}, kThreeByTwo, kDefaultAngles},
         Qtvr1Case{
             "TwoFramesAView", Animated(),
             "matrix: 2 columns x 2 rows, 1 view state (default 1, mouse down 1), 2 frames per "
             "view, view duration 1200",
             "angles: pan -90 to 90 (default 0), tilt 90 to -90 (default 0), field of view 30.5 "
-            "to 30.5 (default 30.5)"}));
+            "to 30.5 (default 30.5)"},
+        // Codecs whose frames build on the ones before: only the key frames
+        // (every third here) decode alone, so the views are decoded in order.
+        Qtvr1Case{"AnimationCodec", Navg{3, 2}, kThreeByTwo, kDefaultAngles, "-c:v qtrle -g 3",
+                  ".png"},
+        Qtvr1Case{"Cinepak", Navg{3, 2}, kThreeByTwo, kDefaultAngles, "-c:v cinepak -g 3", ".png"},
+        Qtvr1Case{"SorensonVideo", Navg{3, 2}, kThreeByTwo, kDefaultAngles, "-c:v svq1 -g 3",
+                  ".png", 3.0}));
 
 }  // namespace
 }  // namespace ovix::test
@@ -491,6 +514,17 @@ TEST(CommandLine, EveryFileIsReportedAndTheWorstStatusWins) {
   EXPECT_NE(Inspect({dir / "notes.txt"}).out.find("kind: not a QuickTime file"), std::string::npos);
   EXPECT_NE(Inspect({dir / "missing.mov"}).err.find("No such file or directory"),
             std::string::npos);
+}
+
+TEST(CommandLine, AReportThatCannotBeWrittenIsAFailure) {
+  ScopedTempDir dir;
+  ProcessSpec spec;
+  spec.program = OVIX_INSPECT_BINARY;
+  spec.args = {WriteOvixMovie(dir, 1, 2)};
+  spec.stdoutPath = "/dev/full";
+  const ProcessResult run = RunOvixProcess(spec);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ovix-inspect: cannot write the report: No space left on device\n");
 }
 
 }  // namespace

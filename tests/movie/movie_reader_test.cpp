@@ -5,10 +5,14 @@
 
 #include "movie/movie_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "support/fixtures.h"
 
 namespace ovix::test {
 namespace {
@@ -170,7 +174,7 @@ std::string VideoEntry() {
   return U32(16 + v.size()) + "raw " + std::string(6, '\0') + U16(1) + v;
 }
 
-std::string VideoMovie(const Tables& t) {
+std::string MovieAtom(const Tables& t) {
   const std::string stbl =
       Box("stbl", FullBox("stsd", U32(1) + VideoEntry()) + FullBox("stts", t.stts) +
                       FullBox("stsc", t.stsc) + FullBox("stsz", t.stsz) +
@@ -182,10 +186,12 @@ std::string VideoMovie(const Tables& t) {
               Box("minf", stbl));
   const std::string trak =
       Box("trak", FullBox("tkhd", U32(0) + U32(0) + U32(1) + std::string(68, '\0')) + mdia);
-  const std::string moov =
-      Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) +
-                      trak + (t.userData.empty() ? "" : Box("udta", t.userData)));
-  return kFtyp + Box("mdat", std::string(t.payload, 'p')) + moov;
+  return Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) +
+                         trak + (t.userData.empty() ? "" : Box("udta", t.userData)));
+}
+
+std::string VideoMovie(const Tables& t) {
+  return kFtyp + Box("mdat", std::string(t.payload, 'p')) + MovieAtom(t);
 }
 
 constexpr std::uint64_t kPayload = 28;
@@ -243,6 +249,38 @@ TEST(SampleTables, OneSizeForAllAnd64BitChunkOffsets) {
   EXPECT_EQ(d.image.samples[3].offset, kPayload + 200);
   EXPECT_EQ(d.image.samples[5].offset, kPayload + 296);
   EXPECT_EQ(d.image.samples[5].size, 48u);
+}
+
+TEST(SampleTables, AFileLargerThan4GiBIsReadByOffsetNotWhole) {
+  // 'mdat' with a 64-bit size holds 5 GiB of nothing (a hole in a sparse
+  // file); the movie atom follows it, its 64-bit chunk offsets past 4 GiB.
+  constexpr std::uint64_t kMedia = 5ull << 30;
+  constexpr std::uint64_t kFirst = 20 + 16 + (4ull << 30) + 12345;
+  Tables t;
+  t.stsc = U32(1) + U32(1) + U32(2) + U32(1);
+  t.stsz = U32(1000) + U32(4);
+  t.co64 = true;
+  t.chunkOffsets = U32(2) + Be(kFirst, 8) + Be(kFirst + 500000000, 8);
+  t.stts = U32(1) + U32(4) + U32(1);
+  const std::string head = kFtyp + U32(1) + "mdat" + Be(16 + kMedia, 8);
+  const std::string moov = MovieAtom(t);
+  ScopedTempDir dir;
+  const std::string path = dir / "large.mov";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::pwrite(fd, moov.data(), moov.size(), static_cast<off_t>(head.size() + kMedia)),
+            static_cast<ssize_t>(moov.size()));
+  ::close(fd);
+
+  ObjectDescription d;
+  std::string err;
+  ASSERT_TRUE(DescribeMovieFile(path, &d, &err)) << err;
+  EXPECT_EQ(d.fileSize, head.size() + kMedia + moov.size());
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  ASSERT_EQ(d.image.samples.size(), 4u);
+  EXPECT_EQ(d.image.samples[1].offset, kFirst + 1000);
+  EXPECT_EQ(d.image.samples[3].offset, kFirst + 500001000);
 }
 
 struct TableFault {
@@ -314,6 +352,69 @@ INSTANTIATE_TEST_SUITE_P(
         TableFault{"HugeSamplesPerChunk",
                    With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(0xFFFFFFFF) + U32(1)), "stsc",
                    "places 8589934590 samples in 2 chunks"}));
+
+// --- QT atom containers ----------------------------------------------------------
+
+// A QT atom: size, type, atom ID 1, reserved, child count, reserved, data.
+std::string QtAtom(const std::string& type, std::uint16_t childCount, const std::string& data) {
+  return U32(20 + data.size()) + type + U32(1) + U16(0) + U16(childCount) + U32(0) + data;
+}
+const std::string kQtHeader(12, '\0');
+
+struct QtCase {
+  const char* name;
+  std::string container;
+  bool problem;
+  const char* path;      // under "c"
+  std::uint64_t offset;  // from the start of the container, which lies at 1000
+  const char* words;
+};
+
+void PrintTo(const QtCase& c, std::ostream* os) { *os << c.name; }
+
+class QtAtomContainers : public ::testing::TestWithParam<QtCase> {};
+
+TEST_P(QtAtomContainers, AreWalkedBySizesAndNameThePlace) {
+  const QtCase& c = GetParam();
+  Findings findings;
+  const QtAtomTree tree =
+      ReadQtAtomTree(Bytes(c.container.begin(), c.container.end()), 1000, "c", &findings);
+  EXPECT_TRUE(Has(c.problem ? findings.problems : findings.notes, std::string("c") + c.path,
+                  1000 + c.offset, c.words))
+      << "problems:\n"
+      << Listed(findings.problems) << "notes:\n"
+      << Listed(findings.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Atoms, QtAtomContainers,
+    ::testing::Values(
+        QtCase{"ParentThatAnnouncesOneAndHoldsNone", kQtHeader + QtAtom("imgp", 1, ""), false,
+               "/imgp", 12, "announces 1 child and holds 0"},
+        QtCase{"ParentThatAnnouncesNoneAndHoldsOne",
+               kQtHeader + QtAtom("sean", 0, QtAtom("obji", 0, std::string(88, '\0'))), false,
+               "/sean", 12, "announces 0 children and holds 1"},
+        QtCase{"ChildPastItsParent",
+               kQtHeader + QtAtom("sean", 1, U32(100) + "obji" + U32(1) + U32(0) + U32(0)), true,
+               "/sean/obji", 32,
+               "QT atom size 100 runs past the end of its parent, which holds 20 more bytes"},
+        QtCase{"SizeBelowTheHeader", kQtHeader + U32(12) + "sean" + std::string(12, '\0'), true,
+               "/sean", 12, "QT atom size 12 is below its 20-byte header"},
+        QtCase{"ContainerHeaderCutShort", std::string(7, '\0'), true, "", 0,
+               "a QT atom container needs a 12-byte header, but holds 7 bytes"}));
+
+TEST(QtAtomContainers, AnObjectSampleWhoseRootCountsNoChildStillHoldsItsObji) {
+  const std::string sample =
+      kQtHeader + QtAtom("sean", 0, QtAtom("obji", 0, std::string(88, '\1')));
+  Findings findings;
+  const QtAtomTree tree = ReadQtAtomTree(Bytes(sample.begin(), sample.end()), 0, "s", &findings);
+  const QtAtomNode* obji = tree.Find("obji");
+  ASSERT_NE(obji, nullptr);
+  EXPECT_EQ(obji->offset, 32u);
+  EXPECT_EQ(obji->dataSize, 88u);
+  EXPECT_EQ(obji->path, "s/sean/obji");
+  EXPECT_EQ(findings.problems.size(), 0u);
+}
 
 // --- QTVR 1.0 ------------------------------------------------------------------
 

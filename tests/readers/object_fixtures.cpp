@@ -118,10 +118,10 @@ std::string AddMovieUserData(const std::string& bytes, const std::string& items)
   return out;
 }
 
-void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path) {
+void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path,
+                     const std::string& codecArgs) {
   const std::string plain = path + ".plain.mov";
-  WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height,
-                   "-c:v mjpeg -q:v 3");
+  WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height, codecArgs);
   const std::string ctyp = Be(12, 4) + "ctyp" + "stna";
   WriteFile(path, AddMovieUserData(ReadFile(plain), ctyp + NavgAtom(navg)));
   std::remove(plain.c_str());

@@ -57,10 +57,11 @@ struct Navg {
 /// A 'NAVG' atom holding `navg`: its 8-byte header and 48 bytes of fields.
 std::string NavgAtom(const Navg& navg);
 
-/// Writes a QTVR 1.0 object movie to `path`: an FFmpeg JPEG movie of
-/// columns x rows x loopSize frames whose movie user data gains ctyp 'stna'
-/// and the 'NAVG' atom.
-void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path);
+/// Writes a QTVR 1.0 object movie to `path`: an FFmpeg movie of
+/// columns x rows x loopSize frames (JPEG, unless `codecArgs` pick another
+/// codec) whose movie user data gains ctyp 'stna' and the 'NAVG' atom.
+void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path,
+                     const std::string& codecArgs = "-c:v mjpeg -q:v 3");
 
 /// `bytes` with the movie atom's user data given `items` (whole atoms) at its
 /// end; the movie atom must follow the media data, so no offset moves.

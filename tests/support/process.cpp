@@ -55,8 +55,11 @@ Process::Process(const ProcessSpec& launch) : m_readLimit(launch.stdoutReadLimit
     if (!launch.stdoutPath.empty()) {
       const int file = open(launch.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (file < 0) _exit(126);
-      dup2(file, 1);
-      close(file);
+      // Descriptor 1 is closed above, so the file is usually opened as 1 itself.
+      if (file != 1) {
+        dup2(file, 1);
+        close(file);
+      }
     }
     if (launch.closeStdin) close(0);
     if (launch.closeStderr) close(2);

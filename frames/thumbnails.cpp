@@ -1,0 +1,112 @@
+#include "frames/thumbnails.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "frames/frame_pipeline.h"
+#include "frames/image_decode.h"
+
+namespace ovix {
+
+namespace {
+
+// The nice value of a thumbnail worker, as for background work.
+constexpr int kWorkerNice = 10;
+
+}  // namespace
+
+bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
+  Bytes bytes;
+  wxImage picture;
+  if (!ReadImageFile(path, &bytes, reason) ||
+      !DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason))
+    return false;
+  // The preview shows every picture stretched to the square, so the
+  // thumbnail is stretched the same way. Reducing averages whole areas;
+  // enlarging a small picture interpolates.
+  const wxImage square = picture.Scale(kThumbnailSide, kThumbnailSide, wxIMAGE_QUALITY_HIGH);
+  picture.Destroy();
+  const unsigned char* pixels = square.GetData();
+  rgb->assign(pixels, pixels + std::size_t{kThumbnailSide} * kThumbnailSide * 3);
+  return true;
+}
+
+ThumbnailStore::ThumbnailStore(Options options)
+    : m_maker(std::move(options.maker)),
+      m_onArrival(std::move(options.onArrival)),
+      m_workerCount(options.workers > 0 ? options.workers : UsableCores()) {}
+
+ThumbnailStore::~ThumbnailStore() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  for (std::thread& worker : m_workers) worker.join();
+}
+
+void ThumbnailStore::Start(const std::vector<std::string>& paths) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_generation;
+    m_paths = paths;
+    m_made.assign(paths.size(), nullptr);
+    m_next = 0;
+    m_done = 0;
+    // The workers start with the first set and then wait for work between sets.
+    if (m_workers.empty())
+      for (unsigned w = 0; w < m_workerCount; ++w)
+        m_workers.emplace_back(&ThumbnailStore::Work, this);
+  }
+  m_wake.notify_all();
+}
+
+std::vector<std::shared_ptr<const Thumbnail>> ThumbnailStore::Snapshot() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_made;
+}
+
+std::uint32_t ThumbnailStore::Done() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_done;
+}
+
+std::uint32_t ThumbnailStore::Count() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<std::uint32_t>(m_paths.size());
+}
+
+void ThumbnailStore::Work() {
+  // Below the window's own thread, so that with every core decoding the
+  // window still answers at once. Linux gives each thread its own nice value.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_stopping || m_next < m_paths.size(); });
+    if (m_stopping) return;
+    const std::uint64_t generation = m_generation;
+    const std::size_t index = m_next++;
+    const std::string path = m_paths[index];
+    lock.unlock();
+
+    auto made = std::make_shared<Thumbnail>();
+    if (!m_maker(path, &made->rgb, &made->reason)) made->rgb.clear();
+
+    lock.lock();
+    if (generation != m_generation) continue;  // the set was replaced meanwhile
+    m_made[index] = std::move(made);
+    ++m_done;
+    if (m_onArrival) {
+      lock.unlock();
+      m_onArrival();
+      lock.lock();
+    }
+  }
+}
+
+}  // namespace ovix

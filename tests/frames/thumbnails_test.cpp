@@ -1,0 +1,220 @@
+// Thumbnails: the picture each one shows, the files they refuse as the
+// conversion does, and the store that makes them on its workers.
+
+#include "frames/thumbnails.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "support/fixtures.h"
+#include "support/image_bytes.h"
+
+namespace ovix::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+wxImage AsImage(const Bytes& rgb) {
+  wxImage image(kThumbnailSide, kThumbnailSide);
+  std::copy(rgb.begin(), rgb.end(), image.GetData());
+  return image;
+}
+
+TEST(MakeThumbnail, ShowsThePictureStretchedToTheSquare) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  const struct {
+    const char* name;
+    int width, height;
+    wxBitmapType type;
+    double tolerance;  // mean difference per channel from the full picture scaled down
+  } cases[] = {
+      {"wide.png", 640, 240, wxBITMAP_TYPE_PNG, 1.0},
+      {"tall.bmp", 120, 480, wxBITMAP_TYPE_BMP, 1.0},
+      {"photo.jpg", 1600, 1200, wxBITMAP_TYPE_JPEG, 3.0},  // decoded at a reduced scale
+      {"odd.jpg", 803, 397, wxBITMAP_TYPE_JPEG, 3.0},
+      {"small.png", 30, 20, wxBITMAP_TYPE_PNG, 1.0},  // enlarged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    WriteFrame(path, c.width, c.height, 3, c.type);
+    wxImage full;
+    ASSERT_TRUE(full.LoadFile(wxString::FromUTF8(path)));
+    const wxImage expected = full.Scale(kThumbnailSide, kThumbnailSide, wxIMAGE_QUALITY_HIGH);
+    Bytes rgb;
+    std::string reason;
+    ASSERT_TRUE(MakeThumbnail(path, &rgb, &reason)) << reason;
+    ASSERT_EQ(rgb.size(), std::size_t{kThumbnailSide} * kThumbnailSide * 3);
+    EXPECT_LT(MeanDifference(AsImage(rgb), expected), c.tolerance);
+    EXPECT_GT(MeanDifference(AsImage(rgb), DrawFrame(100, 100, 4)), 5.0) << "another picture";
+  }
+}
+
+TEST(MakeThumbnail, RefusesWhatTheConversionRefusesWithoutWaitingOrDecoding) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
+  WriteFile(dir / "empty.jpg", "");
+  ASSERT_EQ(symlink((dir / "gone.png").c_str(), (dir / "dangling.png").c_str()), 0);
+  WriteFile(dir / "bomb.png", DeclaringFile(Format::kPng, 60000, 60000, 4000));
+  std::string crashing = EncodeGif(DrawFrame(40, 30, 5));
+  crashing[791] = 100;  // an LZW code size the toolkit's decoder overran its table with
+  WriteFile(dir / "crash.gif", crashing);
+  WriteFrame(dir / "whole.jpg", 200, 150, 1, wxBITMAP_TYPE_JPEG);
+  WriteFile(dir / "cut.jpg", ReadFile(dir / "whole.jpg").substr(0, 900));
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"fifo.jpg", "not a regular file"},    {"empty.jpg", "empty"},
+      {"dangling.png", "No such file"},      {"bomb.png", "60000"},
+      {"crash.gif", "LZW code size of 100"}, {"cut.jpg", "Premature end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes rgb;
+    std::string reason;
+    const auto start = Clock::now();
+    EXPECT_FALSE(MakeThumbnail(dir / c.name, &rgb, &reason));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+// A maker whose thumbnail is a square of one grey level, the index the path
+// names; paths of "slow" images wait until the gate opens.
+class GatedMaker {
+ public:
+  bool Make(const std::string& path, Bytes* rgb, std::string* reason) {
+    ++calls;
+    if (path.rfind("slow", 0) == 0) {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_opened.wait(lock, [this] { return m_open; });
+    }
+    if (path.find("bad") != std::string::npos) {
+      *reason = "refused " + path;
+      return false;
+    }
+    const auto level = static_cast<std::uint8_t>(std::stoi(path.substr(path.rfind('/') + 1)));
+    rgb->assign(std::size_t{kThumbnailSide} * kThumbnailSide * 3, level);
+    return true;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_open = true;
+    }
+    m_opened.notify_all();
+  }
+  std::atomic<int> calls{0};
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_opened;
+  bool m_open = false;
+};
+
+ThumbnailStore::Options GatedOptions(GatedMaker& maker, unsigned workers,
+                                     std::atomic<int>* arrivals = nullptr) {
+  ThumbnailStore::Options options;
+  options.workers = workers;
+  options.maker = [&maker](const std::string& p, Bytes* rgb, std::string* reason) {
+    return maker.Make(p, rgb, reason);
+  };
+  if (arrivals) options.onArrival = [arrivals] { ++*arrivals; };
+  return options;
+}
+
+bool WaitForAll(const ThumbnailStore& store) {
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (store.Done() < store.Count())
+    if (Clock::now() > end)
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+TEST(ThumbnailStore, KeepsEachThumbnailAtItsImagesIndex) {
+  GatedMaker maker;
+  std::atomic<int> arrivals{0};
+  ThumbnailStore store(GatedOptions(maker, 4, &arrivals));
+  std::vector<std::string> paths;
+  for (int i = 0; i < 50; ++i) paths.push_back(i % 7 == 3 ? "d/bad" : "d/" + std::to_string(i));
+  store.Start(paths);
+  ASSERT_TRUE(WaitForAll(store));
+  EXPECT_EQ(store.Count(), 50u);
+  EXPECT_EQ(maker.calls, 50) << "each image once";
+  EXPECT_EQ(arrivals, 50);
+  const auto made = store.Snapshot();
+  ASSERT_EQ(made.size(), 50u);
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(made[i]);
+    if (i % 7 == 3) {
+      EXPECT_FALSE(made[i]->ok());
+      EXPECT_EQ(made[i]->reason, "refused d/bad");
+    } else {
+      ASSERT_TRUE(made[i]->ok());
+      EXPECT_EQ(made[i]->rgb[0], i);
+    }
+  }
+}
+
+TEST(ThumbnailStore, ANewSetDropsTheWorkAndTheLateThumbnailsOfTheOld) {
+  GatedMaker maker;
+  ThumbnailStore store(GatedOptions(maker, 2));
+  std::vector<std::string> slow;
+  for (int i = 0; i < 40; ++i) slow.push_back("slow/" + std::to_string(i));
+  store.Start(slow);
+  while (maker.calls < 2) std::this_thread::yield();  // both workers hold an old image
+  store.Start({"new/7", "new/8", "new/9"});
+  EXPECT_EQ(store.Count(), 3u);
+  EXPECT_EQ(store.Done(), 0u);
+  maker.Open();
+  ASSERT_TRUE(WaitForAll(store));
+  const auto made = store.Snapshot();
+  ASSERT_EQ(made.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(made[i] && made[i]->ok());
+    EXPECT_EQ(made[i]->rgb[0], 7 + i) << "a thumbnail of the old set took a new index";
+  }
+  EXPECT_EQ(maker.calls, 2 + 3) << "the old set's queued images were made";
+}
+
+TEST(ThumbnailStore, EndsPromptlyWhileThumbnailsAreBeingMade) {
+  std::atomic<int> calls{0};
+  std::atomic<bool> gone{false};
+  std::atomic<bool> calledAfterEnd{false};
+  ThumbnailStore::Options options;
+  options.workers = 3;
+  options.maker = [&](const std::string&, Bytes*, std::string* reason) {
+    if (gone) calledAfterEnd = true;
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    *reason = "slow";
+    return false;
+  };
+  std::optional<ThumbnailStore> store(std::in_place, std::move(options));
+  store->Start(std::vector<std::string>(1000, "x"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto start = Clock::now();
+  store.reset();
+  gone = true;
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_LT(calls, 100) << "the queued images were still made";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(calledAfterEnd);
+}
+
+}  // namespace
+}  // namespace ovix::test

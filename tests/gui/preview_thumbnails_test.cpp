@@ -1,0 +1,291 @@
+// The preview's thumbnails in the dialog: what each cell shows as the pane
+// draws it, the files the conversion refuses, the decodes a new layout does
+// not repeat, and Browse replacing a directory still being loaded.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/html/htmlwin.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "gui/main_dialog.h"
+#include "gui/thumbnail_view.h"
+#include "gui_support.h"
+#include "support/fixtures.h"
+#include "support/image_bytes.h"
+#include "support/scripted_prompts.h"
+
+namespace ovix::test {
+namespace {
+
+using Dialog = qtvrGUIDialog;
+using Clock = std::chrono::steady_clock;
+
+// A strong colour of its own for each image, far from the greys of the
+// placeholders.
+wxColour Tint(int i) {
+  static const unsigned char kLevels[] = {0x10, 0x80, 0xF0};
+  static const int kColours[] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 14, 15, 16, 17, 19, 20, 21, 23};
+  const int k = kColours[i % 18];
+  return wxColour(kLevels[k % 3], kLevels[k / 3 % 3], kLevels[k / 9 % 3]);
+}
+
+// Writes a picture of one colour to `path`, whatever bytes its name holds.
+void WriteTinted(const std::string& path, int tint, wxBitmapType type = wxBITMAP_TYPE_PNG) {
+  wxImage image(64, 48);
+  const wxColour c = Tint(tint);
+  image.SetRGB(wxRect(0, 0, 64, 48), c.Red(), c.Green(), c.Blue());
+  const std::string staging = path.substr(0, path.rfind('/') + 1) + "staging";
+  ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(staging), type));
+  ASSERT_EQ(std::rename(staging.c_str(), path.c_str()), 0) << path;
+}
+
+bool Near(const wxColour& a, const wxColour& b) {
+  return std::abs(a.Red() - b.Red()) < 12 && std::abs(a.Green() - b.Green()) < 12 &&
+         std::abs(a.Blue() - b.Blue()) < 12;
+}
+
+// What the pane shows in each cell, in page order: the tint an image shows
+// ("tint N"), "refused" or "pending".
+std::vector<std::string> DrawnCells(wxHtmlWindow* pane, int tints = 18) {
+  const DrawnPage page = DrawPage(pane);
+  std::vector<std::string> cells;
+  for (const wxPoint& corner : page.pictures) {
+    wxColour colour;
+    switch (ReadPicture(page.image, corner, &colour)) {
+      case Picture::kRefused:
+        cells.push_back("refused");
+        break;
+      case Picture::kPending:
+        cells.push_back("pending");
+        break;
+      case Picture::kImage: {
+        std::string seen = "colour " + colour.GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+        for (int t = 0; t < tints; ++t)
+          if (Near(colour, Tint(t))) seen = "tint " + std::to_string(t);
+        cells.push_back(seen);
+      }
+    }
+  }
+  return cells;
+}
+
+std::vector<std::string> TintCells(const std::vector<int>& tints) {
+  std::vector<std::string> cells;
+  for (int t : tints) cells.push_back("tint " + std::to_string(t));
+  return cells;
+}
+
+class PreviewThumbnails : public testing::Test {
+ protected:
+  PreviewThumbnails() { dialog.SetConsole(console); }
+  ~PreviewThumbnails() override { std::fclose(console); }
+
+  wxWindow* Window(long id) { return dialog.FindWindow(id); }
+  wxHtmlWindow* Preview() { return static_cast<wxHtmlWindow*>(Window(Dialog::ID_HTMLWINDOW1)); }
+
+  // Browses `directory`; returns how long the handler held the window.
+  Clock::duration Browse(const std::string& directory) {
+    prompts.WillPick(wxString::FromUTF8(directory));
+    const auto start = Clock::now();
+    Click(Window(Dialog::ID_BUTTON1));
+    return Clock::now() - start;
+  }
+  bool WaitForThumbnails(int ms = 1000) {
+    return SettleUntil([this] { return dialog.Thumbnails().Complete(); }, ms);
+  }
+  // Makes thumbnails as the dialog does, counting them.
+  void CountDecodes(unsigned workers = 0) {
+    ThumbnailStore::Options options;
+    options.workers = workers;
+    options.maker = [this](const std::string& path, Bytes* rgb, std::string* reason) {
+      ++decodes;
+      return MakeThumbnail(path, rgb, reason);
+    };
+    dialog.SetThumbnailOptions(std::move(options));
+  }
+
+  std::atomic<int> decodes{0};
+  ScriptedPrompts prompts;
+  std::FILE* console = std::tmpfile();
+  Dialog dialog{nullptr, wxID_ANY, prompts};
+};
+
+TEST_F(PreviewThumbnails, FilesTheConversionRefusesAreMarkedAndTheWindowAnswers) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  WriteTinted(dir / "v0.png", 0);
+  ASSERT_EQ(mkfifo((dir / "v1.jpg").c_str(), 0600), 0);
+  WriteFile(dir / "v2.png", DeclaringFile(Format::kPng, 60000, 60000, 4000));
+  std::string crashing = EncodeGif(DrawFrame(40, 30, 5));
+  crashing[791] = 100;  // the LZW code size that ran the toolkit's decoder past its table
+  WriteFile(dir / "v3.gif", crashing);
+  WriteFile(dir / "v4.jpg", "");
+  ASSERT_EQ(symlink((dir / "gone.jpg").c_str(), (dir / "v5.jpg").c_str()), 0);
+  WriteTinted(dir / "v6.jpg", 6, wxBITMAP_TYPE_JPEG);
+  LogRecorder log;
+
+  EXPECT_LT(Browse(dir.path()), std::chrono::milliseconds(200));
+  EXPECT_EQ(dialog.ImageCount(), 7u);
+  ASSERT_TRUE(WaitForThumbnails()) << "the thumbnails took more than a second";
+  EXPECT_EQ(DrawnCells(Preview()),
+            (std::vector<std::string>{"tint 0", "refused", "refused", "refused", "refused",
+                                      "refused", "tint 6"}));
+  ASSERT_EQ(log.messages.size(), 5u);
+  const char* reasons[] = {"not a regular file", "60000", "LZW code size of 100", "empty",
+                           "No such file"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string& message = log.messages[i];
+    EXPECT_EQ(message.find("cannot show image '" + dir / ("v" + std::to_string(i + 1))), 0u)
+        << message;
+    EXPECT_NE(message.find(reasons[i]), std::string::npos) << message;
+  }
+
+  Click(Window(Dialog::ID_BUTTON2));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  const std::string box = prompts.messages[0].utf8_string();
+  EXPECT_EQ(box.rfind("The QTVR movie was not created:\n", 0), 0u) << box;
+  EXPECT_NE(box.find(dir / "v1.jpg"), std::string::npos) << "the first failing file: " << box;
+  EXPECT_NE(box.find("not a regular file"), std::string::npos) << box;
+}
+
+TEST_F(PreviewThumbnails, RowsAndFlipsLayThePageAgainWithoutDecoding) {
+  InitToolkitOnce();
+  CountDecodes();
+  ScopedTempDir dir;
+  for (int i = 0; i < 6; ++i) WriteTinted(dir / ("f" + std::to_string(i) + ".png"), i);
+  Browse(dir.path());
+  ASSERT_TRUE(WaitForThumbnails());
+  EXPECT_EQ(DrawnCells(Preview()), TintCells({0, 1, 2, 3, 4, 5}));
+  ASSERT_EQ(decodes, 6);
+
+  SetSpin(Window(Dialog::ID_SPINCTRL1), 2);
+  EXPECT_EQ(DrawnCells(Preview()), TintCells({0, 1, 2, 3, 4, 5}));
+  Tick(Window(Dialog::ID_CHECKBOX1), true);
+  EXPECT_EQ(DrawnCells(Preview()), TintCells({2, 1, 0, 5, 4, 3}));
+  Tick(Window(Dialog::ID_CHECKBOX2), true);
+  EXPECT_EQ(DrawnCells(Preview()), TintCells({5, 4, 3, 2, 1, 0}));
+  SetSpin(Window(Dialog::ID_SPINCTRL1), 4);
+  EXPECT_TRUE(DrawnCells(Preview()).empty()) << "the INVALID ROW COUNT page has no pictures";
+  SetSpin(Window(Dialog::ID_SPINCTRL1), 3);
+  EXPECT_EQ(DrawnCells(Preview()), TintCells({5, 4, 3, 2, 1, 0}));
+  Settle(250);
+  EXPECT_EQ(decodes, 6) << "a new layout decoded the images again";
+}
+
+TEST_F(PreviewThumbnails, ASecondBrowseWhileLoadingShowsOnlyTheNewDirectory) {
+  InitToolkitOnce();
+  ScopedTempDir first, second;
+  for (int i = 0; i < 40; ++i) WriteTinted(first / ("a" + std::to_string(i) + ".png"), i % 3);
+  for (int i = 0; i < 3; ++i) WriteTinted(second / ("b" + std::to_string(i) + ".png"), 10 + i);
+  // The first directory's images take long; the second's are made at once.
+  std::atomic<int> firstMade{0};
+  ThumbnailStore::Options options;
+  options.workers = 2;
+  options.maker = [&](const std::string& path, Bytes* rgb, std::string* reason) {
+    if (path.rfind(first.path(), 0) == 0) {
+      ++firstMade;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return MakeThumbnail(path, rgb, reason);
+  };
+  dialog.SetThumbnailOptions(std::move(options));
+  OpenedFiles opened;
+
+  Browse(first.path());
+  Settle(20);
+  EXPECT_EQ(DrawnCells(Preview()), std::vector<std::string>(40, "pending"));
+  Browse(second.path());
+  ASSERT_TRUE(WaitForThumbnails());
+  EXPECT_EQ(DrawnCells(Preview()), TintCells({10, 11, 12}));
+  Settle(300);  // the workers' late thumbnails of the first directory arrive, and are dropped
+  EXPECT_EQ(DrawnCells(Preview()), TintCells({10, 11, 12}));
+  EXPECT_LE(firstMade, 4) << "the first directory's thumbnails went on being made";
+  const std::vector<std::string> urls = opened.Take();
+  const std::string last = urls.back().substr(0, urls.back().rfind('/') + 1);
+  for (std::size_t i = urls.size() - 3; i < urls.size(); ++i)
+    EXPECT_EQ(urls[i].rfind(last, 0), 0u) << "one set of pictures on the last page";
+}
+
+TEST_F(PreviewThumbnails, ArrivingThumbnailsLeaveThePaneWhereItIsScrolled) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  for (int i = 0; i < 20; ++i) WriteTinted(dir / ("f" + std::to_string(i) + ".png"), i);
+  std::atomic<bool> open{false};
+  ThumbnailStore::Options options;
+  options.maker = [&](const std::string& path, Bytes* rgb, std::string* reason) {
+    while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return MakeThumbnail(path, rgb, reason);
+  };
+  dialog.SetThumbnailOptions(std::move(options));
+  dialog.Show();
+  Browse(dir.path());
+  Settle(50);
+  Preview()->Scroll(40, 0);  // the user looks at the end of the row
+  int x = 0, y = 0;
+  Preview()->GetViewStart(&x, &y);
+  ASSERT_GT(x, 0) << "the row is wider than the pane";
+  open = true;
+  ASSERT_TRUE(WaitForThumbnails());
+  int after = 0;
+  Preview()->GetViewStart(&after, &y);
+  EXPECT_EQ(after, x);
+}
+
+TEST_F(PreviewThumbnails, EveryNameShowsItsOwnImage) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  const char* names[] = {"views../a b.png", "a./b.png",     ".../dot.png", "..lead.png",
+                         "100%.png",        "%2e%2e.png",   "#1.png",      "a&b\"<c>.png",
+                         "caf\xc3\xa9.png", "byte\xff.png", "c:d\\e.png"};
+  for (const char* folder : {"views..", "a.", "..."}) MakeDirs(dir / folder);
+  std::map<std::string, int> tintOf;
+  int tint = 0;
+  for (const char* name : names) {
+    WriteTinted(dir / name, tint);
+    tintOf[dir / name] = tint++;
+  }
+
+  Browse(dir.path());
+  ASSERT_TRUE(WaitForThumbnails());
+  std::vector<int> expected;
+  for (const std::string& path : dialog.ImagePaths()) {
+    ASSERT_TRUE(tintOf.count(path)) << path;
+    expected.push_back(tintOf[path]);
+  }
+  EXPECT_EQ(DrawnCells(Preview()), TintCells(expected));
+}
+
+TEST_F(PreviewThumbnails, ClosingWhileLoadingEndsPromptly) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  for (int i = 0; i < 200; ++i) WriteTinted(dir / ("f" + std::to_string(i) + ".png"), 1);
+  std::atomic<int> made{0};
+  auto closing = std::make_unique<Dialog>(nullptr, wxID_ANY, prompts);
+  ThumbnailStore::Options options;
+  options.workers = 4;
+  options.maker = [&](const std::string& path, Bytes* rgb, std::string* reason) {
+    ++made;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return MakeThumbnail(path, rgb, reason);
+  };
+  closing->SetThumbnailOptions(std::move(options));
+  prompts.WillPick(wxString::FromUTF8(dir.path()));
+  Click(closing->FindWindow(Dialog::ID_BUTTON1));
+  Settle(50);
+  const auto start = Clock::now();
+  closing.reset();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+  const int atClose = made;
+  Settle(100);
+  EXPECT_EQ(made, atClose) << "a worker went on after the dialog closed";
+  EXPECT_LT(atClose, 40);
+}
+
+}  // namespace
+}  // namespace ovix::test
