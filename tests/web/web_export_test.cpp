@@ -198,11 +198,11 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   const std::string movie = m_dir / "long.mov";  // 240 PNG frames: long enough to stop
   WriteLqtMovie({"long", "png", 24, 10, 320, 240, 0, 360, 0, 90, -90, 0, 30, 60, 60, 1}, movie);
   const std::vector<std::string> before = ListDir(m_dir.path());
-  ProcessSpec spec;
-  spec.program = OVIX_WEB_BINARY;
-  spec.args = {movie, m_dir / "site"};
-  spec.workDir = m_dir.path();
-  Process web(spec);
+  ProcessSpec launch;
+  launch.program = OVIX_WEB_BINARY;
+  launch.args = {movie, m_dir / "site"};
+  launch.workDir = m_dir.path();
+  Process web(launch);
   // Once the hidden directory is there, the frames are being written.
   const auto started = std::chrono::steady_clock::now();
   while (ListDir(m_dir.path()).size() == before.size() &&
