@@ -1,0 +1,436 @@
+// The exported page in headless Chromium: what it shows first, how keys,
+// drags, touch, the wheel and the timer move it, and that it asks for nothing
+// outside its own directory.
+"use strict";
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const path = require("node:path");
+const fs = require("node:fs");
+const { launch } = require("./chromium");
+const t = require("./support");
+
+let browser, work;
+before(async () => {
+  browser = await launch();
+  work = t.tempDir("viewer");
+});
+after(async () => {
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// ovix's own movie of the sample object: 24 columns, 3 rows, 320 x 240; pan
+// wraps, tilt stops, both directions reversed.
+function ovixMovie() {
+  const dir = path.join(work, "object");
+  if (!fs.existsSync(path.join(dir, "output.mov"))) {
+    t.runOk(t.programs.renderSample, [dir]);
+    t.runOk(t.programs.ovix, [dir, "3"], "");
+  }
+  return path.join(dir, "output.mov");
+}
+
+function site(name, movie, options) {
+  const outDir = path.join(work, name);
+  const settings = t.exportSite(movie, outDir, options);
+  const frames = t.decodeFrames(movie, settings.width, settings.height);
+  return { outDir, settings, frames, url: "file://" + path.join(outDir, "index.html") };
+}
+
+const view = (s, row, column) => row * s.settings.columns + column;
+
+// The movies of other writers: libquicktime's and a QTVR 1.0 movie.
+function fixture(name) {
+  const dir = path.join(work, "fixtures");
+  if (!fs.existsSync(path.join(dir, name))) t.runOk(t.programs.fixtures, [dir]);
+  return path.join(dir, name);
+}
+
+// Asserts that every request stayed inside the site and nothing went wrong.
+function assertClean(page, s) {
+  const root = "file://" + path.join(s.outDir, path.sep);
+  for (const url of page.record.requests) assert.ok(url.startsWith(root), `request outside the site: ${url}`);
+  assert.deepEqual(page.record.errors, []);
+}
+
+// Presses each key of `steps` in turn and checks the view it shows.
+async function walk(page, s, steps) {
+  await page.focus("#ovix");
+  for (const [key, row, column] of steps) {
+    await page.keyboard.press(key);
+    await t.assertShows(page, s.frames, view(s, row, column), `${key} to row ${row}, column ${column}`);
+    const { columns, rows } = s.settings;
+    assert.equal(await t.whereText(page), `column ${column + 1} of ${columns}, row ${row + 1} of ${rows}`);
+  }
+}
+
+async function swipe(page, from, to, { touch = false } = {}) {
+  const device = touch ? page.touchscreen : page.mouse;
+  const steps = 10;
+  if (touch) await device.touchStart(from.x, from.y);
+  else await device.move(from.x, from.y), await device.down();
+  for (let i = 1; i <= steps; i++) {
+    const x = from.x + (to.x - from.x) * i / steps, y = from.y + (to.y - from.y) * i / steps;
+    if (touch) await device.touchMove(x, y);
+    else await device.move(x, y);
+  }
+  await new Promise((r) => setTimeout(r, 150));  // held still: no fling
+  if (touch) await device.touchEnd();
+  else await device.up();
+}
+
+async function centre(page) {
+  const box = await (await page.$("#ovix canvas")).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
+}
+
+describe("ovix movie", () => {
+  let s;
+  before(() => { s = site("ovix", ovixMovie()); });
+
+  test("starts at the view nearest defaultPan and defaultTilt, from a file", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    assert.deepEqual(s.settings.start, { column: 0, row: 1 });
+    await t.assertShows(page, s.frames, view(s, 1, 0), "start");
+    assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
+    const root = path.join(s.outDir, path.sep);
+    for (const url of page.record.requests) {
+      assert.ok(url.startsWith("file://" + root), `request outside the site: ${url}`);
+    }
+    assert.deepEqual(page.record.errors, []);
+    await page.close();
+  });
+
+  test("arrow keys: Left is column + 1, Up is row + 1; pan wraps, tilt stops", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    await page.focus("#ovix");
+    const steps = [
+      ["ArrowLeft", 1, 1, "column 2 of 24, row 2 of 3"],
+      ["ArrowRight", 1, 0, "column 1 of 24, row 2 of 3"],
+      ["ArrowRight", 1, 23, "column 24 of 24, row 2 of 3"],  // wraps
+      ["ArrowLeft", 1, 0, "column 1 of 24, row 2 of 3"],
+      ["ArrowUp", 2, 0, "column 1 of 24, row 3 of 3"],
+      ["ArrowUp", 2, 0, "column 1 of 24, row 3 of 3"],      // stops at the last row
+      ["ArrowDown", 1, 0, "column 1 of 24, row 2 of 3"],
+      ["ArrowDown", 0, 0, "column 1 of 24, row 1 of 3"],
+      ["ArrowDown", 0, 0, "column 1 of 24, row 1 of 3"],    // stops at the first row
+      ["ArrowLeft", 0, 1, "column 2 of 24, row 1 of 3"],
+      ["Home", 1, 0, "column 1 of 24, row 2 of 3"],
+    ];
+    for (const [key, row, column, text] of steps) {
+      await page.keyboard.press(key);
+      await t.assertShows(page, s.frames, view(s, row, column), key);
+      assert.equal(await t.whereText(page), text, key);
+    }
+    assert.deepEqual(page.record.errors, []);
+    await page.close();
+  });
+
+  test("a drag across the whole view turns mouseMotionScale degrees", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    const box = await (await page.$("#ovix canvas")).boundingBox();
+    // 270 degrees across 320 pixels, 15 degrees a column: 17.8 pixels a column.
+    const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + perColumn * 3.5, y, { steps: 8 });
+    await new Promise((r) => setTimeout(r, 150));  // held still: no fling
+    await page.mouse.up();
+    // Reversed horizontal control: a drag to the right shows lower columns.
+    await t.assertShows(page, s.frames, view(s, 1, 21), "dragged right");
+    // A drag up by 1.2 rows of tilt (180 degrees a row) shows the next row.
+    const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
+    await page.mouse.down();
+    await page.mouse.move(x + perColumn * 3.5, y - perRow * 1.2, { steps: 8 });
+    await new Promise((r) => setTimeout(r, 150));
+    await page.mouse.up();
+    await t.assertShows(page, s.frames, view(s, 2, 21), "dragged up");
+    await page.close();
+  });
+
+  test("a quick flick goes on turning a little after release", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 72);
+    const box = await (await page.$("#ovix canvas")).boundingBox();
+    const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
+    const x = box.x + 40, y = box.y + box.height / 2;
+    // Events stamped 16 ms apart, however busy the machine: the release
+    // velocity is exactly half a column per 16 ms.
+    const cdp = await page.createCDPSession();
+    const start = Date.now() / 1000;
+    const mouse = (type, i, dx) => cdp.send("Input.dispatchMouseEvent", {
+      type, x: x + dx, y, button: "left", buttons: type === "mouseReleased" ? 0 : 1,
+      clickCount: 1, timestamp: start + i * 0.016,
+    });
+    await mouse("mousePressed", 0, 0);
+    for (let i = 1; i <= 4; i++) await mouse("mouseMoved", i, i * perColumn * 0.5);
+    await mouse("mouseReleased", 5, 4 * perColumn * 0.5);
+    // Two columns dragged (reversed: to column 22), then about 0.28 pixels a
+    // millisecond fading over 200 ms: some 55 pixels, three columns more.
+    await new Promise((r) => setTimeout(r, 1200));
+    const seen = t.whichFrame(await t.shownPixels(page), s.frames);
+    assert.equal(Math.floor(seen.index / 24), 1, "stays in its row");
+    const column = seen.index % 24;
+    assert.ok(column >= 17 && column <= 20, `turned on to column ${column}, not 19 or so`);
+    await page.close();
+  });
+
+  test("the wheel does not zoom a movie that cannot zoom, and scrolls the page", async () => {
+    const page = await t.openPage(browser, s.url, { width: 800, height: 300 });
+    await t.waitLoaded(page, 72);
+    const box = await (await page.$("#ovix canvas")).boundingBox();
+    await page.mouse.move(box.x + 100, box.y + 100);
+    await page.mouse.wheel({ deltaY: 200 });
+    await page.waitForFunction(() => window.scrollY > 0, { timeout: 5000 });
+    await page.keyboard.press("+");
+    await t.assertShows(page, s.frames, view(s, 1, 0), "not zoomed");
+    await page.close();
+  });
+
+  test("accessible: role, label, live text, focus ring", async () => {
+    const page = await t.openPage(browser, s.url);
+    const facts = await page.$eval("#ovix", (e) => ({
+      role: e.getAttribute("role"), label: e.getAttribute("aria-label"), tab: e.tabIndex,
+      live: e.querySelector(".where").getAttribute("aria-live"),
+    }));
+    assert.deepEqual(facts, { role: "application", label: "object", tab: 0, live: "polite" });
+    await page.keyboard.press("Tab");
+    const ring = await page.$eval("#ovix", (e) => [document.activeElement === e, getComputedStyle(e).outlineStyle]);
+    assert.deepEqual(ring, [true, "solid"]);
+    await page.close();
+  });
+
+  test("the full screen button shows the viewer alone and back", async () => {
+    const page = await t.openPage(browser, s.url, { width: 800, height: 600 });
+    await t.waitLoaded(page, 72);
+    await page.click("#ovix .full");
+    await page.waitForFunction(() => document.fullscreenElement === document.getElementById("ovix"));
+    // The button's text follows the fullscreenchange event, which comes a little later.
+    await page.waitForFunction(() => document.querySelector("#ovix .full").textContent === "Exit full screen");
+    await page.waitForFunction(() => document.querySelector("#ovix canvas").width > 320);
+    const stage = await page.$eval("#ovix .stage", (e) => [e.clientWidth, e.clientHeight > 400]);
+    assert.deepEqual(stage, [800, true]);
+    await page.click("#ovix .full");
+    await page.waitForFunction(() => !document.fullscreenElement);
+    await page.waitForFunction(() => document.querySelector("#ovix canvas").width === 320);
+    await t.assertShows(page, s.frames, view(s, 1, 0), "back in the page");
+    await page.close();
+  });
+
+  test("sharp on a hi-DPI screen and fitted to its box when resized", async () => {
+    const page = await t.openPage(browser, s.url, { width: 800, height: 700, scale: 2 });
+    await t.waitLoaded(page, 72);
+    let size = await page.$eval("#ovix canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+    assert.deepEqual(size, [640, 480, 320, 240]);
+    await page.setViewport({ width: 232, height: 700, deviceScaleFactor: 2 });  // 200 CSS pixels for the box
+    await page.waitForFunction(() => document.querySelector("#ovix canvas").width === 400);
+    size = await page.$eval("#ovix canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+    assert.deepEqual(size, [400, 300, 200, 150]);
+    await page.close();
+  });
+
+  test("--autoplay turns at the movie's rate until any input, with play and pause", async () => {
+    const auto = site("ovix-autoplay", ovixMovie(), ["--autoplay"]);
+    assert.equal(auto.settings.autoplay, true);
+    const page = await t.openPage(browser, auto.url);
+    await t.waitLoaded(page, 72);
+    await page.waitForFunction(() => !document.querySelector(".where").textContent.startsWith("column 1 "),
+      { timeout: 5000 });
+    assert.equal(await page.$eval(".play", (b) => b.textContent), "Pause");
+    await page.focus("#ovix");
+    await page.keyboard.press("ArrowDown");  // any input stops it
+    const stopped = await t.whereText(page);
+    await new Promise((r) => setTimeout(r, 800));
+    assert.equal(await t.whereText(page), stopped);
+    assert.match(stopped, /row 1 of 3$/);
+    await page.click(".play");
+    await page.waitForFunction((was) => document.querySelector(".where").textContent !== was,
+      { timeout: 5000 }, stopped);
+    await page.click(".play");
+    assert.equal(await page.$eval(".play", (b) => b.textContent), "Play");
+    await page.close();
+  });
+
+  test("from a local web server: the start view first, then the others nearest first", async () => {
+    const start = s.settings.frames[view(s, 1, 0)];
+    // Every frame but the start view waits until the test has looked.
+    let release;
+    const gate = new Promise((resolve) => { release = resolve; });
+    const server = await t.serve(s.outDir, (p) => (p === "/" + start || p === "/index.html" ? null : gate));
+    const page = await t.openPage(browser, server.base + "/index.html", { waitUntil: "domcontentloaded" });
+    await page.waitForFunction(() => document.getElementById("ovix").dataset.loaded === "1", { timeout: 10000 });
+    await t.assertShows(page, s.frames, view(s, 1, 0), "start view before the rest");
+    assert.equal(await page.$eval("#ovix progress", (p) => [p.hidden, p.value, p.max].join()), "false,1,72");
+    release();
+    await t.waitLoaded(page, 72);
+    assert.equal(await page.$eval("#ovix progress", (p) => p.hidden), true);
+    const frames = server.requests.filter((p) => p.startsWith("/frames/"));
+    assert.equal(frames[0], "/" + start);
+    assert.equal(new Set(frames).size, 72);
+    // Nearest first: the next requests are the start's neighbours, the far side last.
+    const neighbours = [view(s, 1, 1), view(s, 1, 23), view(s, 0, 0), view(s, 2, 0)]
+      .map((i) => "/" + s.settings.frames[i]);
+    assert.deepEqual(new Set(frames.slice(1, 5)), new Set(neighbours));
+    assert.ok(frames.slice(-6).every((p) => /\/00(12|36|60|11|13|35|37|59|61)\.jpg$/.test(p)),
+      `farthest last: ${frames.slice(-6)}`);
+    for (const url of page.record.requests) assert.ok(url.startsWith(server.base + "/"), url);
+    assert.deepEqual(page.record.errors, []);
+    await page.close();
+    await server.close();
+  });
+});
+
+describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degrees", () => {
+  let s;
+  before(() => { s = site("lqt-zoom", fixture("lqt-zoom.mov")); });
+
+  test("starts at pan 90 and tilt 0; keys step without reversing, tilt stops", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 24);
+    await t.assertShows(page, s.frames, view(s, 1, 2), "start");
+    await walk(page, s, [
+      ["ArrowRight", 1, 3], ["ArrowLeft", 1, 2], ["ArrowLeft", 1, 1], ["ArrowLeft", 1, 0],
+      ["ArrowLeft", 1, 7], ["ArrowDown", 2, 7], ["ArrowDown", 2, 7], ["ArrowUp", 1, 7],
+      ["ArrowUp", 0, 7], ["ArrowUp", 0, 7], ["Home", 1, 2],
+    ]);
+    assertClean(page, s);
+    await page.close();
+  });
+
+  test("zoom stops at minFieldOfView and fieldOfView, by keys and by the wheel", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 24);
+    const frame = s.frames[view(s, 1, 2)];
+    const closest = t.zoomedFrame(frame, 160, 120, 80 / 20);
+    await page.focus("#ovix");
+    for (let i = 0; i < 12; i++) await page.keyboard.press("=");
+    const zoomedIn = await t.shownPixels(page);
+    assert.ok(t.meanDifference(zoomedIn, closest) < 4, "shows the centre at 4 x");
+    assert.ok(t.meanDifference(zoomedIn, frame) > 10, "is not the whole frame");
+    for (let i = 0; i < 12; i++) await page.keyboard.press("-");
+    await t.assertShows(page, s.frames, view(s, 1, 2), "zoomed out to the whole frame");
+    const { x, y } = await centre(page);
+    await page.mouse.move(x, y);
+    for (let i = 0; i < 8; i++) await page.mouse.wheel({ deltaY: -400 });
+    await page.waitForFunction(() => true);
+    assert.deepEqual(await t.shownPixels(page), zoomedIn, "the wheel stops at the same closest zoom");
+    // Dragging a zoomed view moves the picture, not the object.
+    await swipe(page, { x, y }, { x: x + 30, y });
+    const moved = await t.shownPixels(page);
+    assert.ok(t.meanDifference(moved, zoomedIn) > 1, "the picture moved");
+    assert.equal(await t.whereText(page), "column 3 of 8, row 2 of 3");
+    for (let i = 0; i < 8; i++) await page.mouse.wheel({ deltaY: 400 });
+    await t.assertShows(page, s.frames, view(s, 1, 2), "the wheel stops at the whole frame");
+    assert.equal(await page.evaluate(() => window.scrollY), 0, "the wheel zooms instead of scrolling");
+    await page.close();
+  });
+
+  test("a pinch zooms, within the same limits", async () => {
+    const page = await t.openPage(browser, s.url, { touch: true });
+    await t.waitLoaded(page, 24);
+    const { x, y } = await centre(page);
+    const cdp = await page.createCDPSession();
+    const fingers = (d) => [{ x: x - d, y, id: 1 }, { x: x + d, y, id: 2 }];
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(10) });
+    for (let d = 12; d <= 30; d += 2) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(d) });
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    // Fingers three times as far apart: a field of view of 80 / 3 degrees.
+    const frame = s.frames[view(s, 1, 2)];
+    const pixels = await t.shownPixels(page);
+    assert.ok(t.meanDifference(pixels, t.zoomedFrame(frame, 160, 120, 3)) < 4, "shows the centre at 3 x");
+    assert.equal(await t.whereText(page), "column 3 of 8, row 2 of 3", "a pinch does not turn");
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(5) });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(50) });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const closest = t.zoomedFrame(frame, 160, 120, 4), shown = await t.shownPixels(page);
+    assert.ok(t.meanDifference(shown, closest) < 4, "stops at 20 degrees");
+    assert.ok(t.meanDifference(shown, closest) < t.meanDifference(shown, t.zoomedFrame(frame, 160, 120, 3)));
+    await page.close();
+  });
+
+  test("a touch swipe turns the object; vertical swipes tilt it", async () => {
+    const page = await t.openPage(browser, s.url, { touch: true, height: 300 });
+    await t.waitLoaded(page, 24);
+    assert.equal(await page.$eval("#ovix .stage", (e) => getComputedStyle(e).touchAction), "none");
+    const { x, y, box } = await centre(page);
+    const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;  // 40 pixels
+    await swipe(page, { x: x - 50, y }, { x: x - 50 + perColumn * 2.5, y }, { touch: true });
+    await t.assertShows(page, s.frames, view(s, 1, 4), "swiped right by two and a half columns");
+    const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
+    await swipe(page, { x, y: y - 40 }, { x, y: y - 40 + perRow * 1.2 }, { touch: true });
+    await t.assertShows(page, s.frames, view(s, 2, 4), "swiped down a row");
+    assert.equal(await page.evaluate(() => window.scrollY), 0, "the page stayed");
+    await page.close();
+  });
+});
+
+describe("one-row libquicktime movie with PNG frames", () => {
+  let s;
+  before(() => { s = site("lqt-row", fixture("lqt-row.mov")); });
+
+  test("PNG frames come as JPEG; a vertical swipe scrolls the page, a horizontal one turns", async () => {
+    const frames = fs.readdirSync(path.join(s.outDir, "frames"));
+    assert.equal(frames.length, 6);
+    for (const f of frames) assert.deepEqual([...fs.readFileSync(path.join(s.outDir, "frames", f)).subarray(0, 2)], [0xff, 0xd8]);
+    const page = await t.openPage(browser, s.url, { touch: true, height: 260 });
+    await t.waitLoaded(page, 6);
+    await t.assertShows(page, s.frames, 0, "start");
+    assert.equal(await page.$eval("#ovix .stage", (e) => getComputedStyle(e).touchAction), "pan-y");
+    const { x, y } = await centre(page);
+    await swipe(page, { x, y: y + 40 }, { x, y: y - 60 }, { touch: true });
+    await page.waitForFunction(() => window.scrollY > 0, { timeout: 5000 });
+    await t.assertShows(page, s.frames, 0, "a vertical swipe does not turn");
+    const after = await centre(page);
+    const perColumn = after.box.width * s.settings.panStep / s.settings.dragDegrees;
+    const from = { x: after.box.x + 10, y: after.y };
+    await swipe(page, from, { x: from.x + perColumn * 2.5, y: after.y }, { touch: true });
+    await t.assertShows(page, s.frames, 2, "a horizontal swipe turns");
+    assertClean(page, s);
+    await page.close();
+  });
+});
+
+describe("libquicktime movie whose settings turn it on its own, wrap tilt and swap the controls", () => {
+  let s;
+  before(() => { s = site("lqt-turn", fixture("lqt-turn.mov")); });
+
+  test("turns by itself until a key, then keys step rows horizontally and columns vertically", async () => {
+    assert.equal(s.settings.autoplay, true);
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 18);
+    await page.waitForFunction(() => document.querySelector(".where").textContent.startsWith("column 2 "),
+      { timeout: 5000 });
+    assert.equal(await page.$eval(".play", (b) => b.textContent), "Pause");
+    await walk(page, s, [
+      ["Home", 1, 0], ["ArrowRight", 2, 0], ["ArrowRight", 0, 0], ["ArrowLeft", 2, 0],
+      ["ArrowDown", 2, 1], ["ArrowUp", 2, 0], ["ArrowUp", 2, 0],
+    ]);
+    await new Promise((r) => setTimeout(r, 700));
+    await t.assertShows(page, s.frames, view(s, 2, 0), "stays stopped");
+    assertClean(page, s);
+    await page.close();
+  });
+});
+
+describe("QTVR 1.0 movie: 8 x 2 from 'NAVG'", () => {
+  let s;
+  before(() => { s = site("qtvr1", fixture("qtvr1.mov")); });
+
+  test("starts at initialHPan 90 and initialVPan -30; pan wraps a full turn, tilt stops", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 16);
+    await t.assertShows(page, s.frames, view(s, 1, 2), "start");
+    await walk(page, s, [
+      ["ArrowLeft", 1, 1], ["ArrowLeft", 1, 0], ["ArrowLeft", 1, 7], ["ArrowRight", 1, 0],
+      ["ArrowUp", 0, 0], ["ArrowUp", 0, 0], ["ArrowDown", 1, 0], ["ArrowDown", 1, 0], ["Home", 1, 2],
+    ]);
+    assertClean(page, s);
+    await page.close();
+  });
+});

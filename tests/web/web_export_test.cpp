@@ -1,0 +1,264 @@
+// ovix-web run as a program: the files it writes, what it refuses, and that a
+// refusal or a failure leaves nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "readers/object_fixtures.h"
+#include "support/written_movie.h"
+#include "support/fixtures.h"
+#include "support/process.h"
+#include "web/text_escape.h"
+
+namespace ovix::test {
+namespace {
+
+class WebExport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitToolkitOnce(); }
+
+  // ovix's movie of `columns` x 2 small drawn frames, in a directory `name`.
+  std::string OvixMovie(const std::string& name = "object", int columns = 4) {
+    const std::string dir = m_dir / name;
+    MakeDirs(dir);
+    for (int i = 0; i < columns * 2; ++i) {
+      WriteFrame(dir + "/view" + std::to_string(10 + i) + ".png", 48, 32, i);
+    }
+    const RunResult made = RunOvix({dir, "2"}, m_dir.path());
+    EXPECT_EQ(made.status, 0) << made.err;
+    return dir + "/output.mov";
+  }
+
+  RunResult Web(std::vector<std::string> args) {
+    args.insert(args.begin(), OVIX_WEB_BINARY);
+    return test::Run(args, m_dir.path());
+  }
+
+  ScopedTempDir m_dir;
+};
+
+TEST_F(WebExport, CopiesJpegFramesByteForByte) {
+  const std::string movie = OvixMovie();
+  const RunResult run = Web({movie, m_dir / "site"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, m_dir / "site" + "/index.html: 4 x 2 views, 8 frames copied\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
+  EXPECT_EQ(ListDir(m_dir / "site"), (std::vector<std::string>{"frames", "index.html"}));
+
+  const WrittenMovie file(ReadFile(movie));
+  const std::vector<FrameSample> samples = file.Samples(3);  // the image track
+  ASSERT_EQ(samples.size(), 8u);
+  ASSERT_EQ(ListDir(m_dir / "site/frames").size(), 8u);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::string name = "frames/000" + std::to_string(i) + ".jpg";
+    EXPECT_EQ(ReadFile(m_dir / "site/" + name), file.Bytes(samples[i].offset, samples[i].size))
+        << name;
+  }
+  const std::string page = ReadFile(m_dir / "site/index.html");
+  EXPECT_NE(page.find("<title>object</title>"), std::string::npos) << "named after the directory";
+}
+
+TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
+  const std::string movie = OvixMovie();
+  const std::string site = m_dir / "site";
+  MakeDirs(site + "/frames");
+  WriteFile(site + "/notes.txt", "mine");
+  WriteFile(site + "/index.html", "old page");
+  WriteFile(site + "/frames/0000.jpg", "old frame");
+  WriteFile(site + "/frames/keep.jpg", "kept");
+
+  RunResult run = Web({movie, site + "/"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ovix-web: '" + site +
+                         "/' is not empty (--force replaces the files the page needs in it)\n");
+  EXPECT_EQ(ReadFile(site + "/index.html"), "old page");
+  EXPECT_EQ(ReadFile(site + "/frames/0000.jpg"), "old frame");
+  EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
+
+  run = Web({"--force", movie, site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(site + "/notes.txt"), "mine");
+  EXPECT_EQ(ReadFile(site + "/frames/keep.jpg"), "kept");
+  EXPECT_NE(ReadFile(site + "/index.html").find("<!DOCTYPE html>"), std::string::npos);
+  EXPECT_EQ(ReadFile(site + "/frames/0000.jpg").substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(ListDir(site + "/frames").size(), 9u);
+  EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}))
+      << "no hidden directory left beside";
+}
+
+TEST_F(WebExport, EmptyDirectoryIsTakenWithoutForce) {
+  const std::string movie = OvixMovie();
+  MakeDirs(m_dir / "site");
+  const RunResult run = Web({movie, m_dir / "site"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListDir(m_dir / "site"), (std::vector<std::string>{"frames", "index.html"}));
+}
+
+// Writes `bytes` over the file at `offset`.
+void Patch(const std::string& path, std::uint64_t offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string movie = OvixMovie();
+  const std::string stsd = ReadFile(movie);
+  const WrittenMovie atoms(stsd);
+  const std::uint64_t format = atoms.Get("moov/trak[3]/mdia/minf/stbl/stsd").offset + 20;
+
+  WriteFile(m_dir / "cut.mov", stsd.substr(0, stsd.size() - 500));
+  WriteFile(m_dir / "codec.mov", stsd);
+  Patch(m_dir / "codec.mov", format, "zzzz");
+  WriteFile(m_dir / "notjpeg.mov", stsd);
+  Patch(m_dir / "notjpeg.mov", atoms.Samples(3)[5].offset, "GIF8");
+  WriteFile(m_dir / "text.mov", "this is not a movie at all\n");
+  const RunResult plain =
+      test::Run({FFMPEG_PROGRAM, "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=32x32:d=0.2",
+                 "-c:v", "mjpeg", m_dir / "plain.mov"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  MakeDirs(m_dir / "a file");
+  WriteFile(m_dir / "a file/x", "");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"plain.mov", "site"},
+       "'plain.mov': it is not a QuickTime VR object movie but a QuickTime movie without QTVR"},
+      {{"text.mov", "site"},
+       "'text.mov': it is not a QuickTime VR object movie but a not a QuickTime file"},
+      {{"missing.mov", "site"}, "missing.mov"},
+      {{"codec.mov", "site"}, "cannot decode its frames of the codec 'zzzz'"},
+      {{"cut.mov", "site"}, "cut.mov"},
+      {{"notjpeg.mov", "site"}, "'notjpeg.mov': frame 5 at offset"},
+      {{movie, "a file/x"}, "'a file/x' exists and is not a directory"},
+      {{movie, "a file/x/site"}, "cannot use 'a file/x/site': Not a directory"},
+      {{movie, "nowhere/site"}, "cannot create 'nowhere/site': No such file or directory"},
+  };
+  const std::vector<std::string> before = ListDir(m_dir.path());
+  for (const Case& c : cases) {
+    const RunResult run = Web(c.args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ovix-web: "), 0u) << run.err;
+    EXPECT_EQ(ListDir(m_dir.path()), before) << c.message << ": something was left behind";
+  }
+}
+
+// The DC step of the first quantization table of a JPEG file, or -1.
+int FirstQuantizer(const std::string& jpeg) {
+  const std::size_t dqt = jpeg.find("\xFF\xDB");
+  return dqt == std::string::npos || dqt + 5 >= jpeg.size()
+             ? -1
+             : static_cast<unsigned char>(jpeg[dqt + 5]);
+}
+
+TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
+  for (const char* codec : {"png", "raw"}) {
+    SCOPED_TRACE(codec);
+    const std::string movie = m_dir / (std::string(codec) + ".mov");
+    WriteLqtMovie({codec, codec, 3, 2, 64, 48, 0, 360, 0, 30, -30, 0, 30, 60, 60, 1}, movie);
+    const std::string site = m_dir / codec;
+    const RunResult run = Web({movie, site});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, site + "/index.html: 3 x 2 views, 6 frames encoded as JPEG\n");
+
+    // FFmpeg's own decoding of each frame, against the exported JPEG.
+    const std::string decoded = m_dir / (std::string(codec) + "-ffmpeg");
+    MakeDirs(decoded);
+    const RunResult ffmpeg = test::Run({FFMPEG_PROGRAM, "-v", "error", "-i", movie, "-map", "0:v:0",
+                                        "-fps_mode", "passthrough", decoded + "/%d.png"});
+    ASSERT_EQ(ffmpeg.status, 0) << ffmpeg.err;
+    for (int i = 0; i < 6; ++i) {
+      const std::string jpeg = ReadFile(site + "/frames/000" + std::to_string(i) + ".jpg");
+      EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << i;
+      EXPECT_EQ(FirstQuantizer(jpeg), 5) << "quality 85 gives a DC step of (16 * 30 + 50) / 100";
+      wxImage shown, expected;
+      ASSERT_TRUE(shown.LoadFile(site + "/frames/000" + std::to_string(i) + ".jpg"));
+      ASSERT_TRUE(expected.LoadFile(decoded + "/" + std::to_string(i + 1) + ".png"));
+      EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
+    }
+  }
+}
+
+TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
+  if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
+  const std::string movie = m_dir / "long.mov";  // 240 PNG frames: long enough to stop
+  WriteLqtMovie({"long", "png", 24, 10, 320, 240, 0, 360, 0, 90, -90, 0, 30, 60, 60, 1}, movie);
+  const std::vector<std::string> before = ListDir(m_dir.path());
+  ProcessSpec launch;
+  launch.program = OVIX_WEB_BINARY;
+  launch.args = {movie, m_dir / "site"};
+  launch.workDir = m_dir.path();
+  Process web(launch);
+  // Once the hidden directory is there, the frames are being written.
+  const auto started = std::chrono::steady_clock::now();
+  while (ListDir(m_dir.path()).size() == before.size() &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  web.Signal(SIGINT);
+  const ProcessResult result = web.Finish();
+  EXPECT_EQ(result.signal, SIGINT) << result.err;
+  EXPECT_EQ(result.err, "ovix-web: stopped by signal 2; nothing was written\n");
+  EXPECT_EQ(ListDir(m_dir.path()), before);
+}
+
+TEST_F(WebExport, OddNamesAreEscapedInThePage) {
+  const std::string name = "odd 'q' \"d\" <i>&amp; \xFF";
+  OvixMovie();
+  ASSERT_EQ(std::rename((m_dir / "object").c_str(), (m_dir / name).c_str()), 0);
+  const std::string movie = m_dir / name + "/output.mov";
+  const std::string site = m_dir / "site \xFE<&>";
+  RunResult run = Web({movie, site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("\xFE"), std::string::npos) << "printed as UTF-8";
+  const std::string page = ReadFile(site + "/index.html");
+  const std::string title = "odd &#39;q&#39; &quot;d&quot; &lt;i&gt;&amp;amp; \xEF\xBF\xBD";
+  EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos);
+  EXPECT_NE(page.find("aria-label=\"" + title + "\""), std::string::npos);
+  EXPECT_EQ(page.find("<i>"), std::string::npos);
+
+  run = Web({"--force", "--title", "</script>\"x\"", movie, site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadFile(site + "/index.html").find("<h1>&lt;/script&gt;&quot;x&quot;</h1>"),
+            std::string::npos);
+}
+
+TEST_F(WebExport, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // the start of each
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: ovix-web [OPTION]... MOVIE OUTDIR\n", ""},
+      {{"--version"}, 0, "ovix-web 1.0\n", ""},
+      {{}, 1, "", "ovix-web: a MOVIE and an OUTDIR are needed\nUsage: "},
+      {{"a.mov"}, 1, "", "ovix-web: a MOVIE and an OUTDIR are needed\n"},
+      {{"a.mov", "b", "c"}, 1, "", "ovix-web: too many arguments\n"},
+      {{"--fast", "a.mov", "b"}, 1, "", "ovix-web: unknown option '--fast'\n"},
+      {{"a.mov", "b", "--title"}, 1, "", "ovix-web: --title needs a text\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = Web(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+  }
+}
+
+}  // namespace
+}  // namespace ovix::test

@@ -1,0 +1,20 @@
+# Writes OUTPUT, a C++ source that defines the functions of web/viewer_assets.h
+# with the bytes of the page's files. Run as
+#   cmake -DOUTPUT=file.cpp -DASSETS="Name=path;..." -P embed.cmake
+set(source "// Generated from the page's files by web/embed.cmake.\n")
+string(APPEND source "#include \"web/viewer_assets.h\"\n\nnamespace ovix {\nnamespace {\n")
+set(functions "")
+foreach(asset IN LISTS ASSETS)
+  string(REGEX MATCH "^([A-Za-z]+)=(.*)$" _ "${asset}")
+  set(name "${CMAKE_MATCH_1}")
+  file(READ "${CMAKE_MATCH_2}" hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR length "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND source "const unsigned char k${name}[] = {\n${bytes}0};\n")
+  string(APPEND functions "std::string_view ${name}() {\n  return {reinterpret_cast<const char*>(k${name}), ${length}};\n}\n")
+endforeach()
+string(APPEND source "}  // namespace\n\n${functions}\n}  // namespace ovix\n")
+file(WRITE "${OUTPUT}.new" "${source}")
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")

@@ -1,0 +1,103 @@
+#include "web/frame_export.h"
+
+#include <wx/image.h>
+
+#include <cstdio>
+
+#include "frames/jpeg_encode.h"
+
+namespace ovix {
+namespace {
+
+// Only plain 'jpeg' frames are copied: Motion-JPEG ('mjpa', 'AVDJ', ...) may
+// hold two interlaced fields in one sample, which a browser shows as one.
+const FourCC kJpegCodec("jpeg");
+
+bool StartsAsJpeg(const Bytes& bytes) {
+  return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8;  // start of image
+}
+
+}  // namespace
+
+std::string CodecName(const FourCC& codec) {
+  bool printable = true;
+  for (char c : codec.code) printable = printable && c >= 0x20 && c < 0x7F;
+  if (printable) return "'" + std::string(codec.code, 4) + "'";
+  std::string name = "0x";
+  for (char c : codec.code) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
+    name += hex;
+  }
+  return name;
+}
+
+FrameExporter::FrameExporter(std::unique_ptr<MovieFile> file, const ObjectDescription& movie)
+    : m_file(std::move(file)), m_movie(movie), m_copies(movie.image.codec == kJpegCodec) {}
+
+FrameExporter::~FrameExporter() = default;
+
+std::unique_ptr<FrameExporter> FrameExporter::Create(const std::string& path,
+                                                     const ObjectDescription& movie,
+                                                     std::string* err) {
+  auto file = MovieFile::Open(path, err);
+  if (!file) return nullptr;
+  std::unique_ptr<FrameExporter> exporter(new FrameExporter(std::move(file), movie));
+  if (!exporter->m_copies) {
+    const ImageTrackInfo& image = movie.image;
+    std::string reason;
+    exporter->m_decoder = VideoDecoder::Create(image.codec.code, image.width, image.height,
+                                               image.depth, image.descriptionRest, &reason);
+    if (!exporter->m_decoder) {
+      *err = "'" + path + "': cannot decode its frames of the codec " + CodecName(image.codec) +
+             ": " + reason;
+      return nullptr;
+    }
+  }
+  return exporter;
+}
+
+bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
+  // Start again from the nearest key frame at or before the sample, unless the
+  // decoder is already on its way there.
+  std::uint32_t from = sample;
+  while (from > m_nextSample && !m_movie.image.samples[from].sync) --from;
+  Bytes bytes;
+  for (std::uint32_t i = from; i <= sample; ++i) {
+    const FrameSample& where = m_movie.image.samples[i];
+    if (!m_file->Read(where.offset, where.size, &bytes, err)) return false;
+    if (!m_decoder->Decode(bytes, where.sync, &m_image, err)) {
+      *err = "'" + m_file->path() + "': frame " + std::to_string(i) + ": " + *err;
+      return false;
+    }
+  }
+  m_nextSample = sample + 1;
+  return true;
+}
+
+bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
+  if (sample >= m_movie.image.samples.size()) {
+    *err = "'" + m_file->path() + "': no frame " + std::to_string(sample);
+    return false;
+  }
+  if (m_copies) {
+    const FrameSample& where = m_movie.image.samples[sample];
+    if (!m_file->Read(where.offset, where.size, out, err)) return false;
+    if (!StartsAsJpeg(*out)) {
+      *err = "'" + m_file->path() + "': frame " + std::to_string(sample) + " at offset " +
+             std::to_string(where.offset) + " is not a JPEG image";
+      return false;
+    }
+    return true;
+  }
+  if (!Decode(sample, err)) return false;
+  wxImage image(m_image.width, m_image.height, m_image.pixels.data(), true);
+  image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
+  if (!EncodeJpeg(image, out, err)) {
+    *err = "'" + m_file->path() + "': frame " + std::to_string(sample) + ": " + *err;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ovix

@@ -1,0 +1,50 @@
+#pragma once
+// The views of a movie as JPEG files for the page: JPEG frames exactly as the
+// movie holds them, frames of any other codec decoded and encoded as JPEG.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frames/video_decode.h"
+#include "movie/byte_writer.h"
+#include "movie/movie_file.h"
+#include "movie/object_description.h"
+
+namespace ovix {
+
+class FrameExporter {
+ public:
+  /// Opens the movie at `path`, described by `movie`. Fails with a message
+  /// naming the file and the reason when it cannot be read, or naming the
+  /// codec when its frames cannot be decoded.
+  static std::unique_ptr<FrameExporter> Create(const std::string& path,
+                                               const ObjectDescription& movie, std::string* err);
+  ~FrameExporter();
+
+  /// Whether frames are copied as they are, without decoding.
+  bool copies() const { return m_copies; }
+
+  /// The JPEG file of sample `sample` of the image track. Samples are asked
+  /// for in rising order: a codec whose frames depend on earlier ones decodes
+  /// every sample in between. False with a message naming the movie, the
+  /// frame and the reason.
+  bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
+
+ private:
+  FrameExporter(std::unique_ptr<MovieFile> file, const ObjectDescription& movie);
+  bool Decode(std::uint32_t sample, std::string* err);
+
+  std::unique_ptr<MovieFile> m_file;
+  const ObjectDescription& m_movie;
+  bool m_copies = false;
+  std::unique_ptr<VideoDecoder> m_decoder;
+  std::uint32_t m_nextSample = 0;  // the next sample the decoder takes
+  RgbImage m_image;                // the last sample decoded
+};
+
+/// The codec as printed in messages: its four characters, or hex bytes when
+/// they are not printable.
+std::string CodecName(const FourCC& codec);
+
+}  // namespace ovix

@@ -1,0 +1,13 @@
+#pragma once
+// The page's own files (web/viewer.html, viewer.css, viewer.js), built into
+// the program as they stand in the source tree.
+
+#include <string_view>
+
+namespace ovix {
+
+std::string_view ViewerHtml();
+std::string_view ViewerCss();
+std::string_view ViewerJs();
+
+}  // namespace ovix

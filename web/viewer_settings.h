@@ -1,0 +1,62 @@
+#pragma once
+// What the viewer is told about a movie: the matrix of views and how input
+// moves through it, taken from the object's settings as the movie states them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "movie/object_description.h"
+
+namespace ovix {
+
+struct ViewerSettings {
+  std::uint32_t width = 0;  // of a frame, in pixels
+  std::uint32_t height = 0;
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  std::uint32_t viewStates = 1;
+  std::uint32_t defaultState = 0;  // 0-based
+  std::uint32_t mouseDownState = 0;
+  std::uint32_t startColumn = 0;  // the view nearest defaultPan and defaultTilt
+  std::uint32_t startRow = 0;
+  bool wrapPan = false;
+  bool wrapTilt = false;
+  bool reverseH = false;
+  bool reverseV = false;
+  bool swap = false;
+  double panStep = 0;        // degrees between neighbouring columns
+  double tiltStep = 0;       // ... and rows
+  double dragDegrees = 180;  // turned by a drag across the whole view
+  bool canZoom = false;
+  double minFieldOfView = 0;  // the closest zoom
+  double fieldOfView = 0;     // the widest, where the whole frame shows
+  double startFieldOfView = 0;
+  bool autoplay = false;
+  bool palindrome = false;
+  double viewsPerSecond = 0;  // of auto-rotation; the sign gives its direction
+  /// The sample of the image track shown for each view: view state, then
+  /// row, then column.
+  std::vector<std::uint32_t> frames;
+};
+
+/// A full turn of auto-rotation takes at least this long, however short the
+/// movie's views are.
+constexpr double kShortestTurnSeconds = 3.0;
+
+/// The viewer's settings for `movie`; `autoplay` turns auto-rotation on even
+/// when the movie does not ask for it. False with the reason when the movie is
+/// not an object movie or its image track lacks frames of the views.
+bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* out,
+                 std::string* err);
+
+/// The sample shown first: the start view in the default view state.
+std::uint32_t StartSample(const ViewerSettings& settings);
+
+/// The name, relative to the page, of the file holding sample `sample`.
+std::string FrameFileName(std::uint32_t sample);
+
+/// The settings as the JSON object the page's script reads.
+std::string SettingsJson(const ViewerSettings& settings);
+
+}  // namespace ovix

@@ -1,0 +1,38 @@
+#pragma once
+// ovix-web: the command line, and the export from a movie to a site.
+
+#include <csignal>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace ovix {
+
+struct WebOptions {
+  std::string movie;
+  std::string outDir;
+  std::string title;  // empty: named after the movie
+  bool autoplay = false;
+  bool force = false;
+  /// Set (to the signal's number) when the export is to stop; it then stops
+  /// between two frames and leaves nothing behind.
+  const volatile std::sig_atomic_t* stop = nullptr;
+};
+
+/// The title of a page made from `moviePath` without --title: the movie's
+/// file name without its extension, or the directory's name for ovix's own
+/// "output.mov".
+std::string DefaultTitle(const std::string& moviePath);
+
+/// Writes the site for `options`. False with a message naming the file and
+/// the reason; then nothing of the site is left behind.
+bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warnings,
+                std::string* err);
+
+/// Runs ovix-web with the arguments after the program name; `stop` as in
+/// WebOptions. Returns the exit status: 0 when the site was written (or help
+/// or the version was asked for), 1 on any error, with the message on `err`.
+int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const volatile std::sig_atomic_t* stop = nullptr);
+
+}  // namespace ovix
