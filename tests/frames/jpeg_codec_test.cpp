@@ -8,6 +8,7 @@
 #include <wx/mstream.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
+#include "support/test_frames.h"
 
 namespace ovix::test {
 namespace {
@@ -55,22 +57,16 @@ std::string Encoded(const wxImage& image) {
 }
 
 // Sets environment variables for the life of the object; they were unset before.
-class UnsetAfterwards {
- public:
-  explicit UnsetAfterwards(std::vector<std::pair<const char*, const char*>> settings)
-      : m_settings(std::move(settings)) {
-    for (const auto& [name, value] : m_settings) {
-      EXPECT_EQ(std::getenv(name), nullptr) << name << " is set already";
-      setenv(name, value, 1);
-    }
+// Sets each of `settings` for the life of the result.
+std::vector<std::unique_ptr<ScopedEnv>> SetAll(
+    const std::vector<std::pair<const char*, const char*>>& settings) {
+  std::vector<std::unique_ptr<ScopedEnv>> set;
+  for (const auto& [name, value] : settings) {
+    EXPECT_EQ(std::getenv(name), nullptr) << name << " is set already";
+    set.push_back(std::make_unique<ScopedEnv>(name, value));
   }
-  ~UnsetAfterwards() {
-    for (const auto& setting : m_settings) unsetenv(setting.first);
-  }
-
- private:
-  std::vector<std::pair<const char*, const char*>> m_settings;
-};
+  return set;
+}
 
 Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -137,7 +133,7 @@ TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
       {"TJ_ARITHMETIC", "1"}, {"TJ_OPTIMIZE", "1"}, {"TJ_PROGRESSIVE", "1"}, {"TJ_RESTART", "1"}};
   for (const Setting& setting : settings) {
     SCOPED_TRACE(std::string(setting.first) + "=" + setting.second);
-    UnsetAfterwards set({setting});
+    const auto set = SetAll({setting});
     // The variable does reach the library: TurboJPEG's output changes.
     EXPECT_FALSE(turboJpeg() == plain);
     EXPECT_TRUE(Encoded(image) == plain);
@@ -145,7 +141,7 @@ TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
   // All at once, and libjpeg's own memory setting.
   std::vector<Setting> all = settings;
   all.push_back({"JPEGMEM", "1"});
-  UnsetAfterwards allSet(all);
+  const auto allSet = SetAll(all);
   EXPECT_TRUE(Encoded(image) == plain);
   // libjpeg would keep a progressive picture's coefficients in 1000 bytes.
   wxImage decoded;
