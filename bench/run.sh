@@ -80,7 +80,7 @@ for s in $sets; do
         -v g="$goal" -v fr="$floorRss" -v or="$ovixRss" 'BEGIN {
       ratio = o / f; limit = 2 * fr / 1024 + 64
       ok = (ratio <= g && or / 1024 <= limit) ? "yes" : "NO"
-      printf "%-13s %6d %-8s %8.3f %8s %8.3f %7.1f %6.2f %5.1f %8.0f %8.0f %8.0f %4s\n",
+      printf "%-13s %6d %-8s %8.3f %8s %8.3f %7.1f %6.2f %5.2f %8.0f %8.0f %8.0f %4s\n",
              s, n, set, f, (d == "-" ? "-" : sprintf("%.3f", d)), o, n / o, ratio, g,
              fr / 1024, or / 1024, limit, ok }'
   done
