@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_layout.h"
 #include "support/fixtures.h"
 
 namespace ovix::test {
 namespace {
 
-std::string Be(std::uint64_t v, int bytes) {
-  std::string s;
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
-  return s;
-}
-std::string U16(std::uint32_t v) { return Be(v, 2); }
-std::string U32(std::uint64_t v) { return Be(v, 4); }
+std::string U16(std::uint32_t v) { return BigEndian(v, 2); }
+std::string U32(std::uint64_t v) { return BigEndian(v, 4); }
 
 // An atom: 32-bit size, type, body.
 std::string Box(const std::string& type, const std::string& body) {
@@ -107,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "size 100 runs past the end of its parent 'moov', which holds 8 more bytes"},
         FramingCase{"FileCutShort", kFtyp + U32(1000) + "mdat" + std::string(10, 'x'), true, "mdat",
                     20, "the file is cut short, 18 of its bytes are there"},
-        FramingCase{"LargeSizeCutShort", kFtyp + U32(1) + "mdat" + Be(1ull << 40, 8), true, "mdat",
-                    20, "size 1099511627776 runs past the end of the file"},
+        FramingCase{"LargeSizeCutShort", kFtyp + U32(1) + "mdat" + BigEndian(1ull << 40, 8), true,
+                    "mdat", 20, "size 1099511627776 runs past the end of the file"},
         FramingCase{"SizeZeroRunsToTheEnd", kFtyp + U32(0) + "mdat" + "abc", false, "mdat", 20,
                     "size 0: the atom runs to the end of the file (11 bytes)"},
         FramingCase{"StrayBytesAtTheEnd", kFtyp + "\x01\x02\x03", true, "the file", 20,
@@ -122,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "no movie atom 'moov'"}));
 
 TEST(AtomFraming, A64BitSizeBringsA16ByteHeader) {
-  const auto movie = Read(kFtyp + U32(1) + "mdat" + Be(20, 8) + "abcd" + Box("free", ""));
+  const auto movie = Read(kFtyp + U32(1) + "mdat" + BigEndian(20, 8) + "abcd" + Box("free", ""));
   ASSERT_EQ(movie->atoms.top.size(), 3u);
   const FileAtom& mdat = movie->atoms.top[1];
   EXPECT_EQ(mdat.headerSize, 16u);
@@ -240,7 +236,7 @@ TEST(SampleTables, OneSizeForAllAnd64BitChunkOffsets) {
   t.stsc = U32(1) + U32(1) + U32(3) + U32(1);
   t.stsz = U32(48) + U32(6);
   t.co64 = true;
-  t.chunkOffsets = U32(2) + Be(kPayload, 8) + Be(kPayload + 200, 8);
+  t.chunkOffsets = U32(2) + BigEndian(kPayload, 8) + BigEndian(kPayload + 200, 8);
   t.stts = U32(1) + U32(6) + U32(1);
   const ObjectDescription d = Read(VideoMovie(t))->description;
   EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
@@ -260,9 +256,9 @@ TEST(SampleTables, AFileLargerThan4GiBIsReadByOffsetNotWhole) {
   t.stsc = U32(1) + U32(1) + U32(2) + U32(1);
   t.stsz = U32(1000) + U32(4);
   t.co64 = true;
-  t.chunkOffsets = U32(2) + Be(kFirst, 8) + Be(kFirst + 500000000, 8);
+  t.chunkOffsets = U32(2) + BigEndian(kFirst, 8) + BigEndian(kFirst + 500000000, 8);
   t.stts = U32(1) + U32(4) + U32(1);
-  const std::string head = kFtyp + U32(1) + "mdat" + Be(16 + kMedia, 8);
+  const std::string head = kFtyp + U32(1) + "mdat" + BigEndian(16 + kMedia, 8);
   const std::string moov = MovieAtom(t);
   ScopedTempDir dir;
   const std::string path = dir / "large.mov";

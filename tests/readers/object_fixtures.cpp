@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/byte_layout.h"
 #include "support/fixtures.h"
 
 namespace ovix::test {
 
 namespace {
 
-std::string Be(std::uint64_t v, int bytes) {
-  std::string s;
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
-  return s;
-}
-
 std::string Fixed(double degrees) {
-  return Be(static_cast<std::uint32_t>(static_cast<std::int32_t>(degrees * 65536.0)), 4);
+  return BigEndian(static_cast<std::uint32_t>(static_cast<std::int32_t>(degrees * 65536.0)), 4);
 }
 
 std::uint32_t U32At(const std::string& b, std::size_t at) {
@@ -25,7 +20,9 @@ std::uint32_t U32At(const std::string& b, std::size_t at) {
   return v;
 }
 
-void SetU32At(std::string& b, std::size_t at, std::uint32_t v) { b.replace(at, 4, Be(v, 4)); }
+void SetU32At(std::string& b, std::size_t at, std::uint32_t v) {
+  b.replace(at, 4, BigEndian(v, 4));
+}
 
 }  // namespace
 
@@ -79,12 +76,12 @@ void WriteFfmpegMovie(const std::string& path, int frames, int width, int height
 std::string NavgAtom(const Navg& n) {
   std::string body;
   for (int v : {1, n.columns, n.rows, 0, n.loopSize, n.frameDuration, n.movieType, 0})
-    body += Be(static_cast<std::uint32_t>(v), 2);
+    body += BigEndian(static_cast<std::uint32_t>(v), 2);
   for (double v : {n.fieldOfView, n.startHPan, n.endHPan, n.endVPan, n.startVPan, n.initialHPan,
                    n.initialVPan})
     body += Fixed(v);
-  body += Be(0, 4);  // reserved2
-  return Be(8 + body.size(), 4) + "NAVG" + body;
+  body += BigEndian(0, 4);  // reserved2
+  return BigEndian(8 + body.size(), 4) + "NAVG" + body;
 }
 
 std::string AddMovieUserData(const std::string& bytes, const std::string& items) {
@@ -108,7 +105,7 @@ std::string AddMovieUserData(const std::string& bytes, const std::string& items)
   for (std::size_t at = moov + 8; at + 8 <= moovEnd; at += U32At(out, at))
     if (out.compare(at + 4, 4, "udta") == 0) udta = at;
   if (udta == std::string::npos) {
-    out.insert(moovEnd, Be(8 + items.size(), 4) + "udta" + items);
+    out.insert(moovEnd, BigEndian(8 + items.size(), 4) + "udta" + items);
     SetU32At(out, moov, U32At(out, moov) + 8 + static_cast<std::uint32_t>(items.size()));
   } else {
     out.insert(udta + U32At(out, udta), items);
@@ -122,7 +119,7 @@ void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string&
                      const std::string& codecArgs) {
   const std::string plain = path + ".plain.mov";
   WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height, codecArgs);
-  const std::string ctyp = Be(12, 4) + "ctyp" + "stna";
+  const std::string ctyp = BigEndian(12, 4) + "ctyp" + "stna";
   WriteFile(path, AddMovieUserData(ReadFile(plain), ctyp + NavgAtom(navg)));
   std::remove(plain.c_str());
 }

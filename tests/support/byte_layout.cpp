@@ -6,6 +6,12 @@
 
 namespace ovix::test {
 
+std::string BigEndian(std::uint64_t value, int bytes) {
+  std::string s;
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) s += static_cast<char>(value >> shift);
+  return s;
+}
+
 std::string ExpectedBytes(const std::string& layout) {
   std::string bytes;
   std::size_t i = 0;

@@ -2,6 +2,7 @@
 // Expected bytes written out by hand from a file format's layout, and bytes
 // shown for failure messages.
 
+#include <cstdint>
 #include <string>
 
 namespace ovix::test {
@@ -9,6 +10,10 @@ namespace ovix::test {
 /// Bytes written out for a table row: two-digit hex bytes and 'quoted'
 /// four-character codes, separated by blanks, e.g. "00 00 07 AD 'moov'".
 std::string ExpectedBytes(const std::string& layout);
+
+/// The low `bytes` bytes of `value`, most significant first: a field as
+/// QuickTime stores it.
+std::string BigEndian(std::uint64_t value, int bytes);
 
 /// `bytes` as blank-separated hex, for failure messages.
 std::string Hex(const std::string& bytes);
