@@ -8,18 +8,18 @@ namespace {
 
 Atom Vmhd() {
   ByteWriter w;
-  w.U8(0).U24(0x000001);             // version, flags
-  w.U16(0x0040);                      // graphics mode: dither copy
+  w.U8(0).U24(0x000001);                  // version, flags
+  w.U16(0x0040);                          // graphics mode: dither copy
   w.U16(0x8000).U16(0x8000).U16(0x8000);  // opcolor
   return Atom::Leaf("vmhd", w.Take());
 }
 
 Bytes JpegSampleEntry(const MovieCommon& movie) {
   ByteWriter w;
-  w.U16(0).U16(0);     // version, revision level
-  w.Code("appl");      // vendor
-  w.U32(0);            // temporal quality
-  w.U32(0x00000200);   // spatial quality
+  w.U16(0).U16(0);    // version, revision level
+  w.Code("appl");     // vendor
+  w.U32(0);           // temporal quality
+  w.U32(0x00000200);  // spatial quality
   w.U16(movie.width).U16(movie.height);
   w.Fixed16_16(72).Fixed16_16(72);  // 72 dpi
   w.U32(0);                         // data size
@@ -32,9 +32,9 @@ Bytes JpegSampleEntry(const MovieCommon& movie) {
 
 }  // namespace
 
-TrackSpec ImageTrack(const MovieCommon& movie, std::uint32_t rows,
+TrackPlan ImageTrack(const MovieCommon& movie, std::uint32_t rows,
                      const std::vector<std::uint32_t>& frameSizes, std::uint32_t firstChunkOffset) {
-  TrackSpec t;
+  TrackPlan t;
   t.trackId = 3;
   t.mediaSubtype = "vide";
   t.mediaFlags = 0;

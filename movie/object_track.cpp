@@ -10,8 +10,8 @@ namespace {
 constexpr std::uint32_t kControlSettings = 0x19;
 }  // namespace
 
-TrackSpec ObjectTrack(const MovieCommon& movie, std::uint32_t chunkOffset) {
-  TrackSpec t;
+TrackPlan ObjectTrack(const MovieCommon& movie, std::uint32_t chunkOffset) {
+  TrackPlan t;
   t.trackId = 2;
   t.reference = TrackReference{"imgt", 3};
   t.mediaSubtype = "obje";
@@ -38,18 +38,18 @@ Bytes ObjectSample(std::uint32_t columns, std::uint32_t rows) {
   const float maxTilt = rows >= 2 ? -180.0f : 0.0f;
 
   ByteWriter w;
-  w.U16(2).U16(0);  // majorVersion, minorVersion
-  w.U16(1);         // movieType
+  w.U16(2).U16(0);         // majorVersion, minorVersion
+  w.U16(1);                // movieType
   w.U16(1).U16(1).U16(1);  // viewStateCount, defaultViewState, mouseDownViewState
   w.U32(1);                // viewDuration
   w.U32(columns).U32(rows);
-  w.F32(270.0f);                               // mouseMotionScale
-  w.F32(0.0f).F32(360.0f).F32(0.0f);           // minPan, maxPan, defaultPan
-  w.F32(minTilt).F32(maxTilt).F32(0.0f);       // minTilt, maxTilt, defaultTilt
-  w.F32(10.0f).F32(120.0f).F32(120.0f);        // min, current and default field of view
-  w.F32(0.0f).F32(0.0f);                       // defaultViewCenterH, defaultViewCenterV
-  w.F32(1.0f).F32(1.0f);                       // viewRate, frameRate
-  w.U32(0);                                    // animationSettings
+  w.F32(270.0f);                          // mouseMotionScale
+  w.F32(0.0f).F32(360.0f).F32(0.0f);      // minPan, maxPan, defaultPan
+  w.F32(minTilt).F32(maxTilt).F32(0.0f);  // minTilt, maxTilt, defaultTilt
+  w.F32(10.0f).F32(120.0f).F32(120.0f);   // min, current and default field of view
+  w.F32(0.0f).F32(0.0f);                  // defaultViewCenterH, defaultViewCenterV
+  w.F32(1.0f).F32(1.0f);                  // viewRate, frameRate
+  w.U32(0);                               // animationSettings
   w.U32(kControlSettings);
   return QtAtomContainer(QtAtom::Parent("sean", {QtAtom::Leaf("obji", w.Take())}));
 }

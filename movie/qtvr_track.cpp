@@ -14,9 +14,9 @@ constexpr std::uint32_t kNodeId = 1;
 QtAtom WorldHeader() {
   ByteWriter w;
   w.U16(kQtvrMajorVersion).U16(0);
-  w.U32(0);        // nameAtomID
-  w.U32(kNodeId);  // defaultNodeID
-  w.U32(0);        // vrWorldFlags
+  w.U32(0);         // nameAtomID
+  w.U32(kNodeId);   // defaultNodeID
+  w.U32(0);         // vrWorldFlags
   w.U32(0).U32(0);  // reserved
   return QtAtom::Leaf("vrsc", w.Take());
 }
@@ -35,15 +35,15 @@ QtAtom NodeLocation() {
 Bytes QtvrSampleEntry() {
   // The node ID atom 'vrni' carries the node's ID as its atom ID, which is 1
   // like every QT atom here. 'imgp' announces one child and carries none.
-  return QtAtomContainer(QtAtom::Parent(
-      "sean", {WorldHeader(), QtAtom::Announcing("imgp", 1),
-               QtAtom::Parent("vrnp", {QtAtom::Parent("vrni", {NodeLocation()})})}));
+  return QtAtomContainer(
+      QtAtom::Parent("sean", {WorldHeader(), QtAtom::Announcing("imgp", 1),
+                              QtAtom::Parent("vrnp", {QtAtom::Parent("vrni", {NodeLocation()})})}));
 }
 
 }  // namespace
 
-TrackSpec QtvrTrack(const MovieCommon& movie, std::uint32_t chunkOffset) {
-  TrackSpec t;
+TrackPlan QtvrTrack(const MovieCommon& movie, std::uint32_t chunkOffset) {
+  TrackPlan t;
   t.trackId = 1;
   t.reference = TrackReference{"obje", 2};
   t.mediaSubtype = "qtvr";

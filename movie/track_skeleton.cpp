@@ -23,7 +23,7 @@ constexpr std::uint16_t kGraphicsModeDitherCopy = 0x0040;
 constexpr std::uint16_t kOpcolorGray = 0x8000;
 constexpr std::uint32_t kRateOne = 0x00010000;
 
-Atom Tkhd(const TrackSpec& t, const MovieCommon& m) {
+Atom Tkhd(const TrackPlan& t, const MovieCommon& m) {
   ByteWriter w;
   VersionFlags(w, kTrackEnabledInMovieInPreviewInPoster);
   w.U32(m.timestamp).U32(m.timestamp);  // creation, modification
@@ -39,7 +39,7 @@ Atom Tkhd(const TrackSpec& t, const MovieCommon& m) {
 Atom Edts(const MovieCommon& m) {
   ByteWriter elst;
   VersionFlags(elst);
-  elst.U32(1);                                   // one edit:
+  elst.U32(1);                                  // one edit:
   elst.U32(m.frameCount).U32(0).U32(kRateOne);  // the whole track, from media time 0, at rate 1.0
   return Atom::Container("edts", {Atom::Leaf("elst", elst.Take())});
 }
@@ -77,7 +77,7 @@ Atom Dinf() {
   return Atom::Container("dinf", {Atom::Leaf("dref", dref.Take())});
 }
 
-Atom Stsd(const TrackSpec& t) {
+Atom Stsd(const TrackPlan& t) {
   constexpr std::uint32_t kEntryHeaderSize = 16;
   ByteWriter w;
   VersionFlags(w);
@@ -88,22 +88,22 @@ Atom Stsd(const TrackSpec& t) {
   return Atom::Leaf("stsd", w.Take());
 }
 
-Atom Stts(const TrackSpec& t) {
+Atom Stts(const TrackPlan& t) {
   ByteWriter w;
   VersionFlags(w);
   w.U32(1).U32(t.sttsCount).U32(t.sttsDuration);
   return Atom::Leaf("stts", w.Take());
 }
 
-Atom Stsc(const TrackSpec& t) {
+Atom Stsc(const TrackPlan& t) {
   ByteWriter w;
   VersionFlags(w);
-  w.U32(1);                                  // one entry:
+  w.U32(1);                                // one entry:
   w.U32(1).U32(t.samplesPerChunk).U32(1);  // from chunk 1 on, n samples per chunk, description 1
   return Atom::Leaf("stsc", w.Take());
 }
 
-Atom Stsz(const TrackSpec& t) {
+Atom Stsz(const TrackPlan& t) {
   ByteWriter w;
   VersionFlags(w);
   w.U32(t.sampleSize).U32(t.sampleCount);
@@ -112,7 +112,7 @@ Atom Stsz(const TrackSpec& t) {
   return Atom::Leaf("stsz", w.Take());
 }
 
-Atom Stco(const TrackSpec& t) {
+Atom Stco(const TrackPlan& t) {
   ByteWriter w;
   VersionFlags(w);
   w.U32(static_cast<std::uint32_t>(t.chunkOffsets.size()));
@@ -120,18 +120,18 @@ Atom Stco(const TrackSpec& t) {
   return Atom::Leaf("stco", w.Take());
 }
 
-Atom Stbl(const TrackSpec& t) {
+Atom Stbl(const TrackPlan& t) {
   return Atom::Container("stbl", {Stsd(t), Stts(t), Stsc(t), Stsz(t), Stco(t)});
 }
 
-Atom Minf(const TrackSpec& t) {
-  return Atom::Container("minf", {t.mediaInformationHeader,
-                                  Hdlr("dhlr", "alis", 0x00000001, t.dataFlagsMask,
-                                       "Apple Alias-Datensteuerung"),
-                                  Dinf(), Stbl(t)});
+Atom Minf(const TrackPlan& t) {
+  return Atom::Container(
+      "minf", {t.mediaInformationHeader,
+               Hdlr("dhlr", "alis", 0x00000001, t.dataFlagsMask, "Apple Alias-Datensteuerung"),
+               Dinf(), Stbl(t)});
 }
 
-Atom Mdia(const TrackSpec& t, const MovieCommon& m) {
+Atom Mdia(const TrackPlan& t, const MovieCommon& m) {
   return Atom::Container(
       "mdia", {Mdhd(m), Hdlr("mhlr", t.mediaSubtype, t.mediaFlags, t.mediaFlagsMask, t.mediaName),
                Minf(t)});
@@ -139,7 +139,7 @@ Atom Mdia(const TrackSpec& t, const MovieCommon& m) {
 
 }  // namespace
 
-Atom BuildTrack(const TrackSpec& t, const MovieCommon& m) {
+Atom BuildTrack(const TrackPlan& t, const MovieCommon& m) {
   std::vector<Atom> children{Tkhd(t, m), Edts(m)};
   if (t.reference) children.push_back(Tref(*t.reference));
   children.push_back(Mdia(t, m));

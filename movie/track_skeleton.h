@@ -39,7 +39,7 @@ struct TrackReference {
 };
 
 /// What differs from track to track.
-struct TrackSpec {
+struct TrackPlan {
   std::uint32_t trackId = 0;
   std::optional<TrackReference> reference;
 
@@ -56,30 +56,30 @@ struct TrackSpec {
   std::uint32_t sttsCount = 0;
   std::uint32_t sttsDuration = 0;
   std::uint32_t samplesPerChunk = 0;
-  std::uint32_t sampleSize = 0;              // 0: the sizes are in sampleSizes
-  std::uint32_t sampleCount = 0;             // the 'stsz' entry count
-  std::vector<std::uint32_t> sampleSizes;    // only when sampleSize is 0
-  std::vector<std::uint32_t> chunkOffsets;   // absolute file positions
+  std::uint32_t sampleSize = 0;             // 0: the sizes are in sampleSizes
+  std::uint32_t sampleCount = 0;            // the 'stsz' entry count
+  std::vector<std::uint32_t> sampleSizes;   // only when sampleSize is 0
+  std::vector<std::uint32_t> chunkOffsets;  // absolute file positions
 };
 
 /// Builds one complete 'trak' atom.
-Atom BuildTrack(const TrackSpec& track, const MovieCommon& movie);
+Atom BuildTrack(const TrackPlan& track, const MovieCommon& movie);
 
 /// The base media information header of the QTVR and object tracks.
 Atom BaseMediaInformationHeader();
 
 // Track 1: QuickTime VR world and node. Its one sample, the scene sample,
 // starts at `chunkOffset`.
-TrackSpec QtvrTrack(const MovieCommon& movie, std::uint32_t chunkOffset);
+TrackPlan QtvrTrack(const MovieCommon& movie, std::uint32_t chunkOffset);
 Bytes SceneSample();
 
 // Track 2: the object node's view matrix. Its one sample starts at `chunkOffset`.
-TrackSpec ObjectTrack(const MovieCommon& movie, std::uint32_t chunkOffset);
+TrackPlan ObjectTrack(const MovieCommon& movie, std::uint32_t chunkOffset);
 Bytes ObjectSample(std::uint32_t columns, std::uint32_t rows);
 
 // Track 3: one JPEG sample per frame, `rows` consecutive frames per chunk,
 // the first chunk at `firstChunkOffset`.
-TrackSpec ImageTrack(const MovieCommon& movie, std::uint32_t rows,
+TrackPlan ImageTrack(const MovieCommon& movie, std::uint32_t rows,
                      const std::vector<std::uint32_t>& frameSizes, std::uint32_t firstChunkOffset);
 
 }  // namespace ovix

@@ -25,7 +25,7 @@ TEST(Concurrent, DifferentDirectoriesFromOneWorkingDirectory) {
   }
   std::vector<std::unique_ptr<Process>> runs;
   for (const std::string& d : dirs)
-    runs.push_back(std::make_unique<Process>(OvixSpec({d, "3"}, shared.root(), shared.Env())));
+    runs.push_back(std::make_unique<Process>(OvixLaunch({d, "3"}, shared.root(), shared.Env())));
   for (std::size_t k = 0; k < runs.size(); ++k) {
     SCOPED_TRACE(dirs[k]);
     const ProcessResult run = runs[k]->Finish();
@@ -48,7 +48,7 @@ TEST(Concurrent, TheSameDirectoryFourTimesAtOnce) {
     std::vector<std::unique_ptr<Process>> runs;
     for (int k = 0; k < 4; ++k)
       runs.push_back(
-          std::make_unique<Process>(OvixSpec({box.images(), "4"}, box.root(), box.Env())));
+          std::make_unique<Process>(OvixLaunch({box.images(), "4"}, box.root(), box.Env())));
     for (auto& p : runs) {
       const ProcessResult run = p->Finish();
       EXPECT_EQ(CrashReport(run), "");

@@ -262,7 +262,7 @@ TEST(DamagedImages, AConversionWithADamagedFileFailsNamingItOrWritesAWholeMovie)
       WriteFile(damaged, bad);
       WriteFile(box / "output.mov", "old");
       const ProcessResult run =
-          RunOvixProcess(OvixSpec({box.images(), "3"}, box.images(), box.Env()));
+          RunOvixProcess(OvixLaunch({box.images(), "3"}, box.images(), box.Env()));
       EXPECT_EQ(CrashReport(run), "");
       if (run.status == 0) {
         EXPECT_EQ(MovieProblem(box / "output.mov", 3), "");

@@ -245,7 +245,7 @@ TEST(ImageHeader, ABombInTheDirectoryIsRefusedBeforeItsPixelsAreAllocated) {
     const std::string bomb = box / (std::string("f001") + Suffix(f));
     WriteFile(bomb, DeclaringFile(f, 60000, 60000, 2000));
     WriteFile(box / "output.mov", "old");
-    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
 #if !defined(__SANITIZE_ADDRESS__)
     // 60000 x 60000 RGB is 10.8 GB; the run must not even try.
     launch.addressSpaceLimit = 2ull << 30;

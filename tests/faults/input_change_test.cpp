@@ -61,7 +61,7 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
     WriteFrame(box / FrameName(0), 1200, 900, 7);
     const std::string bytes = ReadFile(box / FrameName(0));
     for (int i = 1; i < 60; ++i) WriteFile(box / FrameName(i), bytes);
-    ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
     launch.oneCpu = true;  // one worker: frames are loaded one after another
     if (change.asNobody && geteuid() == 0) {
       for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
@@ -115,7 +115,7 @@ TEST(InputChanges, EntriesNamedLikeImagesThatAreNoFilesAreErrorsNamingThem) {
     c.make(box);
     WriteFile(box / "output.mov", "old");
     const ProcessResult run =
-        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+        RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
     EXPECT_CLEAN_FAILURE(run, "'" + box / "f002.png" + "'");
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(box / "output.mov"), "old");
@@ -138,7 +138,8 @@ TEST(InputChanges, LinkLoopsEndAndADirectoryReachedTwiceCountsOnce) {
   MakeDirs(box / "sub");
   ASSERT_EQ(symlink("..", (box / "sub/loop").c_str()), 0);
   ASSERT_EQ(symlink(".", (box / "sub/self").c_str()), 0);
-  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
   EXPECT_EQ(CrashReport(run), "");
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   // ext1 first (subdirectories before files, natural order); ext2 is the same

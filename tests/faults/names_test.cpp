@@ -37,7 +37,7 @@ TEST(Names, OddNamesAreOpenedAsFoundAndPrintedReadably) {
     WriteFrame(box / "plain.png", 32, 24, 1);  // the toolkit takes only text names
     ASSERT_EQ(std::rename((box / "plain.png").c_str(), (box / c.name).c_str()), 0);
     const ProcessResult run =
-        RunOvixProcess(OvixSpec({box.images(), "1"}, box.images(), box.Env()));
+        RunOvixProcess(OvixLaunch({box.images(), "1"}, box.images(), box.Env()));
     EXPECT_EQ(CrashReport(run), "");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Loading: " + c.printed + "\n"), std::string::npos) << run.out;
@@ -50,7 +50,8 @@ TEST(Names, AnUndecodableOddNameIsNamedInTheError) {
   FaultSandbox box;
   WriteFrame(box / "f0.png", 32, 24, 0);
   WriteFile(box / "bad\n\xFF.png", "not an image");
-  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "1"}, box.images(), box.Env()));
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "1"}, box.images(), box.Env()));
   // The message is text: the invalid byte shows as U+FFFD.
   EXPECT_CLEAN_FAILURE(run, box.images() + "/bad\n\xEF\xBF\xBD.png'");
   EXPECT_NOTHING_LEFT(box);
@@ -103,7 +104,8 @@ TEST(Names, TwoHundredLevelsDeepConvert) {
   MoveInto(box.root() + "/a.png", deep, "a.png");
   close(deep);
   WriteFrame(box / "b.png", 32, 24, 1);
-  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
   EXPECT_EQ(CrashReport(run), "");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Loading: a.png\nLoading: b.png\n"), std::string::npos) << run.out;
@@ -139,7 +141,8 @@ TEST(Names, PathsPastPathMaxEndInACleanError) {
   close(past);
   close(deep);
   WriteFrame(box / "c.png", 32, 24, 2);
-  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
   EXPECT_CLEAN_FAILURE(run, name + "'");
   EXPECT_NE(run.err.find("File name too long"), std::string::npos) << run.err.substr(0, 300);
   EXPECT_FALSE(Exists(box / "output.mov"));
@@ -164,7 +167,7 @@ TEST(Names, RowsOfThousandsOfDigits) {
     FaultSandbox box;
     box.WriteFrames(4);
     const ProcessResult run =
-        RunOvixProcess(OvixSpec({box.images(), c.rows}, box.images(), box.Env()));
+        RunOvixProcess(OvixLaunch({box.images(), c.rows}, box.images(), box.Env()));
     EXPECT_EQ(CrashReport(run), "");
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     if (c.status == 0) {

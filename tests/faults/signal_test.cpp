@@ -34,7 +34,7 @@ TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
     WriteSlowFrames(box, 60);
     WriteFile(box / "output.mov", kOldMovie);
     const std::vector<std::string> before = ListDir(box.images());
-    ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
     launch.oneCpu = true;  // one worker thread
     Process child(launch);
     ASSERT_TRUE(child.WaitForOutput("Loading: f000.png\n", seconds(30))) << child.out();
@@ -66,7 +66,7 @@ TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
       SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
       FaultSandbox box;
       if (c.images) box.WriteFrames(4);
-      ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+      ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
       launch.keepInputOpen = true;  // nobody presses Enter
       Process child(launch);
       ASSERT_TRUE(child.WaitForOutput(c.prompt, seconds(30))) << child.out();
@@ -86,9 +86,9 @@ TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
   // nohup ovix DIR ROWS: a hang-up must not stop the conversion.
   FaultSandbox box;
   WriteSlowFrames(box, 30);
-  ProcessSpec launch =
-      OvixSpec({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY, box.images(), "3"},
-               box.images(), box.Env());
+  ProcessLaunch launch =
+      OvixLaunch({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY, box.images(), "3"},
+                 box.images(), box.Env());
   launch.program = "/bin/sh";
   launch.oneCpu = true;
   Process child(launch);

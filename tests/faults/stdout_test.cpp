@@ -23,7 +23,7 @@ void ExpectCompleteMovieAndNothingLeft(const FaultSandbox& box, const ProcessRes
 TEST(StandardOutput, ClosedOutputStillGivesACompleteMovie) {
   FaultSandbox box;
   box.WriteFrames(kFrames);
-  ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
   launch.closeStdout = true;
   const ProcessResult run = RunOvixProcess(launch);
   ExpectCompleteMovieAndNothingLeft(box, run);
@@ -34,7 +34,7 @@ TEST(StandardOutput, BrokenPipeStillGivesACompleteMovie) {
     SCOPED_TRACE("reader leaves after " + std::to_string(limit) + " bytes");
     FaultSandbox box;
     box.WriteFrames(kFrames);
-    ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+    ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
     launch.stdoutReadLimit = limit;
     const ProcessResult run = RunOvixProcess(launch);
     EXPECT_LE(run.out.size(), limit);
@@ -45,7 +45,7 @@ TEST(StandardOutput, BrokenPipeStillGivesACompleteMovie) {
 TEST(StandardOutput, OutputToAFullDeviceStillGivesACompleteMovie) {
   FaultSandbox box;
   box.WriteFrames(kFrames);
-  ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
   launch.stdoutPath = "/dev/full";  // every write fails with ENOSPC
   const ProcessResult run = RunOvixProcess(launch);
   ExpectCompleteMovieAndNothingLeft(box, run);
@@ -56,7 +56,7 @@ TEST(StandardOutput, ClosedOutputWithAFailingConversionStillFailsCleanly) {
   box.WriteFrames(kFrames);
   WriteFile(box / "f005.png", "not an image at all");
   WriteFile(box / "output.mov", "old");
-  ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
   launch.closeStdout = true;
   const ProcessResult run = RunOvixProcess(launch);
   EXPECT_CLEAN_FAILURE(run, box / "f005.png");
@@ -76,7 +76,7 @@ TEST(StandardOutput, ClosedInputOrErrorStreamLeavesTheMovieAlone) {
       WriteFile(box / "output.mov", "old");
       std::vector<std::string> before;
       for (const std::string& name : ListDir(box.images())) before.push_back(ReadFile(box / name));
-      ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+      ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
       (input ? launch.closeStdin : launch.closeStderr) = true;
       const ProcessResult run = RunOvixProcess(launch);
       EXPECT_EQ(CrashReport(run), "");

@@ -106,7 +106,7 @@ TEST(TemporaryFile, AKilledRunLeavesNothingBehind) {
     WriteFile(box / name, bytes);
   }
   WriteFile(box / "output.mov", "old");
-  ProcessSpec launch = OvixSpec({box.images(), "3"}, box.images(), box.Env());
+  ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
   launch.oneCpu = true;
   Process child(launch);
   ASSERT_TRUE(child.WaitForOutput("Loading: f002.png\n", seconds(30))) << child.out();

@@ -18,7 +18,7 @@ TEST(Unlistable, ADirectoryThatCannotBeListedIsNamedOnStandardError) {
   WriteFrame(box / "c.png", 32, 24, 3);
   chmod((box / "a-locked").c_str(), 0);
   for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
-  ProcessSpec launch = OvixSpec({box.images(), "1"}, box.images(), box.Env());
+  ProcessLaunch launch = OvixLaunch({box.images(), "1"}, box.images(), box.Env());
   launch.runAsUser = 65534;  // the tests run as root, who may list anything
   const ProcessResult run = RunOvixProcess(launch);
   chmod((box / "a-locked").c_str(), 0755);

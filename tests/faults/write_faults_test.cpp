@@ -19,7 +19,8 @@ const std::string kOldMovie = "an older movie that must survive";
 std::size_t GoodMovieSize(int width, int height) {
   FaultSandbox box;
   box.WriteFrames(kFrames, width, height);
-  const ProcessResult run = RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
   EXPECT_EQ(run.status, 0) << run.err;
   struct stat info;
   return stat((box / "output.mov").c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size)
@@ -36,7 +37,7 @@ TEST(WriteFaults, FileSizeLimitFailsCleanlyAndKeepsTheOldMovie) {
     FaultSandbox box;
     box.WriteFrames(kFrames, 64, 48);
     WriteFile(box / "output.mov", kOldMovie);
-    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
     launch.fileSizeLimit = limit;
     const ProcessResult run = RunOvixProcess(launch);
     if (limit < size) {
@@ -63,7 +64,7 @@ TEST(WriteFaults, FullFileSystemUnderTheImagesFailsCleanly) {
     WriteFile(box / "output.mov", kOldMovie);
     fs.Fill(free);
     const ProcessResult run =
-        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+        RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
     EXPECT_CLEAN_FAILURE(run, box / "output.mov");
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
     EXPECT_TRUE(ReadFile(box / "output.mov") == kOldMovie) << "the old movie was replaced";
@@ -83,16 +84,15 @@ TEST(WriteFaults, AMissingUnwritableOrFullTmpdirChangesNothing) {
     std::string tmpdir;
     bool asNobody = false;
   };
-  std::vector<Case> cases = {{box.root() + "/missing"},
-                             {box.root() + "/plain-file"},
-                             {box.root() + "/read-only", true}};
+  std::vector<Case> cases = {
+      {box.root() + "/missing"}, {box.root() + "/plain-file"}, {box.root() + "/read-only", true}};
   if (full.ok()) {
     full.Fill(0);
     cases.push_back({box.root() + "/full"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
-    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
+    ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
     if (c.asNobody && geteuid() == 0) {  // root writes anywhere: run as an ordinary user
       for (const std::string& d : {box.root(), box.images()}) chmod(d.c_str(), 0777);
       launch.runAsUser = 65534;
@@ -116,7 +116,7 @@ TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
     FaultSandbox box;
     box.WriteFrames(4);
     WriteFile(box / "output.mov", kOldMovie);
-    ProcessSpec launch = OvixSpec({box.images(), "2"}, box.images(), box.Env());
+    ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
     if (geteuid() == 0) {  // root writes anywhere: run as an ordinary user
       for (const std::string& d : {box.root(), box.tmp()}) chmod(d.c_str(), 0777);
       launch.runAsUser = 65534;
@@ -136,7 +136,7 @@ TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
     MakeDirs(box / "output.mov");
     WriteFile(box / "output.mov/keep", "kept");
     const ProcessResult run =
-        RunOvixProcess(OvixSpec({box.images(), "2"}, box.images(), box.Env()));
+        RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
     EXPECT_CLEAN_FAILURE(run, "'" + box / "output.mov" + "'");
     EXPECT_EQ(ReadFile(box / "output.mov/keep"), "kept");
     EXPECT_NOTHING_LEFT(box);

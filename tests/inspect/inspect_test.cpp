@@ -518,11 +518,11 @@ TEST(CommandLine, EveryFileIsReportedAndTheWorstStatusWins) {
 
 TEST(CommandLine, AReportThatCannotBeWrittenIsAFailure) {
   ScopedTempDir dir;
-  ProcessSpec spec;
-  spec.program = OVIX_INSPECT_BINARY;
-  spec.args = {WriteOvixMovie(dir, 1, 2)};
-  spec.stdoutPath = "/dev/full";
-  const ProcessResult run = RunOvixProcess(spec);
+  ProcessLaunch launch;
+  launch.program = OVIX_INSPECT_BINARY;
+  launch.args = {WriteOvixMovie(dir, 1, 2)};
+  launch.stdoutPath = "/dev/full";
+  const ProcessResult run = RunOvixProcess(launch);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "ovix-inspect: cannot write the report: No space left on device\n");
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/init.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +13,6 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
-
-#include <wx/init.h>
 
 #include "support/process.h"
 
@@ -64,8 +63,10 @@ wxImage DrawFrame(int width, int height, int seed) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const bool inBar = x >= bar && x < bar + std::max(1, width / 8);
-      const auto r = static_cast<unsigned char>(inBar ? (seed * 53) % 256 : x * 255 / std::max(1, width));
-      const auto g = static_cast<unsigned char>(inBar ? (seed * 97) % 256 : y * 255 / std::max(1, height));
+      const auto r =
+          static_cast<unsigned char>(inBar ? (seed * 53) % 256 : x * 255 / std::max(1, width));
+      const auto g =
+          static_cast<unsigned char>(inBar ? (seed * 97) % 256 : y * 255 / std::max(1, height));
       const auto b = static_cast<unsigned char>(inBar ? 255 - (seed * 29) % 256 : 128);
       image.SetRGB(x, y, r, g, b);
     }
@@ -127,7 +128,8 @@ std::vector<std::string> ListDir(const std::string& directory) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(directory.c_str())) {
     while (const dirent* e = readdir(dir))
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+        names.emplace_back(e->d_name);
     closedir(dir);
   }
   std::sort(names.begin(), names.end());
@@ -136,7 +138,7 @@ std::vector<std::string> ListDir(const std::string& directory) {
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& workDir,
               const std::string& input, const std::map<std::string, std::string>& env) {
-  ProcessSpec launch;
+  ProcessLaunch launch;
   launch.program = argv.at(0);
   launch.args.assign(argv.begin() + 1, argv.end());
   launch.workDir = workDir;

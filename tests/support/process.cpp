@@ -36,7 +36,7 @@ void SetLimit(int resource, unsigned long long value) {
 
 }  // namespace
 
-Process::Process(const ProcessSpec& launch) : m_readLimit(launch.stdoutReadLimit) {
+Process::Process(const ProcessLaunch& launch) : m_readLimit(launch.stdoutReadLimit) {
   int in[2], out[2] = {-1, -1}, err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   if (!launch.closeStdout && launch.stdoutPath.empty() && pipe2(out, O_CLOEXEC))
@@ -193,15 +193,15 @@ ProcessResult Process::Finish(std::chrono::milliseconds deadline) {
   return result;
 }
 
-ProcessSpec OvixSpec(std::vector<std::string> args, std::string workDir,
-                     std::map<std::string, std::string> env) {
-  ProcessSpec launch;
+ProcessLaunch OvixLaunch(std::vector<std::string> args, std::string workDir,
+                         std::map<std::string, std::string> env) {
+  ProcessLaunch launch;
   launch.args = std::move(args);
   launch.workDir = std::move(workDir);
   launch.env = std::move(env);
   return launch;
 }
 
-ProcessResult RunOvixProcess(const ProcessSpec& launch) { return Process(launch).Finish(); }
+ProcessResult RunOvixProcess(const ProcessLaunch& launch) { return Process(launch).Finish(); }
 
 }  // namespace ovix::test

@@ -14,7 +14,7 @@
 
 namespace ovix::test {
 
-struct ProcessSpec {
+struct ProcessLaunch {
   std::string program;            // empty: the built ovix
   std::vector<std::string> args;  // arguments after the program name
   std::string workDir = ".";
@@ -43,7 +43,7 @@ struct ProcessResult {
 /// A running child. Reading and waiting never block past their deadline.
 class Process {
  public:
-  explicit Process(const ProcessSpec& launch);
+  explicit Process(const ProcessLaunch& launch);
   ~Process();  // kills and reaps a child still running
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -73,10 +73,10 @@ class Process {
 };
 
 /// A launch with only the arguments, the working directory and the environment set.
-ProcessSpec OvixSpec(std::vector<std::string> args, std::string workDir,
-                     std::map<std::string, std::string> env = {});
+ProcessLaunch OvixLaunch(std::vector<std::string> args, std::string workDir,
+                         std::map<std::string, std::string> env = {});
 
 /// Runs the built ovix as `launch` says and waits for it (at most two minutes).
-ProcessResult RunOvixProcess(const ProcessSpec& launch);
+ProcessResult RunOvixProcess(const ProcessLaunch& launch);
 
 }  // namespace ovix::test

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "readers/object_fixtures.h"
-#include "support/written_movie.h"
 #include "support/fixtures.h"
 #include "support/process.h"
+#include "support/written_movie.h"
 #include "web/text_escape.h"
 
 namespace ovix::test {
@@ -198,7 +198,7 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   const std::string movie = m_dir / "long.mov";  // 240 PNG frames: long enough to stop
   WriteLqtMovie({"long", "png", 24, 10, 320, 240, 0, 360, 0, 90, -90, 0, 30, 60, 60, 1}, movie);
   const std::vector<std::string> before = ListDir(m_dir.path());
-  ProcessSpec launch;
+  ProcessLaunch launch;
   launch.program = OVIX_WEB_BINARY;
   launch.args = {movie, m_dir / "site"};
   launch.workDir = m_dir.path();
