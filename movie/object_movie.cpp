@@ -66,11 +66,12 @@ std::uint32_t QuickTimeNow() {
                                     kSecondsFrom1904To1970);
 }
 
-// The movie atom with every chunk offset computed from `moovSize`.
-Atom qtvrObjectMovie::BuildMoov(std::uint32_t moovSize) const {
-  const std::uint32_t sceneOffset = moovSize + kMdatHeaderSize;
+// The movie atom with every chunk offset computed from the size of 'moov'
+// (zero while it is being measured).
+Atom qtvrObjectMovie::BuildMoov() const {
+  const std::uint32_t sceneOffset = m_moovSize + kMdatHeaderSize;
   const std::uint32_t objectOffset = sceneOffset + Size32(SceneSample());
-  const std::uint32_t firstFrameOffset = objectOffset + Size32(ObjectSample(1, 1));
+  const auto firstFrameOffset = static_cast<std::uint32_t>(FirstFrameOffset());
   return Atom::Container(
       "moov",
       {Mvhd(m_common), BuildTrack(QtvrTrack(m_common, sceneOffset), m_common),
@@ -91,7 +92,7 @@ std::unique_ptr<qtvrObjectMovie> qtvrObjectMovie::Create(const std::string& path
   // The size of 'moov' depends on the frame count and the matrix alone:
   // measure it with every size and offset still zero.
   movie->m_frameSizes.assign(movie->m_common.frameCount, 0);
-  const std::uint64_t moovSize = movie->BuildMoov(0).Size();
+  const std::uint64_t moovSize = movie->BuildMoov().Size();
   movie->m_frameSizes.clear();
   movie->m_moovSize = static_cast<std::uint32_t>(moovSize);
   movie->m_end = movie->FirstFrameOffset();
@@ -136,7 +137,7 @@ bool qtvrObjectMovie::Write(std::string* err) {
            std::to_string(m_common.frameCount) + " frames";
     return false;
   }
-  const Atom moov = BuildMoov(m_moovSize);
+  const Atom moov = BuildMoov();
   // The frames already lie where this size put them.
   CheckInvariant(moov.Size() == m_moovSize, "'moov' changed its size once the frames were known");
   Bytes head;

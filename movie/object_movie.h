@@ -68,7 +68,7 @@ class qtvrObjectMovie {
 
  private:
   qtvrObjectMovie() = default;
-  Atom BuildMoov(std::uint32_t moovSize) const;
+  Atom BuildMoov() const;
 
   MovieCommon m_common;
   std::uint32_t m_columns = 0;
