@@ -20,7 +20,10 @@ void KeepWarning(j_common_ptr info, int level) {
   if (level != -1) return;
   JpegErrors* errors = ErrorsOf(info);
   ++info->err->num_warnings;
-  if (info->err->msg_code == JWRN_JPEG_EOF && !errors->endedEarly) {
+  // A cut file warns with the end of the file, or, where the cut is followed
+  // by a marker (an end-of-image appended), with the end of the data segment.
+  const bool ended = info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER;
+  if (ended && !errors->endedEarly) {
     errors->endedEarly = true;
     (*info->err->format_message)(info, errors->message);
   }

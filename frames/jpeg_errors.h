@@ -16,8 +16,9 @@ namespace ovix {
 
 /// An error manager for one libjpeg object. A fatal error longjmps to `jump`
 /// with the library's message in `message`; a warning is only remembered,
-/// except that the warning for data that end before the picture does
-/// ("Premature end of JPEG file") sets `endedEarly` and keeps its message.
+/// except that a warning for data that end before the picture does
+/// ("Premature end of JPEG file", or "... premature end of data segment" when
+/// a marker follows the cut) sets `endedEarly` and keeps its message.
 /// Plain data, so that the longjmp out of the library skips no destructor.
 struct JpegErrors {
   jpeg_error_mgr manager;

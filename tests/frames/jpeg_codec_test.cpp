@@ -213,11 +213,18 @@ TEST(JpegCodec, DataThatEndEarlyAreRefusedInEveryCoding) {
   for (const JpegFlavour flavour : kJpegFlavours) {
     SCOPED_TRACE(FlavourName(flavour));
     const std::string whole = JpegFixture(source, flavour);
+    const std::string cut = whole.substr(0, whole.size() * 3 / 4);
     StderrCapture printed;
     wxImage image;
     std::string reason;
-    EXPECT_FALSE(DecodeImageBytes(AsBytes(whole.substr(0, whole.size() * 3 / 4)), &image, &reason));
+    EXPECT_FALSE(DecodeImageBytes(AsBytes(cut), &image, &reason));
     EXPECT_EQ(reason, "Premature end of JPEG file");
+    // The same cut with an end-of-image marker after it. Arithmetic-coded data
+    // give no warning there: the decoder cannot tell the cut from the end.
+    if (flavour != JpegFlavour::kArithmetic) {
+      EXPECT_FALSE(DecodeImageBytes(AsBytes(cut + "\xFF\xD9"), &image, &reason));
+      EXPECT_EQ(reason, "Corrupt JPEG data: premature end of data segment");
+    }
     EXPECT_EQ(printed.Text(), "");
   }
 }
