@@ -147,24 +147,14 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
   info->dct_method = JDCT_ISLOW;
   info->do_fancy_upsampling = TRUE;
   info->do_block_smoothing = TRUE;
+  // The smallest scale n/8 at which the picture is large enough; the whole
+  // picture when none smaller is. Its size at full scale passed the declared
+  // size check before decoding.
   info->scale_denom = 8;
-  info->scale_num = 8;
-  if (minWidth < info->image_width || minHeight < info->image_height) {
-    for (unsigned n = 1; n < 8; ++n) {
-      info->scale_num = n;
-      jpeg_calc_output_dimensions(info);
-      if (info->output_width >= minWidth && info->output_height >= minHeight) break;
-      info->scale_num = 8;
-    }
-  }
-  jpeg_calc_output_dimensions(info);
-  const std::uint64_t size = std::uint64_t{info->output_width} * info->output_height * 3;
-  if (size > DecodeMemoryLimit()) {
-    std::snprintf(d->errors.message, sizeof d->errors.message,
-                  "decoded at %u x %u pixels the picture takes more memory than one picture may",
-                  info->output_width, info->output_height);
-    jpeg_destroy_decompress(info);
-    return false;
+  for (unsigned n = 1; n <= 8; ++n) {
+    info->scale_num = n;
+    jpeg_calc_output_dimensions(info);
+    if (info->output_width >= minWidth && info->output_height >= minHeight) break;
   }
 
   jpeg_start_decompress(info);

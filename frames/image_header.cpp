@@ -12,7 +12,6 @@ namespace ovix {
 
 namespace {
 
-
 // The best compression ratios the formats' codings allow, as decoded bytes (or
 // pixels) per byte of coded data, rounded up with room to spare:
 //  - deflate (PNG): a 258-byte match costs at least 2 bits, about 1032:1;
@@ -64,7 +63,9 @@ struct Inspection {
   std::uint64_t dataBytes = 0;  // the coded picture data found, for the message
   std::string damage;           // a header field no decoder may be given, or empty
 
-  bool SidesFit(std::uint64_t w, std::uint64_t h) const { return w <= kMaxFrameSide && h <= kMaxFrameSide; }
+  bool SidesFit(std::uint64_t w, std::uint64_t h) const {
+    return w <= kMaxFrameSide && h <= kMaxFrameSide;
+  }
   // Records one picture; `fits` says whether its data could hold it (only
   // asked for when both sides fit, so its products cannot overflow).
   template <typename Fits>

@@ -16,7 +16,6 @@ namespace {
 struct VectorDestination {
   jpeg_destination_mgr manager;
   Bytes* out;
-  bool outOfMemory;
 };
 
 VectorDestination* DestinationOf(j_compress_ptr info) {
@@ -33,12 +32,14 @@ boolean GrowOutput(j_compress_ptr info) {
   VectorDestination* d = DestinationOf(info);
   // The library calls this only when the whole buffer is full.
   const std::size_t used = d->out->size();
+  bool grown = true;
   try {
     d->out->resize(used * 2);
   } catch (const std::bad_alloc&) {
-    d->outOfMemory = true;
+    grown = false;
   }
-  if (d->outOfMemory) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+  // Outside the handler: the longjmp must not leave a catch block.
+  if (!grown) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
   d->manager.next_output_byte = d->out->data() + used;
   d->manager.free_in_buffer = d->out->size() - used;
   return TRUE;
@@ -119,7 +120,6 @@ bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err) {
   out->resize(static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() / 8 + 4096);
   JpegEncode e;
   e.destination.out = out;
-  e.destination.outOfMemory = false;
   if (!RunJpegEncode(&e, image, quality)) {
     out->clear();
     *err = std::string("JPEG encoding failed: ") + e.errors.message;

@@ -27,8 +27,6 @@ const char kNothingToMake[] =
 const char kRowsNotDivisor[] =
     "Number of rows is not a valid divisor for the number of images in the given directory!";
 
-wxString FromBytes(const std::string& text) { return wxString::FromUTF8(PrintableName(text)); }
-
 }  // namespace
 
 void qtvrGUIDialog::OnBrowseClick(wxCommandEvent&) {
@@ -38,7 +36,7 @@ void qtvrGUIDialog::OnBrowseClick(wxCommandEvent&) {
   m_directory = std::string(picked->fn_str());
   WalkOptions walk;
   if (m_options.cancellation) walk.cancelled = &m_options.cancellation->Flag();
-  walk.report = [](const std::string& message) { wxLogWarning("%s", FromBytes(message)); };
+  walk.report = [](const std::string& message) { wxLogWarning("%s", ShownText(message)); };
   m_imagePaths = ScanImageFiles(m_directory, walk);
   m_imageCount = static_cast<std::uint32_t>(m_imagePaths.size());
   if (m_imageCount == 0) {
@@ -111,12 +109,13 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
   }
   const bool stopping = m_options.cancellation && m_options.cancellation->IsCancelled();
   if (!made && stopping) return;  // the program is being stopped: no box
-  if (made) Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
-  if (made)
+  if (made) {
+    Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
     m_prompts.ShowMessage(
         this, "QTVR Movie was created:\n" + m_directoryField->GetValue() + "/output.mov");
-  else
-    m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + FromBytes(err));
+  } else {
+    m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + ShownText(err));
+  }
 }
 
 }  // namespace ovix

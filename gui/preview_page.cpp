@@ -1,5 +1,7 @@
 #include "gui/preview_page.h"
 
+#include <charconv>
+
 #include "collect/matrix_order.h"
 #include "convert/conversion.h"
 
@@ -14,14 +16,10 @@ const char kScheme[] = "thumbnail:";
 
 // Reads the decimal number that fills `text` exactly, no sign, no blanks.
 bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t* value) {
-  if (text.empty() || text.size() > 20) return false;
+  const char* end = text.data() + text.size();
   std::uint64_t n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (max - digit) / 10) return false;
-    n = n * 10 + digit;
-  }
+  const auto [stop, error] = std::from_chars(text.data(), end, n);
+  if (error != std::errc() || stop != end || n > max) return false;
   *value = n;
   return true;
 }

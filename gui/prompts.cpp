@@ -4,7 +4,11 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "convert/messages.h"
+
 namespace ovix {
+
+wxString ShownText(const std::string& text) { return wxString::FromUTF8(PrintableName(text)); }
 
 std::optional<wxString> ToolkitPrompts::PickDirectory(wxWindow* parent) {
   // Neither wxDD_DIR_MUST_EXIST nor wxDD_CHANGE_DIR: picking a directory

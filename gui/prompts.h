@@ -5,10 +5,15 @@
 #include <wx/string.h>
 
 #include <optional>
+#include <string>
 
 class wxWindow;
 
 namespace ovix {
+
+/// `text` -- a message holding file names, which are bytes -- as the dialog
+/// shows it: UTF-8, with U+FFFD for bytes that are not.
+wxString ShownText(const std::string& text);
 
 class Prompts {
  public:

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "convert/messages.h"
 #include "gui/preview_page.h"
+#include "gui/prompts.h"
 
 namespace ovix {
 
@@ -103,7 +103,7 @@ void ThumbnailView::ShowImages(const std::vector<std::string>& paths) {
   Views()[m_set] = this;
   m_paths = paths;
   m_shown.assign(paths.size(), nullptr);
-  m_files.assign(paths.size(), nullptr);
+  m_files.assign(paths.size(), Bytes());
   m_logged = false;
   m_shownDone = 0;
   m_laid = false;
@@ -146,8 +146,8 @@ void ThumbnailView::SetPage() {
     m_logged = true;
     for (std::size_t i = 0; i < m_shown.size(); ++i)
       if (!m_shown[i]->ok())
-        wxLogWarning("%s", wxString::FromUTF8(PrintableName("cannot show image '" + m_paths[i] +
-                                                            "': " + m_shown[i]->reason)));
+        wxLogWarning("%s",
+                     ShownText("cannot show image '" + m_paths[i] + "': " + m_shown[i]->reason));
   }
   const std::string page =
       PreviewPage(static_cast<std::uint32_t>(m_paths.size()), m_rows, m_flipPan, m_flipTilt, m_set);
@@ -171,9 +171,8 @@ wxFSFile* ThumbnailView::Picture(std::uint32_t index, const std::string& url) {
   if (m_shown[index] && !m_shown[index]->ok()) {
     file = &RefusedFile();
   } else if (m_shown[index]) {
-    if (!m_files[index])
-      m_files[index] = std::make_shared<const Bytes>(PictureFile(m_shown[index]->rgb));
-    file = m_files[index].get();
+    if (m_files[index].empty()) m_files[index] = PictureFile(m_shown[index]->rgb);
+    file = &m_files[index];
   }
   // The pane reads the picture before it returns from setting the page, while
   // `file` stays as it is.

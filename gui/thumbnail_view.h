@@ -61,7 +61,7 @@ class ThumbnailView : public wxEvtHandler {
   // the pane's files made of them, and whether the refusals are logged.
   std::vector<std::shared_ptr<const Thumbnail>> m_shown;
   std::uint32_t m_shownDone = 0;
-  std::vector<std::shared_ptr<const Bytes>> m_files;
+  std::vector<Bytes> m_files;  // empty until the pane first asks for it
   bool m_logged = false;
 
   std::uint32_t m_rows = 1;
