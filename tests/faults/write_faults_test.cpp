@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "support/fault_checks.h"
 
@@ -82,7 +81,7 @@ TEST(WriteFaults, AMissingUnwritableOrFullTmpdirChangesNothing) {
   ScopedTmpfs full(box.root() + "/full", 256 << 10);
   struct Case {
     std::string tmpdir;
-    bool asNobody = false;
+    bool asOrdinaryUser = false;
   };
   std::vector<Case> cases = {
       {box.root() + "/missing"}, {box.root() + "/plain-file"}, {box.root() + "/read-only", true}};
@@ -93,10 +92,7 @@ TEST(WriteFaults, AMissingUnwritableOrFullTmpdirChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
     ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
-    if (c.asNobody && geteuid() == 0) {  // root writes anywhere: run as an ordinary user
-      for (const std::string& d : {box.root(), box.images()}) chmod(d.c_str(), 0777);
-      launch.runAsUser = 65534;
-    }
+    if (c.asOrdinaryUser) AsOrdinaryUser(box, &launch);  // root writes anywhere
     const ProcessResult run = RunOvixProcess(launch);
     EXPECT_EQ(CrashReport(run), "");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -117,10 +113,7 @@ TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
     box.WriteFrames(4);
     WriteFile(box / "output.mov", kOldMovie);
     ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
-    if (geteuid() == 0) {  // root writes anywhere: run as an ordinary user
-      for (const std::string& d : {box.root(), box.tmp()}) chmod(d.c_str(), 0777);
-      launch.runAsUser = 65534;
-    }
+    AsOrdinaryUser(box, &launch);  // root writes anywhere
     chmod(box.images().c_str(), 0555);
     const ProcessResult run = RunOvixProcess(launch);
     chmod(box.images().c_str(), 0755);
