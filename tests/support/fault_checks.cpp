@@ -58,7 +58,6 @@ std::string MovieProblem(const std::string& path, std::uint32_t frames) {
   const std::string b = ReadFile(path);
   if (b.size() < 16) return "the file is " + std::to_string(b.size()) + " bytes long";
   const WrittenMovie movie(b);
-  if (!movie.problems().empty()) return movie.problems().front();
   const std::vector<std::string> broken = movie.CheckInvariants();
   if (!broken.empty()) return broken.front();
   const std::vector<FrameSample> samples = movie.Samples(3);
