@@ -104,6 +104,7 @@ TEST(DamagedImages, CutFilesDecodeOrFailCleanly) {
     StderrCapture printed;
     const Outcome whole = Decode(good);
     ASSERT_TRUE(whole.decoded) << "the undamaged file must decode";
+    ASSERT_EQ(whole.problem, "") << "the undamaged file must decode without a problem";
     int refused = 0;
     for (const std::size_t n : CutLengths(good.size())) {
       const Outcome cut = Decode(good.substr(0, n));
