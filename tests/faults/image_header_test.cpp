@@ -69,7 +69,7 @@ TEST(ImageHeader, FilesFromAnotherEncoderPass) {
   // The checks must take what other programs write, the best-compressed
   // pictures (large and blank) included: FFmpeg's image encoders, with GIF
   // animated, since every image of a GIF is walked.
-  if (!Exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
   InitToolkitOnce();
   ScopedTempDir dir;
   for (const char* suffix : {".gif", ".png", ".bmp", ".tif", ".tga", ".jpg", ".ppm", ".pcx"}) {
@@ -79,8 +79,8 @@ TEST(ImageHeader, FilesFromAnotherEncoderPass) {
       const std::string file = dir / (std::string("picture") + suffix);
       const bool gif = std::string(suffix) == ".gif";
       const RunResult made =
-          ovix::test::Run({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           source, "-frames:v", gif ? "3" : "1", "-update", gif ? "0" : "1", file});
+          ovix::test::Run({FFMPEG_PROGRAM, "-loglevel", "error", "-y", "-f", "lavfi", "-i", source,
+                           "-frames:v", gif ? "3" : "1", "-update", gif ? "0" : "1", file});
       ASSERT_EQ(made.status, 0) << made.err;
       EXPECT_EQ(Check(ReadFile(file)), "");
       wxImage image;
