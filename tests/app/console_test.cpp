@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/written_movie.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
+#include "support/written_movie.h"
 
 namespace ovix::test {
 namespace {

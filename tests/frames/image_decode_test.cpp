@@ -10,7 +10,6 @@
 #include <regex>
 #include <string>
 
-#include "frames/image_header.h"
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"

@@ -49,7 +49,6 @@ std::string Encoded(const wxImage& image) {
   return std::string(ours.begin(), ours.end());
 }
 
-// Sets environment variables for the life of the object; they were unset before.
 // Sets each of `settings` for the life of the result.
 std::vector<std::unique_ptr<ScopedEnv>> SetAll(
     const std::vector<std::pair<const char*, const char*>>& settings) {
