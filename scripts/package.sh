@@ -12,9 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The default preset's build gives render_sample and the DESTDIR install.
+# The default preset's build gives render_sample and the DESTDIR install,
+# which installs every program.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target ovix render_sample
+cmake --build --preset default -j "$(nproc)" --target ovix ovix-inspect ovix-web render_sample
 
 app_id=org.ovix.ovix
 version=$(dpkg-parsechangelog -S Version)

@@ -21,7 +21,6 @@ packages=(
   xdotool                  # the dialog tests find the program's window
   libx11-dev               # the dialog tests close that window as a window manager would
   imagemagick              # screenshots of the dialog
-  libavcodec-dev libavutil-dev libswscale-dev  # frames in codecs other than JPEG
   debhelper                # the Debian package (scripts/package.sh)
   lintian                  # ... checked by Debian's own linter
   groff mandoc man-db      # ... its manual pages linted and shown

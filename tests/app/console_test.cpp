@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/written_movie.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
+#include "support/written_movie.h"
 
 namespace ovix::test {
 namespace {
@@ -70,11 +70,15 @@ class Console : public ::testing::Test {
     MakeDirs(m_images);
   }
 
-  // Every run: no display, TMPDIR at m_tmp, working directory m_work.
+  // Every run: no display, TMPDIR at m_tmp, working directory m_work; `env`
+  // adds variables, or sets one of those to another value.
   RunResult Ovix(const std::vector<std::string>& args, const std::string& workDir = "",
-                 const std::string& input = "") {
-    return RunOvix(args, workDir.empty() ? m_work : workDir, input,
-                   {{"TMPDIR", m_tmp}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+                 const std::string& input = "",
+                 const std::map<std::string, std::string>& env = {}) {
+    std::map<std::string, std::string> all = {
+        {"TMPDIR", m_tmp}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    for (const auto& [name, value] : env) all[name] = value;
+    return RunOvix(args, workDir.empty() ? m_work : workDir, input, all);
   }
 
   void AddViews(const std::vector<std::string>& names, int width = 32, int height = 24) {
@@ -154,8 +158,7 @@ TEST_F(Console, ArgumentsThatFallBackToTheDialog) {
 }
 
 TEST_F(Console, ADisplayThatCannotBeOpenedEndsWithStatusTwo) {
-  const RunResult run = RunOvix({}, m_work, "",
-                                {{"TMPDIR", m_tmp}, {"DISPLAY", ":64999"}, {"WAYLAND_DISPLAY", ""}});
+  const RunResult run = Ovix({}, "", "", {{"DISPLAY", ":64999"}});
   EXPECT_EQ(run.out, "Starting GUI...\n\n");
   EXPECT_EQ(run.err, kNoDisplay);
   EXPECT_EQ(run.status, 2);
@@ -291,11 +294,9 @@ TEST_F(Console, TheJpegLibrarysVariablesChangeNoByte) {
   const RunResult plain = Ovix({m_images, "2"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   const std::string movie = WithoutTimes(ReadFile(m_images + "/output.mov"));
-  const RunResult withVariables =
-      RunOvix({m_images, "2"}, m_work, "",
-              {{"TMPDIR", m_tmp}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
-               {"TJ_ARITHMETIC", "1"}, {"TJ_OPTIMIZE", "1"}, {"TJ_PROGRESSIVE", "1"},
-               {"TJ_RESTART", "1"}});
+  const RunResult withVariables = Ovix(
+      {m_images, "2"}, "", "",
+      {{"TJ_ARITHMETIC", "1"}, {"TJ_OPTIMIZE", "1"}, {"TJ_PROGRESSIVE", "1"}, {"TJ_RESTART", "1"}});
   ASSERT_EQ(withVariables.status, 0) << withVariables.err;
   EXPECT_TRUE(WithoutTimes(ReadFile(m_images + "/output.mov")) == movie);
 }

@@ -5,12 +5,12 @@
 // build too); a conversion with such a file either fails naming it or writes a complete movie.
 
 #include <gtest/gtest.h>
-#include <wx/mstream.h>
 
 #include <random>
 #include <set>
 
 #include "frames/image_decode.h"
+#include "support/byte_layout.h"
 #include "support/fault_checks.h"
 #include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
@@ -25,11 +25,7 @@ std::string ToolkitFile(wxBitmapType type, int seed) {
   InitToolkitOnce();
   wxImage image = DrawFrame(kWidth, kHeight, seed);
   if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
-  wxMemoryOutputStream stream;
-  if (!image.SaveFile(stream, type)) ADD_FAILURE() << "the toolkit cannot write type " << type;
-  std::string bytes(stream.GetLength(), '\0');
-  stream.CopyTo(bytes.data(), bytes.size());
-  return bytes;
+  return SavedBytes(image, type);
 }
 
 std::string Jpeg(JpegFlavour flavour, int seed) {
@@ -86,7 +82,7 @@ struct Outcome {
 Outcome Decode(const std::string& bytes) {
   wxImage image;
   std::string reason;
-  if (!DecodeImageBytes(Bytes(bytes.begin(), bytes.end()), &image, &reason))
+  if (!DecodeImageBytes(AsBytes(bytes), &image, &reason))
     return {false, reason.empty() ? "refused without a reason" : ""};
   if (!image.IsOk() || image.GetData() == nullptr)
     return {true, "accepted, but the image is not valid"};
@@ -104,6 +100,7 @@ TEST(DamagedImages, CutFilesDecodeOrFailCleanly) {
     StderrCapture printed;
     const Outcome whole = Decode(good);
     ASSERT_TRUE(whole.decoded) << "the undamaged file must decode";
+    ASSERT_EQ(whole.problem, "") << "the undamaged file must decode without a problem";
     int refused = 0;
     for (const std::size_t n : CutLengths(good.size())) {
       const Outcome cut = Decode(good.substr(0, n));
@@ -212,7 +209,7 @@ TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
     SCOPED_TRACE(c.what);
     wxImage image;
     std::string reason;
-    EXPECT_FALSE(DecodeImageBytes(Bytes(c.bytes.begin(), c.bytes.end()), &image, &reason));
+    EXPECT_FALSE(DecodeImageBytes(AsBytes(c.bytes), &image, &reason));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
 }

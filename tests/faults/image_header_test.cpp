@@ -10,6 +10,7 @@
 #include <wx/mstream.h>
 
 #include "frames/image_decode.h"
+#include "support/byte_layout.h"
 #include "support/fault_checks.h"
 #include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
@@ -18,13 +19,9 @@
 namespace ovix::test {
 namespace {
 
-using Data = std::vector<std::uint8_t>;
-
-Data AsData(const std::string& s) { return Data(s.begin(), s.end()); }
-
 std::string Check(const std::string& file) {
   std::string reason;
-  const Data d = AsData(file);
+  const Bytes d = AsBytes(file);
   return CheckDeclaredSize(d.data(), d.size(), &reason) ? "" : reason;
 }
 
@@ -58,7 +55,7 @@ TEST(ImageHeader, ReadsWhatTheToolkitWritesAndLetsItPass) {
         ADD_FAILURE() << "the toolkit cannot write " << c.suffix;
         continue;
       }
-      const Data d = AsData(ReadFile(path));
+      const Bytes d = AsBytes(ReadFile(path));
       DeclaredSize declared;
       ASSERT_TRUE(ReadDeclaredSize(d.data(), d.size(), &declared));
       EXPECT_EQ(declared.width, static_cast<std::uint64_t>(w));
@@ -72,7 +69,7 @@ TEST(ImageHeader, FilesFromAnotherEncoderPass) {
   // The checks must take what other programs write, the best-compressed
   // pictures (large and blank) included: FFmpeg's image encoders, with GIF
   // animated, since every image of a GIF is walked.
-  if (!Exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
   InitToolkitOnce();
   ScopedTempDir dir;
   for (const char* suffix : {".gif", ".png", ".bmp", ".tif", ".tga", ".jpg", ".ppm", ".pcx"}) {
@@ -82,8 +79,8 @@ TEST(ImageHeader, FilesFromAnotherEncoderPass) {
       const std::string file = dir / (std::string("picture") + suffix);
       const bool gif = std::string(suffix) == ".gif";
       const RunResult made =
-          ovix::test::Run({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           source, "-frames:v", gif ? "3" : "1", "-update", gif ? "0" : "1", file});
+          ovix::test::Run({FFMPEG_PROGRAM, "-loglevel", "error", "-y", "-f", "lavfi", "-i", source,
+                           "-frames:v", gif ? "3" : "1", "-update", gif ? "0" : "1", file});
       ASSERT_EQ(made.status, 0) << made.err;
       EXPECT_EQ(Check(ReadFile(file)), "");
       wxImage image;
@@ -140,7 +137,7 @@ TEST(ImageHeader, RefusesSmallFilesDeclaringHugePictures) {
 
 std::string CheckWithin(const std::string& file, std::uint64_t memoryLimit) {
   std::string reason;
-  const Data d = AsData(file);
+  const Bytes d = AsBytes(file);
   return CheckDeclaredSize(d.data(), d.size(), memoryLimit, &reason) ? "" : reason;
 }
 
@@ -222,7 +219,7 @@ TEST(ImageHeader, ReadsTheJpegFrameHeaderThatLibjpegReads) {
     std::string file = good;
     file.insert(20, insert);
     DeclaredSize declared;
-    const Data d = AsData(file);
+    const Bytes d = AsBytes(file);
     ASSERT_TRUE(ReadDeclaredSize(d.data(), d.size(), &declared));
     EXPECT_EQ(declared.width, 123u);
     EXPECT_EQ(declared.height, 45u);

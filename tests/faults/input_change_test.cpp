@@ -19,19 +19,11 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr uid_t kNobody = 65534;
-
-std::string FrameName(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "f%03d.png", i);
-  return name;
-}
-
 struct Change {
   const char* what;
   std::function<void(const std::string&)> apply;
   const char* reason;
-  bool asNobody;  // root reads anything: the run drops to an ordinary user
+  bool asOrdinaryUser;  // root reads anything
 };
 
 TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
@@ -58,15 +50,10 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     FaultSandbox box;
-    WriteFrame(box / FrameName(0), 1200, 900, 7);
-    const std::string bytes = ReadFile(box / FrameName(0));
-    for (int i = 1; i < 60; ++i) WriteFile(box / FrameName(i), bytes);
+    box.WriteSlowFrames(60);
     ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
     launch.oneCpu = true;  // one worker: frames are loaded one after another
-    if (change.asNobody && geteuid() == 0) {
-      for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
-      launch.runAsUser = kNobody;
-    }
+    if (change.asOrdinaryUser) AsOrdinaryUser(box, &launch);
     Process child(launch);
     ASSERT_TRUE(child.WaitForOutput("Loading: " + FrameName(0), seconds(30))) << child.out();
     // Held still while the last frame changes; it has not been announced, so

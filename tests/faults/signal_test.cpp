@@ -15,23 +15,11 @@ using std::chrono::seconds;
 
 const std::string kOldMovie = "an older movie that must survive";
 
-// `count` copies of one large frame: slow enough on one core that a signal
-// sent after the first "Loading: " line lands in the middle of the work.
-void WriteSlowFrames(const FaultSandbox& box, int count) {
-  WriteFrame(box / "f000.png", 1200, 900, 7);
-  const std::string bytes = ReadFile(box / "f000.png");
-  for (int i = 1; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f%03d.png", i);
-    WriteFile(box / name, bytes);
-  }
-}
-
 TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     FaultSandbox box;
-    WriteSlowFrames(box, 60);
+    box.WriteSlowFrames(60);
     WriteFile(box / "output.mov", kOldMovie);
     const std::vector<std::string> before = ListDir(box.images());
     ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
@@ -85,7 +73,7 @@ TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
 TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
   // nohup ovix DIR ROWS: a hang-up must not stop the conversion.
   FaultSandbox box;
-  WriteSlowFrames(box, 30);
+  box.WriteSlowFrames(30);
   ProcessLaunch launch =
       OvixLaunch({"-c", "trap '' HUP; exec \"$0\" \"$@\"", OVIX_BINARY, box.images(), "3"},
                  box.images(), box.Env());

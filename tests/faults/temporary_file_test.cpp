@@ -98,13 +98,7 @@ TEST(TemporaryFile, AHiddenOneGoesWithAFailedRun) {
 
 TEST(TemporaryFile, AKilledRunLeavesNothingBehind) {
   FaultSandbox box;
-  WriteFrame(box / "f000.png", 1200, 900, 7);
-  const std::string bytes = ReadFile(box / "f000.png");
-  for (int i = 1; i < 60; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f%03d.png", i);
-    WriteFile(box / name, bytes);
-  }
+  box.WriteSlowFrames(60);
   WriteFile(box / "output.mov", "old");
   ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
   launch.oneCpu = true;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "support/fault_checks.h"
 
@@ -17,9 +16,8 @@ TEST(Unlistable, ADirectoryThatCannotBeListedIsNamedOnStandardError) {
   WriteFrame(box / "b.png", 32, 24, 2);
   WriteFrame(box / "c.png", 32, 24, 3);
   chmod((box / "a-locked").c_str(), 0);
-  for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
   ProcessLaunch launch = OvixLaunch({box.images(), "1"}, box.images(), box.Env());
-  launch.runAsUser = 65534;  // the tests run as root, who may list anything
+  AsOrdinaryUser(box, &launch);  // root may list anything
   const ProcessResult run = RunOvixProcess(launch);
   chmod((box / "a-locked").c_str(), 0755);
   EXPECT_EQ(CrashReport(run), "");

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "support/fault_checks.h"
 
@@ -72,31 +71,23 @@ TEST(WriteFaults, FullFileSystemUnderTheImagesFailsCleanly) {
   }
 }
 
-TEST(WriteFaults, AMissingUnwritableOrFullTmpdirChangesNothing) {
+TEST(WriteFaults, AMissingOrUnwritableTmpdirChangesNothing) {
   FaultSandbox box;
   box.WriteFrames(4);
   WriteFile(box / "output.mov", kOldMovie);
   WriteFile(box.root() + "/plain-file", "not a directory");
   MakeDirs(box.root() + "/read-only");
   chmod((box.root() + "/read-only").c_str(), 0555);
-  ScopedTmpfs full(box.root() + "/full", 256 << 10);
   struct Case {
     std::string tmpdir;
-    bool asNobody = false;
+    bool asOrdinaryUser = false;
   };
-  std::vector<Case> cases = {
+  const Case cases[] = {
       {box.root() + "/missing"}, {box.root() + "/plain-file"}, {box.root() + "/read-only", true}};
-  if (full.ok()) {
-    full.Fill(0);
-    cases.push_back({box.root() + "/full"});
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
     ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
-    if (c.asNobody && geteuid() == 0) {  // root writes anywhere: run as an ordinary user
-      for (const std::string& d : {box.root(), box.images()}) chmod(d.c_str(), 0777);
-      launch.runAsUser = 65534;
-    }
+    if (c.asOrdinaryUser) AsOrdinaryUser(box, &launch);  // root writes anywhere
     const ProcessResult run = RunOvixProcess(launch);
     EXPECT_EQ(CrashReport(run), "");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -105,9 +96,23 @@ TEST(WriteFaults, AMissingUnwritableOrFullTmpdirChangesNothing) {
   }
   EXPECT_FALSE(Exists(box.root() + "/missing"));
   EXPECT_EQ(ListDir(box.root() + "/read-only"), std::vector<std::string>{});
-  if (full.ok()) {
-    EXPECT_EQ(ListDir(box.root() + "/full"), std::vector<std::string>{"filler"});
-  }
+}
+
+TEST(WriteFaults, AFullTmpdirChangesNothing) {
+  FaultSandbox box;
+  box.WriteFrames(4);
+  WriteFile(box / "output.mov", kOldMovie);
+  const std::string full = box.root() + "/full";
+  ScopedTmpfs fs(full, 256 << 10);
+  if (!fs.ok()) GTEST_SKIP() << fs.why();
+  fs.Fill(0);
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), {{"TMPDIR", full}}));
+  EXPECT_EQ(CrashReport(run), "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MovieProblem(box / "output.mov", 4), "");
+  EXPECT_EQ(Leftovers(box.images()), "");
+  EXPECT_EQ(ListDir(full), std::vector<std::string>{"filler"});
 }
 
 TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
@@ -117,10 +122,7 @@ TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
     box.WriteFrames(4);
     WriteFile(box / "output.mov", kOldMovie);
     ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
-    if (geteuid() == 0) {  // root writes anywhere: run as an ordinary user
-      for (const std::string& d : {box.root(), box.tmp()}) chmod(d.c_str(), 0777);
-      launch.runAsUser = 65534;
-    }
+    AsOrdinaryUser(box, &launch);  // root writes anywhere
     chmod(box.images().c_str(), 0555);
     const ProcessResult run = RunOvixProcess(launch);
     chmod(box.images().c_str(), 0755);

@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <wx/mstream.h>
 
 #include <regex>
 #include <string>
 
-#include "frames/image_header.h"
+#include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
 
@@ -114,20 +113,10 @@ TEST(DecodeImageFile, FailsWithTheDecodersReason) {
   }
 }
 
-Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-std::string ToolkitPng(const wxImage& image) {
-  wxMemoryOutputStream stream;
-  EXPECT_TRUE(image.SaveFile(stream, wxBITMAP_TYPE_PNG));
-  std::string bytes(stream.GetLength(), '\0');
-  stream.CopyTo(bytes.data(), bytes.size());
-  return bytes;
-}
-
 TEST(DecodeImageBytes, ReasonsHoldTheDecodersWordsAlone) {
   // No time stamp and no level ("Error: ", "Warning: ") from the log.
   InitToolkitOnce();
-  std::string png = ToolkitPng(DrawFrame(kWidth, kHeight, 2));
+  std::string png = SavedBytes(DrawFrame(kWidth, kHeight, 2), wxBITMAP_TYPE_PNG);
   png[12] ^= 0x55;  // the type of the IHDR chunk: "IHDR" becomes "\x1CHDR"
   std::string jpeg = JpegFixture(DrawFrame(kWidth, kHeight, 2), JpegFlavour::kBaseline);
   jpeg.resize(jpeg.size() - 40);
@@ -199,7 +188,8 @@ TEST(DecodeImageBytesAtLeast, DecodesOtherFormatsAtFullSize) {
   const wxImage drawn = DrawFrame(300, 200, 3);
   wxImage image;
   std::string reason;
-  ASSERT_TRUE(DecodeImageBytesAtLeast(AsBytes(ToolkitPng(drawn)), 100, 100, &image, &reason))
+  ASSERT_TRUE(DecodeImageBytesAtLeast(AsBytes(SavedBytes(drawn, wxBITMAP_TYPE_PNG)), 100, 100,
+                                      &image, &reason))
       << reason;
   EXPECT_EQ(MeanDifference(image, drawn), 0.0);
 }

@@ -15,6 +15,7 @@
 
 #include "frames/image_decode.h"
 #include "frames/jpeg_encode.h"
+#include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
@@ -41,14 +42,6 @@ wxImage ShadedImage(int width, int height, unsigned seed) {
   return image;
 }
 
-std::string ToolkitJpeg(const wxImage& image) {
-  wxMemoryOutputStream stream;
-  EXPECT_TRUE(image.SaveFile(stream, wxBITMAP_TYPE_JPEG));
-  std::string bytes(stream.GetLength(), '\0');
-  stream.CopyTo(bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::string Encoded(const wxImage& image) {
   Bytes ours;
   std::string err;
@@ -56,7 +49,6 @@ std::string Encoded(const wxImage& image) {
   return std::string(ours.begin(), ours.end());
 }
 
-// Sets environment variables for the life of the object; they were unset before.
 // Sets each of `settings` for the life of the result.
 std::vector<std::unique_ptr<ScopedEnv>> SetAll(
     const std::vector<std::pair<const char*, const char*>>& settings) {
@@ -67,8 +59,6 @@ std::vector<std::unique_ptr<ScopedEnv>> SetAll(
   }
   return set;
 }
-
-Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 struct Size {
   int width, height;
@@ -84,7 +74,7 @@ TEST(JpegCodec, EncodingEqualsTheToolkitsHandlerAtQuality85) {
     wxImage image = ShadedImage(size.width, size.height, static_cast<unsigned>(size.width));
     image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
     const std::string ours = Encoded(image);
-    const std::string theirs = ToolkitJpeg(image);
+    const std::string theirs = SavedBytes(image, wxBITMAP_TYPE_JPEG);
     ASSERT_GT(theirs.size(), 100u);
     EXPECT_EQ(ours.size(), theirs.size());
     EXPECT_TRUE(ours == theirs);
@@ -100,7 +90,7 @@ TEST(JpegCodec, EncodingIgnoresAlphaAsTheToolkitDoes) {
   InitToolkitOnce();
   wxImage image = ShadedImage(48, 40, 7);
   image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
-  const std::string opaque = ToolkitJpeg(image);
+  const std::string opaque = SavedBytes(image, wxBITMAP_TYPE_JPEG);
   image.InitAlpha();
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 48; ++x) image.SetAlpha(x, y, static_cast<unsigned char>(x * 5));

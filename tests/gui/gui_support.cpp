@@ -44,12 +44,7 @@ void Send(wxWindow* window, wxCommandEvent& event) {
 }  // namespace
 
 void Settle(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  SettleUntil([] { return false; }, ms);
 }
 
 bool SettleUntil(const std::function<bool()>& done, int ms) {

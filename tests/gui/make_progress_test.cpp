@@ -2,12 +2,13 @@
 // main thread.
 
 #include "gui/make_progress.h"
-#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <thread>
+
+#include "support/fixtures.h"
 
 namespace ovix::test {
 namespace {

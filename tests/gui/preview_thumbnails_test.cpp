@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "gui/main_dialog.h"
+#include "gui/preview_page.h"
 #include "gui/thumbnail_view.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
@@ -206,10 +207,22 @@ TEST_F(PreviewThumbnails, ASecondBrowseWhileLoadingShowsOnlyTheNewDirectory) {
   Settle(300);  // the workers' late thumbnails of the first directory arrive, and are dropped
   EXPECT_EQ(DrawnCells(Preview()), TintCells({10, 11, 12}));
   EXPECT_LE(firstMade, 4) << "the first directory's thumbnails went on being made";
+  // The pane asked first for the first directory's pictures and last for the
+  // three of the second: a set of thumbnails of its own, image by image.
   const std::vector<std::string> urls = opened.Take();
-  const std::string last = urls.back().substr(0, urls.back().rfind('/') + 1);
-  for (std::size_t i = urls.size() - 3; i < urls.size(); ++i)
-    EXPECT_EQ(urls[i].rfind(last, 0), 0u) << "one set of pictures on the last page";
+  ASSERT_GE(urls.size(), 3u);
+  std::uint64_t firstSet = 0, lastSet = 0;
+  std::uint32_t index = 0;
+  ASSERT_TRUE(ParseThumbnailUrl(urls.front(), &firstSet, &index)) << urls.front();
+  ASSERT_TRUE(ParseThumbnailUrl(urls.back(), &lastSet, &index)) << urls.back();
+  EXPECT_NE(lastSet, firstSet) << "the second Browse showed the first directory's set";
+  const std::vector<std::string> lastPage(urls.end() - 3, urls.end());
+  for (const std::string& url : lastPage) {
+    std::uint64_t set = 0;
+    EXPECT_TRUE(ParseThumbnailUrl(url, &set, &index) && set == lastSet)
+        << url << ": one set of pictures on the last page";
+  }
+  EXPECT_EQ(ShownImages(lastPage), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(PreviewThumbnails, ArrivingThumbnailsLeaveThePaneWhereItIsScrolled) {

@@ -45,4 +45,8 @@ std::string Hex(const std::string& bytes) {
   return text;
 }
 
+std::vector<std::uint8_t> AsBytes(const std::string& s) {
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
 }  // namespace ovix::test

@@ -1,9 +1,10 @@
 #pragma once
-// Expected bytes written out by hand from a file format's layout, and bytes
-// shown for failure messages.
+// Expected bytes written out by hand from a file format's layout, bytes
+// shown for failure messages, and bytes handed to the readers.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ovix::test {
 
@@ -17,5 +18,8 @@ std::string BigEndian(std::uint64_t value, int bytes);
 
 /// `bytes` as blank-separated hex, for failure messages.
 std::string Hex(const std::string& bytes);
+
+/// The bytes of `s` as ovix's readers and decoders take them (ovix::Bytes).
+std::vector<std::uint8_t> AsBytes(const std::string& s);
 
 }  // namespace ovix::test

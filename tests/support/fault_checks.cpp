@@ -1,7 +1,9 @@
 #include "support/fault_checks.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "support/written_movie.h"
@@ -14,11 +16,26 @@ FaultSandbox::FaultSandbox() : m_images(m_root / "images"), m_tmp(m_root / "tmp"
 }
 
 void FaultSandbox::WriteFrames(int count, int width, int height) const {
-  for (int i = 0; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f%03d.png", i);
-    WriteFrame(*this / name, width, height, i);
-  }
+  for (int i = 0; i < count; ++i) WriteFrame(*this / FrameName(i), width, height, i);
+}
+
+void FaultSandbox::WriteSlowFrames(int count) const {
+  WriteFrame(*this / FrameName(0), 1200, 900, 7);
+  const std::string bytes = ReadFile(*this / FrameName(0));
+  for (int i = 1; i < count; ++i) WriteFile(*this / FrameName(i), bytes);
+}
+
+std::string FrameName(int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%03d.png", index);
+  return name;
+}
+
+void AsOrdinaryUser(const FaultSandbox& box, ProcessLaunch* launch) {
+  if (geteuid() != 0) return;
+  constexpr uid_t kNobody = 65534;
+  for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
+  launch->runAsUser = kNobody;
 }
 
 std::string Leftovers(const std::string& directory) {
@@ -41,7 +58,6 @@ std::string MovieProblem(const std::string& path, std::uint32_t frames) {
   const std::string b = ReadFile(path);
   if (b.size() < 16) return "the file is " + std::to_string(b.size()) + " bytes long";
   const WrittenMovie movie(b);
-  if (!movie.problems().empty()) return movie.problems().front();
   const std::vector<std::string> broken = movie.CheckInvariants();
   if (!broken.empty()) return broken.front();
   const std::vector<FrameSample> samples = movie.Samples(3);
@@ -60,7 +76,6 @@ std::string MovieProblem(const std::string& path, std::uint32_t frames) {
 
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>

@@ -24,11 +24,23 @@ class FaultSandbox {
   std::map<std::string, std::string> Env() const { return {{"TMPDIR", m_tmp}}; }
   /// `count` PNG frames f000.png ... of `width` x `height`.
   void WriteFrames(int count, int width = 32, int height = 24) const;
+  /// `count` copies f000.png ... of one large frame: slow enough on one core
+  /// that a run stopped after its first "Loading: " line stops mid-work.
+  void WriteSlowFrames(int count) const;
 
  private:
   ScopedTempDir m_root;
   std::string m_images, m_tmp;
 };
+
+/// The name of frame `index` as WriteFrames writes it: "f000.png", "f001.png", ...
+std::string FrameName(int index);
+
+/// Makes `launch` run as an ordinary user, for cases that depend on a
+/// permission being refused: root reads and writes anything. As root, opens
+/// the sandbox's directories to everyone and runs the child as "nobody";
+/// otherwise the tests already run as an ordinary user and nothing changes.
+void AsOrdinaryUser(const FaultSandbox& box, ProcessLaunch* launch);
 
 /// Names in `directory` that a run must never leave: unfinished output files
 /// (".output.mov.*") and scratch directories ("ovix-*").

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/init.h>
+#include <wx/mstream.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,6 +81,14 @@ void WriteFrame(const std::string& path, int width, int height, int seed, wxBitm
   if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
   if (!image.SaveFile(wxString::FromUTF8(path), type))
     throw std::runtime_error("cannot write fixture " + path);
+}
+
+std::string SavedBytes(const wxImage& image, wxBitmapType type) {
+  wxMemoryOutputStream stream;
+  if (!image.SaveFile(stream, type)) ADD_FAILURE() << "the toolkit cannot write type " << type;
+  std::string bytes(stream.GetLength(), '\0');
+  stream.CopyTo(bytes.data(), bytes.size());
+  return bytes;
 }
 
 double MeanDifference(const wxImage& a, const wxImage& b) {

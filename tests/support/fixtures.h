@@ -39,6 +39,9 @@ wxImage DrawFrame(int width, int height, int seed);
 /// Writes DrawFrame(width, height, seed) to `path` in the format `type`.
 void WriteFrame(const std::string& path, int width, int height, int seed,
                 wxBitmapType type = wxBITMAP_TYPE_PNG);
+/// The file the toolkit writes for `image` in the format `type`, as bytes; a
+/// test failure, and what was written, when the toolkit cannot write it.
+std::string SavedBytes(const wxImage& image, wxBitmapType type);
 /// Mean absolute difference per channel of two same-sized images.
 double MeanDifference(const wxImage& a, const wxImage& b);
 

@@ -32,14 +32,6 @@ class FixedFrames : public FrameSource {
     for (std::uint32_t i = 0; i < count; ++i) sizes.push_back(1000 + 100 * i);
     return FixedFrames(sizes, width, height);
   }
-  FixedFrames(const FixedFrames& other)
-      : m_sizes(other.m_sizes),
-        m_paths(other.m_paths),
-        m_odd(other.m_odd),
-        m_failures(other.m_failures),
-        m_width(other.m_width),
-        m_height(other.m_height) {}
-
   void SetSide(std::uint32_t index, std::uint32_t width, std::uint32_t height) {
     m_odd.push_back({index, width, height});
   }
