@@ -216,6 +216,24 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   EXPECT_EQ(ListDir(m_dir.path()), before);
 }
 
+TEST_F(WebExport, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+  const std::string movie = OvixMovie();
+  const std::vector<std::string> before = ListDir(m_dir.path());
+  ProcessLaunch launch;
+  launch.program = OVIX_WEB_BINARY;
+  launch.args = {movie, "site"};
+  launch.workDir = m_dir.path();
+  launch.fileSizeLimit = 100;  // less than any frame
+  const ProcessResult result = RunOvixProcess(launch);
+  EXPECT_EQ(result.signal, 0) << "killed by SIGXFSZ";
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind("ovix-web: cannot write '", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("/frames/0000.jpg': File too large\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(ListDir(m_dir.path()), before) << "no hidden directory left beside";
+}
+
 TEST_F(WebExport, OddNamesAreEscapedInThePage) {
   const std::string name = "odd 'q' \"d\" <i>&amp; \xFF";
   OvixMovie();
