@@ -32,25 +32,23 @@ std::string CodecName(const FourCC& codec) {
   return name;
 }
 
-FrameExporter::FrameExporter(std::unique_ptr<MovieFile> file, const ObjectDescription& movie)
-    : m_file(std::move(file)), m_movie(movie), m_copies(movie.image.codec == kJpegCodec) {}
+FrameExporter::FrameExporter(const ByteSource& source, const ObjectDescription& movie)
+    : m_source(source), m_movie(movie), m_copies(movie.image.codec == kJpegCodec) {}
 
 FrameExporter::~FrameExporter() = default;
 
-std::unique_ptr<FrameExporter> FrameExporter::Create(const std::string& path,
+std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
                                                      const ObjectDescription& movie,
                                                      std::string* err) {
-  auto file = MovieFile::Open(path, err);
-  if (!file) return nullptr;
-  std::unique_ptr<FrameExporter> exporter(new FrameExporter(std::move(file), movie));
+  std::unique_ptr<FrameExporter> exporter(new FrameExporter(source, movie));
   if (!exporter->m_copies) {
     const ImageTrackInfo& image = movie.image;
     std::string reason;
     exporter->m_decoder = VideoDecoder::Create(image.codec.code, image.width, image.height,
                                                image.depth, image.descriptionRest, &reason);
     if (!exporter->m_decoder) {
-      *err = "'" + path + "': cannot decode its frames of the codec " + CodecName(image.codec) +
-             ": " + reason;
+      *err = "'" + source.path() + "': cannot decode its frames of the codec " +
+             CodecName(image.codec) + ": " + reason;
       return nullptr;
     }
   }
@@ -65,9 +63,9 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
   Bytes bytes;
   for (std::uint32_t i = from; i <= sample; ++i) {
     const FrameSample& where = m_movie.image.samples[i];
-    if (!m_file->Read(where.offset, where.size, &bytes, err)) return false;
+    if (!m_source.Read(where.offset, where.size, &bytes, err)) return false;
     if (!m_decoder->Decode(bytes, where.sync, &m_image, err)) {
-      *err = "'" + m_file->path() + "': frame " + std::to_string(i) + ": " + *err;
+      *err = "'" + m_source.path() + "': frame " + std::to_string(i) + ": " + *err;
       return false;
     }
   }
@@ -77,14 +75,14 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
 
 bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   if (sample >= m_movie.image.samples.size()) {
-    *err = "'" + m_file->path() + "': no frame " + std::to_string(sample);
+    *err = "'" + m_source.path() + "': no frame " + std::to_string(sample);
     return false;
   }
   if (m_copies) {
     const FrameSample& where = m_movie.image.samples[sample];
-    if (!m_file->Read(where.offset, where.size, out, err)) return false;
+    if (!m_source.Read(where.offset, where.size, out, err)) return false;
     if (!StartsAsJpeg(*out)) {
-      *err = "'" + m_file->path() + "': frame " + std::to_string(sample) + " at offset " +
+      *err = "'" + m_source.path() + "': frame " + std::to_string(sample) + " at offset " +
              std::to_string(where.offset) + " is not a JPEG image";
       return false;
     }
@@ -94,7 +92,7 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   wxImage image(m_image.width, m_image.height, m_image.pixels.data(), true);
   image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
   if (!EncodeJpeg(image, out, err)) {
-    *err = "'" + m_file->path() + "': frame " + std::to_string(sample) + ": " + *err;
+    *err = "'" + m_source.path() + "': frame " + std::to_string(sample) + ": " + *err;
     return false;
   }
   return true;

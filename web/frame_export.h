@@ -15,10 +15,10 @@ namespace ovix {
 
 class FrameExporter {
  public:
-  /// Opens the movie at `path`, described by `movie`. Fails with a message
-  /// naming the file and the reason when it cannot be read, or naming the
-  /// codec when its frames cannot be decoded.
-  static std::unique_ptr<FrameExporter> Create(const std::string& path,
+  /// The frames of `movie`, read from `source`, which it was read from; both
+  /// must outlive the exporter. Fails with a message naming the file and the
+  /// reason when its frames cannot be decoded.
+  static std::unique_ptr<FrameExporter> Create(const ByteSource& source,
                                                const ObjectDescription& movie, std::string* err);
   ~FrameExporter();
 
@@ -32,10 +32,10 @@ class FrameExporter {
   bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
 
  private:
-  FrameExporter(std::unique_ptr<MovieFile> file, const ObjectDescription& movie);
+  FrameExporter(const ByteSource& source, const ObjectDescription& movie);
   bool Decode(std::uint32_t sample, std::string* err);
 
-  std::unique_ptr<MovieFile> m_file;
+  const ByteSource& m_source;
   const ObjectDescription& m_movie;
   bool m_copies = false;
   std::unique_ptr<VideoDecoder> m_decoder;

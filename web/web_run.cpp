@@ -4,6 +4,8 @@
 #include <set>
 #include <string_view>
 
+#include "movie/movie_file.h"
+#include "movie/movie_reader.h"
 #include "movie/object_description.h"
 #include "web/frame_export.h"
 #include "web/page.h"
@@ -56,8 +58,11 @@ std::string DefaultTitle(const std::string& moviePath) {
 
 bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warnings,
                 std::string* err) {
-  ObjectDescription movie;
-  if (!DescribeMovieFile(options.movie, &movie, err)) return false;
+  // One open for the description and the frames, so that the offsets the
+  // reader found are those of the bytes that are copied.
+  const std::unique_ptr<MovieFile> file = MovieFile::Open(options.movie, err);
+  if (!file) return false;
+  const ObjectDescription movie = std::move(ReadMovie(*file)->description);
   ViewerSettings settings;
   if (!SettingsFor(movie, options.autoplay, &settings, err)) {
     *err = Quoted(options.movie) + ": " + *err;
@@ -67,7 +72,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     warnings << "ovix-web: warning: " << Quoted(options.movie) << " at " << problem.path
              << " (offset " << problem.offset << "): " << problem.message << "\n";
   }
-  auto frames = FrameExporter::Create(options.movie, movie, err);
+  auto frames = FrameExporter::Create(*file, movie, err);
   if (!frames) return false;
   auto site = SiteOutput::Create(options.outDir, options.force, err);
   if (!site) return false;
