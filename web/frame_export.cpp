@@ -2,8 +2,6 @@
 
 #include <wx/image.h>
 
-#include <cstdio>
-
 #include "frames/jpeg_encode.h"
 
 namespace ovix {
@@ -19,19 +17,6 @@ bool StartsAsJpeg(const Bytes& bytes) {
 
 }  // namespace
 
-std::string CodecName(const FourCC& codec) {
-  bool printable = true;
-  for (char c : codec.code) printable = printable && c >= 0x20 && c < 0x7F;
-  if (printable) return "'" + std::string(codec.code, 4) + "'";
-  std::string name = "0x";
-  for (char c : codec.code) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
-    name += hex;
-  }
-  return name;
-}
-
 FrameExporter::FrameExporter(const ByteSource& source, const ObjectDescription& movie)
     : m_source(source), m_movie(movie), m_copies(movie.image.codec == kJpegCodec) {}
 
@@ -43,12 +28,10 @@ std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
   std::unique_ptr<FrameExporter> exporter(new FrameExporter(source, movie));
   if (!exporter->m_copies) {
     const ImageTrackInfo& image = movie.image;
-    std::string reason;
     exporter->m_decoder = VideoDecoder::Create(image.codec.code, image.width, image.height,
-                                               image.depth, image.descriptionRest, &reason);
+                                               image.depth, image.descriptionRest, err);
     if (!exporter->m_decoder) {
-      *err = "'" + source.path() + "': cannot decode its frames of the codec " +
-             CodecName(image.codec) + ": " + reason;
+      *err = "'" + source.path() + "': " + *err;
       return nullptr;
     }
   }

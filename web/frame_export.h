@@ -43,8 +43,4 @@ class FrameExporter {
   RgbImage m_image;                // the last sample decoded
 };
 
-/// The codec as printed in messages: its four characters, or hex bytes when
-/// they are not printable.
-std::string CodecName(const FourCC& codec);
-
 }  // namespace ovix

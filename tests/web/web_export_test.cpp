@@ -137,7 +137,7 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
       {{"text.mov", "site"},
        "'text.mov': it is not a QuickTime VR object movie but a not a QuickTime file"},
       {{"missing.mov", "site"}, "missing.mov"},
-      {{"codec.mov", "site"}, "cannot decode its frames of the codec 'zzzz'"},
+      {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
       {{"cut.mov", "site"}, "cut.mov"},
       {{"notjpeg.mov", "site"}, "'notjpeg.mov': frame 5 at offset"},
       {{movie, "a file/x"}, "'a file/x' exists and is not a directory"},
