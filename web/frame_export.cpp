@@ -15,6 +15,9 @@ bool StartsAsJpeg(const Bytes& bytes) {
   return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8;  // start of image
 }
 
+// Messages count frames from 1, as the reader's findings do.
+std::string FrameNumber(std::uint32_t sample) { return std::to_string(std::uint64_t{sample} + 1); }
+
 }  // namespace
 
 FrameExporter::FrameExporter(const ByteSource& source, const ObjectDescription& movie)
@@ -48,7 +51,7 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
     const FrameSample& where = m_movie.image.samples[i];
     if (!m_source.Read(where.offset, where.size, &bytes, err)) return false;
     if (!m_decoder->Decode(bytes, where.sync, &m_image, err)) {
-      *err = "'" + m_source.path() + "': frame " + std::to_string(i) + ": " + *err;
+      *err = "'" + m_source.path() + "': frame " + FrameNumber(i) + ": " + *err;
       return false;
     }
   }
@@ -58,14 +61,14 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
 
 bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   if (sample >= m_movie.image.samples.size()) {
-    *err = "'" + m_source.path() + "': no frame " + std::to_string(sample);
+    *err = "'" + m_source.path() + "': no frame " + FrameNumber(sample);
     return false;
   }
   if (m_copies) {
     const FrameSample& where = m_movie.image.samples[sample];
     if (!m_source.Read(where.offset, where.size, out, err)) return false;
     if (!StartsAsJpeg(*out)) {
-      *err = "'" + m_source.path() + "': frame " + std::to_string(sample) + " at offset " +
+      *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + " at offset " +
              std::to_string(where.offset) + " is not a JPEG image";
       return false;
     }
@@ -75,7 +78,7 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   wxImage image(m_image.width, m_image.height, m_image.pixels.data(), true);
   image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
   if (!EncodeJpeg(image, out, err)) {
-    *err = "'" + m_source.path() + "': frame " + std::to_string(sample) + ": " + *err;
+    *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
     return false;
   }
   return true;

@@ -28,7 +28,7 @@ class FrameExporter {
   /// The JPEG file of sample `sample` of the image track. Samples are asked
   /// for in rising order: a codec whose frames depend on earlier ones decodes
   /// every sample in between. False with a message naming the movie, the
-  /// frame and the reason.
+  /// frame (counted from 1) and the reason.
   bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
 
  private:

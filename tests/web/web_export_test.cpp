@@ -130,7 +130,9 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    std::string warning = "";  // printed before it
   };
+  const std::string sixth = std::to_string(atoms.Samples(3)[5].offset);
   const Case cases[] = {
       {{"plain.mov", "site"},
        "'plain.mov': it is not a QuickTime VR object movie but a QuickTime movie without QTVR"},
@@ -139,7 +141,10 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
       {{"missing.mov", "site"}, "missing.mov"},
       {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
       {{"cut.mov", "site"}, "cut.mov"},
-      {{"notjpeg.mov", "site"}, "'notjpeg.mov': frame 5 at offset"},
+      // The frame the reader warns about and the one the export stops at are counted alike.
+      {{"notjpeg.mov", "site"},
+       "'notjpeg.mov': frame 6 at offset " + sixth + " is not a JPEG image\n",
+       "(offset " + sixth + "): frame 6 ("},
       {{movie, "a file/x"}, "'a file/x' exists and is not a directory"},
       {{movie, "a file/x/site"}, "cannot use 'a file/x/site': Not a directory"},
       {{movie, "nowhere/site"}, "cannot create 'nowhere/site': No such file or directory"},
@@ -150,6 +155,7 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("ovix-web: "), 0u) << run.err;
     EXPECT_EQ(ListDir(m_dir.path()), before) << c.message << ": something was left behind";
   }
