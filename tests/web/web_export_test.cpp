@@ -136,8 +136,7 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   const Case cases[] = {
       {{"plain.mov", "site"},
        "'plain.mov': it is not a QuickTime VR object movie but a QuickTime movie without QTVR"},
-      {{"text.mov", "site"},
-       "'text.mov': it is not a QuickTime VR object movie but a not a QuickTime file"},
+      {{"text.mov", "site"}, "'text.mov': it is not a QuickTime file\n"},
       {{"missing.mov", "site"}, "missing.mov"},
       {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
       {{"cut.mov", "site"}, "cut.mov"},
