@@ -114,7 +114,8 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   const WrittenMovie atoms(stsd);
   const std::uint64_t format = atoms.Get("moov/trak[3]/mdia/minf/stbl/stsd").offset + 20;
 
-  WriteFile(m_dir / "cut.mov", stsd.substr(0, stsd.size() - 500));
+  const std::size_t cutSize = stsd.size() - 500;
+  WriteFile(m_dir / "cut.mov", stsd.substr(0, cutSize));
   WriteFile(m_dir / "codec.mov", stsd);
   Patch(m_dir / "codec.mov", format, "zzzz");
   WriteFile(m_dir / "notjpeg.mov", stsd);
@@ -133,13 +134,21 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
     std::string warning = "";  // printed before it
   };
   const std::string sixth = std::to_string(atoms.Samples(3)[5].offset);
+  std::string firstCut;  // the read of the first frame that the cut file lacks
+  for (const FrameSample& frame : atoms.Samples(3)) {
+    if (frame.offset + frame.size <= cutSize) continue;
+    firstCut = "cut.mov: cannot read " + std::to_string(frame.size) + " bytes at offset " +
+               std::to_string(frame.offset) + ": the file has " + std::to_string(cutSize) + "\n";
+    break;
+  }
+  ASSERT_FALSE(firstCut.empty());
   const Case cases[] = {
       {{"plain.mov", "site"},
        "'plain.mov': it is not a QuickTime VR object movie but a QuickTime movie without QTVR"},
       {{"text.mov", "site"}, "'text.mov': it is not a QuickTime file\n"},
-      {{"missing.mov", "site"}, "missing.mov"},
+      {{"missing.mov", "site"}, "missing.mov: No such file or directory\n"},
       {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
-      {{"cut.mov", "site"}, "cut.mov"},
+      {{"cut.mov", "site"}, firstCut},
       // The frame the reader warns about and the one the export stops at are counted alike.
       {{"notjpeg.mov", "site"},
        "'notjpeg.mov': frame 6 at offset " + sixth + " is not a JPEG image\n",
