@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "movie/object_description.h"
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/process.h"
@@ -205,6 +206,26 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
       EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
     }
   }
+}
+
+TEST_F(WebExport, OtherCodecsDamagedFrameFailsWithOnlyOvixWebsMessage) {
+  if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
+  const std::string movie = m_dir / "damaged.mov";
+  WriteLqtMovie({"damaged", "png", 3, 2, 64, 48, 0, 360, 0, 30, -30, 0, 30, 60, 60, 1}, movie);
+  ObjectDescription d;
+  std::string err;
+  ASSERT_TRUE(DescribeMovieFile(movie, &d, &err)) << err;
+  ASSERT_EQ(d.image.samples.size(), 6u);
+  Patch(movie, d.image.samples[2].offset, "no PNG!!");  // over the PNG signature
+  const std::vector<std::string> before = ListDir(m_dir.path());
+
+  const RunResult run = Web({movie, m_dir / "site"});
+  EXPECT_EQ(run.status, 1);
+  // libavcodec's own log ("[png @ 0x...] ...") stays out of it.
+  EXPECT_EQ(run.err, "ovix-web: '" + movie +
+                         "': frame 3: libavcodec cannot decode a frame of the codec 'png ': "
+                         "Invalid data found when processing input\n");
+  EXPECT_EQ(ListDir(m_dir.path()), before);
 }
 
 TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
