@@ -41,8 +41,7 @@ std::string Quoted(const std::string& path) { return "'" + ValidUtf8(path) + "'"
 }  // namespace
 
 std::string DefaultTitle(const std::string& moviePath) {
-  std::string path = moviePath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = TrimTrailingSlashes(moviePath);
   std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name == "output.mov" && slash != std::string::npos && slash > 0) {
@@ -94,10 +93,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!site->Write("index.html", BuildPage(settings, title), err)) return false;
   if (stopped() || !site->Commit(err)) return false;
 
-  std::string outDir = options.outDir;
-  while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
-  out << ValidUtf8(outDir) << "/index.html: " << settings.columns << " x " << settings.rows
-      << " views"
+  out << ValidUtf8(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
+      << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
       << ", " << samples.size() << " frames " << (frames->copies() ? "copied" : "encoded as JPEG")
