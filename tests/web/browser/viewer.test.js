@@ -102,6 +102,26 @@ describe("ovix movie", () => {
     await page.close();
   });
 
+  test("a view whose frame cannot be loaded shows an empty box and says so", async () => {
+    const broken = site("ovix-missing", ovixMovie());
+    const lost = broken.settings.frames[view(broken, 1, 1)];
+    fs.rmSync(path.join(broken.outDir, lost));
+    const page = await t.openPage(browser, broken.url);
+    await t.waitLoaded(page, 71);
+    await page.waitForFunction(() => document.querySelector("#ovix progress").hidden, { timeout: 5000 });
+    await page.focus("#ovix");
+    await page.keyboard.press("ArrowLeft");  // reversed: column 2, the lost frame
+    assert.equal(await t.whereText(page), "column 2 of 24, row 2 of 3: its frame could not be loaded");
+    const pixels = await t.shownPixels(page);
+    assert.ok(pixels.every((v) => v < 8), "the box is empty, not still showing the view before");
+    await page.keyboard.press("ArrowRight");
+    await t.assertShows(page, broken.frames, view(broken, 1, 0), "back to a view that loaded");
+    assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
+    const failed = page.record.errors.filter((e) => e.startsWith("failed: "));
+    assert.deepEqual(failed, ["failed: file://" + path.join(broken.outDir, lost)]);
+    await page.close();
+  });
+
   test("arrow keys: Left is column + 1, Up is row + 1; pan wraps, tilt stops", async () => {
     const page = await t.openPage(browser, s.url);
     await t.waitLoaded(page, 72);
@@ -218,6 +238,19 @@ describe("ovix movie", () => {
     await page.waitForFunction(() => !document.fullscreenElement);
     await page.waitForFunction(() => document.querySelector("#ovix canvas").width === 320);
     await t.assertShows(page, s.frames, view(s, 1, 0), "back in the page");
+    await page.close();
+  });
+
+  test("a full screen that the browser refuses says so on its button", async () => {
+    const page = await t.openPage(browser, s.url);
+    await page.evaluate(() => {
+      Element.prototype.requestFullscreen = () => Promise.reject(new TypeError("refused"));
+    });
+    await page.click("#ovix .full");
+    await page.waitForFunction(() => document.querySelector("#ovix .full").textContent === "Full screen refused",
+      { timeout: 5000 });
+    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+    assertClean(page, s);
     await page.close();
   });
 
