@@ -94,11 +94,7 @@ describe("ovix movie", () => {
     assert.deepEqual(s.settings.start, { column: 0, row: 1 });
     await t.assertShows(page, s.frames, view(s, 1, 0), "start");
     assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
-    const root = path.join(s.outDir, path.sep);
-    for (const url of page.record.requests) {
-      assert.ok(url.startsWith("file://" + root), `request outside the site: ${url}`);
-    }
-    assert.deepEqual(page.record.errors, []);
+    assertClean(page, s);
     await page.close();
   });
 
@@ -349,7 +345,6 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
     const { x, y } = await centre(page);
     await page.mouse.move(x, y);
     for (let i = 0; i < 8; i++) await page.mouse.wheel({ deltaY: -400 });
-    await page.waitForFunction(() => true);
     assert.deepEqual(await t.shownPixels(page), zoomedIn, "the wheel stops at the same closest zoom");
     // Dragging a zoomed view moves the picture, not the object.
     await swipe(page, { x, y }, { x: x + 30, y });
