@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -21,6 +22,17 @@ std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// libav would print its complaints to standard error beside the program's own
+// messages; the reason it returns goes into those messages instead. Set once,
+// before the first codec is used, from whichever thread comes first.
+void QuietLibav() {
+  static const bool quiet = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+  }();
+  static_cast<void>(quiet);
 }
 
 std::string CodecName(const char (&codec)[4]) {
@@ -94,6 +106,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
                                                    int depth,
                                                    const std::vector<std::uint8_t>& description,
                                                    std::string* err) {
+  QuietLibav();
   const std::string name = CodecName(codec);
   const unsigned tag = MKTAG(codec[0], codec[1], codec[2], codec[3]);
   const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
@@ -166,6 +179,7 @@ bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, bool keyFrame
 }
 
 bool EncodePng(const RgbImage& image, std::vector<std::uint8_t>* out, std::string* err) {
+  QuietLibav();
   const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_PNG);
   CodecContext c(encoder ? avcodec_alloc_context3(encoder) : nullptr);
   Frame frame(av_frame_alloc());

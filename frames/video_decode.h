@@ -2,7 +2,8 @@
 // Decoding the frames of a QuickTime video track to RGB pixels with FFmpeg's
 // libavcodec, the codec chosen from the track's four-character code ('raw ',
 // 'rle ', 'png ', 'cvid', 'SVQ1', 'mjpa', ...). Codecs whose frames depend on
-// earlier ones are fed the samples in order, from a key frame.
+// earlier ones are fed the samples in order, from a key frame. libav's own log
+// stays silent: what went wrong comes back in the messages.
 
 #include <cstdint>
 #include <memory>

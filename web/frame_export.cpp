@@ -2,8 +2,6 @@
 
 #include <wx/image.h>
 
-#include <cstdio>
-
 #include "frames/jpeg_encode.h"
 
 namespace ovix {
@@ -17,40 +15,26 @@ bool StartsAsJpeg(const Bytes& bytes) {
   return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8;  // start of image
 }
 
+// Messages count frames from 1, as the reader's findings do.
+std::string FrameNumber(std::uint32_t sample) { return std::to_string(std::uint64_t{sample} + 1); }
+
 }  // namespace
 
-std::string CodecName(const FourCC& codec) {
-  bool printable = true;
-  for (char c : codec.code) printable = printable && c >= 0x20 && c < 0x7F;
-  if (printable) return "'" + std::string(codec.code, 4) + "'";
-  std::string name = "0x";
-  for (char c : codec.code) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
-    name += hex;
-  }
-  return name;
-}
-
-FrameExporter::FrameExporter(std::unique_ptr<MovieFile> file, const ObjectDescription& movie)
-    : m_file(std::move(file)), m_movie(movie), m_copies(movie.image.codec == kJpegCodec) {}
+FrameExporter::FrameExporter(const ByteSource& source, const ObjectDescription& movie)
+    : m_source(source), m_movie(movie), m_copies(movie.image.codec == kJpegCodec) {}
 
 FrameExporter::~FrameExporter() = default;
 
-std::unique_ptr<FrameExporter> FrameExporter::Create(const std::string& path,
+std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
                                                      const ObjectDescription& movie,
                                                      std::string* err) {
-  auto file = MovieFile::Open(path, err);
-  if (!file) return nullptr;
-  std::unique_ptr<FrameExporter> exporter(new FrameExporter(std::move(file), movie));
+  std::unique_ptr<FrameExporter> exporter(new FrameExporter(source, movie));
   if (!exporter->m_copies) {
     const ImageTrackInfo& image = movie.image;
-    std::string reason;
     exporter->m_decoder = VideoDecoder::Create(image.codec.code, image.width, image.height,
-                                               image.depth, image.descriptionRest, &reason);
+                                               image.depth, image.descriptionRest, err);
     if (!exporter->m_decoder) {
-      *err = "'" + path + "': cannot decode its frames of the codec " + CodecName(image.codec) +
-             ": " + reason;
+      *err = "'" + source.path() + "': " + *err;
       return nullptr;
     }
   }
@@ -65,9 +49,9 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
   Bytes bytes;
   for (std::uint32_t i = from; i <= sample; ++i) {
     const FrameSample& where = m_movie.image.samples[i];
-    if (!m_file->Read(where.offset, where.size, &bytes, err)) return false;
+    if (!m_source.Read(where.offset, where.size, &bytes, err)) return false;
     if (!m_decoder->Decode(bytes, where.sync, &m_image, err)) {
-      *err = "'" + m_file->path() + "': frame " + std::to_string(i) + ": " + *err;
+      *err = "'" + m_source.path() + "': frame " + FrameNumber(i) + ": " + *err;
       return false;
     }
   }
@@ -77,14 +61,14 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
 
 bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   if (sample >= m_movie.image.samples.size()) {
-    *err = "'" + m_file->path() + "': no frame " + std::to_string(sample);
+    *err = "'" + m_source.path() + "': no frame " + FrameNumber(sample);
     return false;
   }
   if (m_copies) {
     const FrameSample& where = m_movie.image.samples[sample];
-    if (!m_file->Read(where.offset, where.size, out, err)) return false;
+    if (!m_source.Read(where.offset, where.size, out, err)) return false;
     if (!StartsAsJpeg(*out)) {
-      *err = "'" + m_file->path() + "': frame " + std::to_string(sample) + " at offset " +
+      *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + " at offset " +
              std::to_string(where.offset) + " is not a JPEG image";
       return false;
     }
@@ -94,7 +78,7 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   wxImage image(m_image.width, m_image.height, m_image.pixels.data(), true);
   image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
   if (!EncodeJpeg(image, out, err)) {
-    *err = "'" + m_file->path() + "': frame " + std::to_string(sample) + ": " + *err;
+    *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
     return false;
   }
   return true;

@@ -15,10 +15,10 @@ namespace ovix {
 
 class FrameExporter {
  public:
-  /// Opens the movie at `path`, described by `movie`. Fails with a message
-  /// naming the file and the reason when it cannot be read, or naming the
-  /// codec when its frames cannot be decoded.
-  static std::unique_ptr<FrameExporter> Create(const std::string& path,
+  /// The frames of `movie`, read from `source`, which it was read from; both
+  /// must outlive the exporter. Fails with a message naming the file and the
+  /// reason when its frames cannot be decoded.
+  static std::unique_ptr<FrameExporter> Create(const ByteSource& source,
                                                const ObjectDescription& movie, std::string* err);
   ~FrameExporter();
 
@@ -28,23 +28,19 @@ class FrameExporter {
   /// The JPEG file of sample `sample` of the image track. Samples are asked
   /// for in rising order: a codec whose frames depend on earlier ones decodes
   /// every sample in between. False with a message naming the movie, the
-  /// frame and the reason.
+  /// frame (counted from 1) and the reason.
   bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
 
  private:
-  FrameExporter(std::unique_ptr<MovieFile> file, const ObjectDescription& movie);
+  FrameExporter(const ByteSource& source, const ObjectDescription& movie);
   bool Decode(std::uint32_t sample, std::string* err);
 
-  std::unique_ptr<MovieFile> m_file;
+  const ByteSource& m_source;
   const ObjectDescription& m_movie;
   bool m_copies = false;
   std::unique_ptr<VideoDecoder> m_decoder;
   std::uint32_t m_nextSample = 0;  // the next sample the decoder takes
   RgbImage m_image;                // the last sample decoded
 };
-
-/// The codec as printed in messages: its four characters, or hex bytes when
-/// they are not printable.
-std::string CodecName(const FourCC& codec);
 
 }  // namespace ovix

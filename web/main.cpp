@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
+  // A file size limit or a closed pipe then shows as a failed write (EFBIG,
+  // EPIPE), which removes what the export began, rather than killing it.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   const int status = ovix::RunWeb(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                   std::cerr, &g_stopSignal);
   if (g_stopSignal) {

@@ -21,12 +21,6 @@ std::string Reason() { return std::strerror(errno); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// `path` without trailing slashes ("/" stays "/").
-std::string Trimmed(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 std::string DirName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -45,8 +39,8 @@ bool RealPath(const std::string& path, std::string* out) {
   return true;
 }
 
-// True when the directory `path` holds nothing; false with errno set when it
-// cannot be read.
+// Sets `*empty` to whether the directory `path` holds nothing. False with errno
+// set when it cannot be read.
 bool IsEmptyDirectory(const std::string& path, bool* empty) {
   DIR* dir = opendir(path.c_str());
   if (!dir) return false;
@@ -90,6 +84,11 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+std::string TrimTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 SiteOutput::SiteOutput(std::string outDir, std::string target, std::string staging, bool replace)
     : m_outDir(std::move(outDir)),
       m_target(std::move(target)),
@@ -102,7 +101,7 @@ SiteOutput::~SiteOutput() {
 
 std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool replace,
                                                std::string* err) {
-  const std::string path = Trimmed(outDir);
+  const std::string path = TrimTrailingSlashes(outDir);
   std::string target;
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {

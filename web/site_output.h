@@ -33,8 +33,6 @@ class SiteOutput {
   /// empty, otherwise file by file, index.html last.
   bool Commit(std::string* err);
 
-  const std::string& stagingPath() const { return m_staging; }
-
  private:
   SiteOutput(std::string outDir, std::string target, std::string staging, bool replace);
   bool MoveFilesInto(std::string* err);
@@ -47,5 +45,8 @@ class SiteOutput {
   std::vector<std::string> m_names;        // written, in order
   std::vector<std::string> m_directories;  // created inside the hidden directory
 };
+
+/// `path` without its trailing slashes; "/" stays "/".
+std::string TrimTrailingSlashes(std::string path);
 
 }  // namespace ovix

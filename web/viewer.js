@@ -132,11 +132,12 @@
 
   // ---- Frames: the start view first, then the others nearest first ----
 
-  var pictures = {}, queue = [], busy = 0, done = 0, total = 0;
+  // done counts the frames asked for that came or failed, loaded those that came.
+  var pictures = {}, queue = [], busy = 0, done = 0, loaded = 0, total = 0;
 
   function frameOf(s) {
     var state = s.held ? cfg.mouseDownState : cfg.defaultState;
-    return cfg.frames[(state * R + s.row) * C + s.column] || cfg.frames[(cfg.defaultState * R + s.row) * C + s.column];
+    return cfg.frames[(state * R + s.row) * C + s.column];
   }
 
   function distance(i) {
@@ -155,9 +156,11 @@
       busy--;
       done++;
       img.ready = e.type === "load";
+      img.failed = !img.ready;
+      if (img.ready) loaded++;
       bar.value = done;
       bar.hidden = done === total;
-      root.dataset.loaded = done;
+      root.dataset.loaded = loaded;
       if (name === frameOf(s)) show();
       pump();
     };
@@ -176,7 +179,7 @@
     cfg.frames.map(function (name, i) { return {name: name, d: distance(i), i: i}; })
       .sort(function (a, b) { return a.d - b.d || a.i - b.i; })
       .forEach(function (f) {
-        if (f.name && !seen[f.name]) seen[f.name] = queue.push(f.name);
+        if (!seen[f.name]) seen[f.name] = queue.push(f.name);
       });
     total = queue.length;
     bar.max = total;
@@ -192,16 +195,18 @@
     if (!img) {
       queue.unshift(name);
       pump();
-    } else if (img.ready) {
+    } else if (img.ready || img.failed) {
+      // A frame that could not be loaded leaves the box empty, not showing the last view.
       var dpr = window.devicePixelRatio || 1;
       var bw = Math.round(s.w * dpr), bh = Math.round(s.h * dpr);
       if (canvas.width !== bw || canvas.height !== bh) canvas.width = bw, canvas.height = bh;
       var f = fit(s), k = scale(s) * dpr, w = f.w * k, h = f.h * k;
       ctx.imageSmoothingQuality = "high";
       ctx.clearRect(0, 0, bw, bh);
-      ctx.drawImage(img, (bw - w) / 2 + s.x * dpr, (bh - h) / 2 + s.y * dpr, w, h);
+      if (img.ready) ctx.drawImage(img, (bw - w) / 2 + s.x * dpr, (bh - h) / 2 + s.y * dpr, w, h);
     }
     var text = "column " + (s.column + 1) + " of " + C + ", row " + (s.row + 1) + " of " + R;
+    if (img && img.failed) text += ": its frame could not be loaded";
     if (text !== said) where.textContent = said = text;
     where.setAttribute("aria-live", s.playing ? "off" : "polite");
     playButton.textContent = s.playing ? "Pause" : "Play";
@@ -292,7 +297,7 @@
   fullButton.hidden = !document.fullscreenEnabled;
   fullButton.addEventListener("click", function () {
     if (document.fullscreenElement) document.exitFullscreen();
-    else root.requestFullscreen().catch(function () {});
+    else root.requestFullscreen().catch(function () { fullButton.textContent = "Full screen refused"; });
   });
   document.addEventListener("fullscreenchange", function () {
     fullButton.textContent = document.fullscreenElement ? "Exit full screen" : "Full screen";

@@ -63,6 +63,10 @@ std::string FrameFileName(std::uint32_t sample) {
 
 bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* out,
                  std::string* err) {
+  if (movie.kind == MovieKind::NotQuickTime) {
+    *err = "it is not a QuickTime file";
+    return false;
+  }
   if (movie.kind != MovieKind::Qtvr1Object && movie.kind != MovieKind::Qtvr2Object) {
     *err = std::string("it is not a QuickTime VR object movie but a ") + MovieKindName(movie.kind);
     return false;

@@ -4,6 +4,8 @@
 #include <set>
 #include <string_view>
 
+#include "movie/movie_file.h"
+#include "movie/movie_reader.h"
 #include "movie/object_description.h"
 #include "web/frame_export.h"
 #include "web/page.h"
@@ -39,8 +41,7 @@ std::string Quoted(const std::string& path) { return "'" + ValidUtf8(path) + "'"
 }  // namespace
 
 std::string DefaultTitle(const std::string& moviePath) {
-  std::string path = moviePath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = TrimTrailingSlashes(moviePath);
   std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name == "output.mov" && slash != std::string::npos && slash > 0) {
@@ -56,8 +57,11 @@ std::string DefaultTitle(const std::string& moviePath) {
 
 bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warnings,
                 std::string* err) {
-  ObjectDescription movie;
-  if (!DescribeMovieFile(options.movie, &movie, err)) return false;
+  // One open for the description and the frames, so that the offsets the
+  // reader found are those of the bytes that are copied.
+  const std::unique_ptr<MovieFile> file = MovieFile::Open(options.movie, err);
+  if (!file) return false;
+  const ObjectDescription movie = std::move(ReadMovie(*file)->description);
   ViewerSettings settings;
   if (!SettingsFor(movie, options.autoplay, &settings, err)) {
     *err = Quoted(options.movie) + ": " + *err;
@@ -67,7 +71,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     warnings << "ovix-web: warning: " << Quoted(options.movie) << " at " << problem.path
              << " (offset " << problem.offset << "): " << problem.message << "\n";
   }
-  auto frames = FrameExporter::Create(options.movie, movie, err);
+  auto frames = FrameExporter::Create(*file, movie, err);
   if (!frames) return false;
   auto site = SiteOutput::Create(options.outDir, options.force, err);
   if (!site) return false;
@@ -89,10 +93,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!site->Write("index.html", BuildPage(settings, title), err)) return false;
   if (stopped() || !site->Commit(err)) return false;
 
-  std::string outDir = options.outDir;
-  while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
-  out << ValidUtf8(outDir) << "/index.html: " << settings.columns << " x " << settings.rows
-      << " views"
+  out << ValidUtf8(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
+      << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
       << ", " << samples.size() << " frames " << (frames->copies() ? "copied" : "encoded as JPEG")

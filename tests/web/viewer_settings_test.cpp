@@ -192,7 +192,7 @@ TEST(ViewerSettings, RefusesWhatIsNoObjectMovie) {
       {[](ObjectDescription* d) { d->kind = MovieKind::PlainQuickTime; },
        "it is not a QuickTime VR object movie but a QuickTime movie without QTVR"},
       {[](ObjectDescription* d) { d->kind = MovieKind::NotQuickTime; },
-       "it is not a QuickTime VR object movie but a not a QuickTime file"},
+       "it is not a QuickTime file"},
       {[](ObjectDescription* d) { d->hasImageTrack = false; },
        "its object has no image track with frames"},
       {[](ObjectDescription* d) { d->object.rows = 0; },

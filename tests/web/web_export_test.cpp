@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "movie/object_description.h"
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/process.h"
@@ -114,7 +115,8 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   const WrittenMovie atoms(stsd);
   const std::uint64_t format = atoms.Get("moov/trak[3]/mdia/minf/stbl/stsd").offset + 20;
 
-  WriteFile(m_dir / "cut.mov", stsd.substr(0, stsd.size() - 500));
+  const std::size_t cutSize = stsd.size() - 500;
+  WriteFile(m_dir / "cut.mov", stsd.substr(0, cutSize));
   WriteFile(m_dir / "codec.mov", stsd);
   Patch(m_dir / "codec.mov", format, "zzzz");
   WriteFile(m_dir / "notjpeg.mov", stsd);
@@ -130,16 +132,28 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    std::string warning = "";  // printed before it
   };
+  const std::string sixth = std::to_string(atoms.Samples(3)[5].offset);
+  std::string firstCut;  // the read of the first frame that the cut file lacks
+  for (const FrameSample& frame : atoms.Samples(3)) {
+    if (frame.offset + frame.size <= cutSize) continue;
+    firstCut = "cut.mov: cannot read " + std::to_string(frame.size) + " bytes at offset " +
+               std::to_string(frame.offset) + ": the file has " + std::to_string(cutSize) + "\n";
+    break;
+  }
+  ASSERT_FALSE(firstCut.empty());
   const Case cases[] = {
       {{"plain.mov", "site"},
        "'plain.mov': it is not a QuickTime VR object movie but a QuickTime movie without QTVR"},
-      {{"text.mov", "site"},
-       "'text.mov': it is not a QuickTime VR object movie but a not a QuickTime file"},
-      {{"missing.mov", "site"}, "missing.mov"},
-      {{"codec.mov", "site"}, "cannot decode its frames of the codec 'zzzz'"},
-      {{"cut.mov", "site"}, "cut.mov"},
-      {{"notjpeg.mov", "site"}, "'notjpeg.mov': frame 5 at offset"},
+      {{"text.mov", "site"}, "'text.mov': it is not a QuickTime file\n"},
+      {{"missing.mov", "site"}, "missing.mov: No such file or directory\n"},
+      {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
+      {{"cut.mov", "site"}, firstCut},
+      // The frame the reader warns about and the one the export stops at are counted alike.
+      {{"notjpeg.mov", "site"},
+       "'notjpeg.mov': frame 6 at offset " + sixth + " is not a JPEG image\n",
+       "(offset " + sixth + "): frame 6 ("},
       {{movie, "a file/x"}, "'a file/x' exists and is not a directory"},
       {{movie, "a file/x/site"}, "cannot use 'a file/x/site': Not a directory"},
       {{movie, "nowhere/site"}, "cannot create 'nowhere/site': No such file or directory"},
@@ -150,6 +164,7 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("ovix-web: "), 0u) << run.err;
     EXPECT_EQ(ListDir(m_dir.path()), before) << c.message << ": something was left behind";
   }
@@ -193,6 +208,26 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
   }
 }
 
+TEST_F(WebExport, OtherCodecsDamagedFrameFailsWithOnlyOvixWebsMessage) {
+  if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
+  const std::string movie = m_dir / "damaged.mov";
+  WriteLqtMovie({"damaged", "png", 3, 2, 64, 48, 0, 360, 0, 30, -30, 0, 30, 60, 60, 1}, movie);
+  ObjectDescription d;
+  std::string err;
+  ASSERT_TRUE(DescribeMovieFile(movie, &d, &err)) << err;
+  ASSERT_EQ(d.image.samples.size(), 6u);
+  Patch(movie, d.image.samples[2].offset, "no PNG!!");  // over the PNG signature
+  const std::vector<std::string> before = ListDir(m_dir.path());
+
+  const RunResult run = Web({movie, m_dir / "site"});
+  EXPECT_EQ(run.status, 1);
+  // libavcodec's own log ("[png @ 0x...] ...") stays out of it.
+  EXPECT_EQ(run.err, "ovix-web: '" + movie +
+                         "': frame 3: libavcodec cannot decode a frame of the codec 'png ': "
+                         "Invalid data found when processing input\n");
+  EXPECT_EQ(ListDir(m_dir.path()), before);
+}
+
 TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
   const std::string movie = m_dir / "long.mov";  // 240 PNG frames: long enough to stop
@@ -214,6 +249,24 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   EXPECT_EQ(result.signal, SIGINT) << result.err;
   EXPECT_EQ(result.err, "ovix-web: stopped by signal 2; nothing was written\n");
   EXPECT_EQ(ListDir(m_dir.path()), before);
+}
+
+TEST_F(WebExport, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+  const std::string movie = OvixMovie();
+  const std::vector<std::string> before = ListDir(m_dir.path());
+  ProcessLaunch launch;
+  launch.program = OVIX_WEB_BINARY;
+  launch.args = {movie, "site"};
+  launch.workDir = m_dir.path();
+  launch.fileSizeLimit = 100;  // less than any frame
+  const ProcessResult result = RunOvixProcess(launch);
+  EXPECT_EQ(result.signal, 0) << "killed by SIGXFSZ";
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind("ovix-web: cannot write '", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("/frames/0000.jpg': File too large\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(ListDir(m_dir.path()), before) << "no hidden directory left beside";
 }
 
 TEST_F(WebExport, OddNamesAreEscapedInThePage) {

@@ -71,5 +71,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return testing::UnitTest::GetInstance()->failed_test_count() > 0 ? 1 : 0;
+  // The writers report with gtest assertions, which outside a test only mark
+  // the current (ad hoc) result as failed.
+  return testing::Test::HasFailure() ? 1 : 0;
 }

@@ -94,11 +94,27 @@ describe("ovix movie", () => {
     assert.deepEqual(s.settings.start, { column: 0, row: 1 });
     await t.assertShows(page, s.frames, view(s, 1, 0), "start");
     assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
-    const root = path.join(s.outDir, path.sep);
-    for (const url of page.record.requests) {
-      assert.ok(url.startsWith("file://" + root), `request outside the site: ${url}`);
-    }
-    assert.deepEqual(page.record.errors, []);
+    assertClean(page, s);
+    await page.close();
+  });
+
+  test("a view whose frame cannot be loaded shows an empty box and says so", async () => {
+    const broken = site("ovix-missing", ovixMovie());
+    const lost = broken.settings.frames[view(broken, 1, 1)];
+    fs.rmSync(path.join(broken.outDir, lost));
+    const page = await t.openPage(browser, broken.url);
+    await t.waitLoaded(page, 71);
+    await page.waitForFunction(() => document.querySelector("#ovix progress").hidden, { timeout: 5000 });
+    await page.focus("#ovix");
+    await page.keyboard.press("ArrowLeft");  // reversed: column 2, the lost frame
+    assert.equal(await t.whereText(page), "column 2 of 24, row 2 of 3: its frame could not be loaded");
+    const pixels = await t.shownPixels(page);
+    assert.ok(pixels.every((v) => v < 8), "the box is empty, not still showing the view before");
+    await page.keyboard.press("ArrowRight");
+    await t.assertShows(page, broken.frames, view(broken, 1, 0), "back to a view that loaded");
+    assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
+    const failed = page.record.errors.filter((e) => e.startsWith("failed: "));
+    assert.deepEqual(failed, ["failed: file://" + path.join(broken.outDir, lost)]);
     await page.close();
   });
 
@@ -221,6 +237,19 @@ describe("ovix movie", () => {
     await page.close();
   });
 
+  test("a full screen that the browser refuses says so on its button", async () => {
+    const page = await t.openPage(browser, s.url);
+    await page.evaluate(() => {
+      Element.prototype.requestFullscreen = () => Promise.reject(new TypeError("refused"));
+    });
+    await page.click("#ovix .full");
+    await page.waitForFunction(() => document.querySelector("#ovix .full").textContent === "Full screen refused",
+      { timeout: 5000 });
+    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+    assertClean(page, s);
+    await page.close();
+  });
+
   test("sharp on a hi-DPI screen and fitted to its box when resized", async () => {
     const page = await t.openPage(browser, s.url, { width: 800, height: 700, scale: 2 });
     await t.waitLoaded(page, 72);
@@ -316,7 +345,6 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
     const { x, y } = await centre(page);
     await page.mouse.move(x, y);
     for (let i = 0; i < 8; i++) await page.mouse.wheel({ deltaY: -400 });
-    await page.waitForFunction(() => true);
     assert.deepEqual(await t.shownPixels(page), zoomedIn, "the wheel stops at the same closest zoom");
     // Dragging a zoomed view moves the picture, not the object.
     await swipe(page, { x, y }, { x: x + 30, y });
