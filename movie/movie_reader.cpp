@@ -129,8 +129,7 @@ struct Reader {
     Bytes bytes;
     std::string err;
     const std::string path = track.trak->path + "/sample[" + std::to_string(index + 1) + "]";
-    if (s.offset > source.Size() || s.size > source.Size() - s.offset)
-      return nullptr;  // a problem of the table
+    if (!source.Holds(s.offset, s.size)) return nullptr;  // a problem of the table
     if (!source.Read(s.offset, s.size, &bytes, &err)) {
       findings.Problem(path, s.offset, err);
       return nullptr;

@@ -79,8 +79,7 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
   std::string err;
   for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
     const FrameSample& s = movie.image.samples[i];
-    if (s.offset > source.Size() || s.size > source.Size() - s.offset)
-      continue;  // a problem of the table
+    if (!source.Holds(s.offset, s.size)) continue;  // a problem of the table
     std::string fault;
     if (s.size < 4 || !source.Read(s.offset, 2, &head, &err) ||
         !source.Read(s.offset + s.size - 2, 2, &tail, &err))

@@ -288,9 +288,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   std::size_t outside = 0, first = 0;
   for (std::size_t i = 0; i < table.samples.size(); ++i) {
     const FrameSample& s = table.samples[i];
-    if (s.offset > source.Size() || s.size > source.Size() - s.offset) {
-      if (outside++ == 0) first = i;
-    }
+    if (source.Holds(s.offset, s.size)) continue;
+    if (outside++ == 0) first = i;
   }
   if (outside > 0) {
     const FrameSample& s = table.samples[first];
