@@ -1,7 +1,7 @@
 // The reader on movies laid out byte by byte in the tests: atom framing and
 // its damage, sample tables in every form QuickTime allows (runs of chunks,
-// one size for all, 64-bit offsets, several durations) and their faults, and
-// where each view of an object movie lies.
+// one size for all, 64-bit offsets, several durations) and their faults, the
+// checks of an object movie's frames, and where each view lies.
 
 #include "movie/movie_reader.h"
 
@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "movie/object_checks.h"
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 
@@ -445,6 +449,55 @@ TEST(Qtvr1, TheNavgItemGivesTheMatrixAndAShortOneIsAProblem) {
   EXPECT_TRUE(Has(shortNavg->description.problems, "moov/udta/NAVG", atom->offset,
                   "'NAVG' holds 40 bytes, not 48"))
       << Listed(shortNavg->description.problems);
+}
+
+// --- The frames of an object movie -------------------------------------------
+
+// Bytes in memory of which those in [begin, end) fail to read, as on a disk
+// with a bad sector.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(const std::string& bytes, std::uint64_t begin, std::uint64_t end)
+      : m_memory(Bytes(bytes.begin(), bytes.end()), "movie"), m_begin(begin), m_end(end) {}
+  std::uint64_t Size() const override { return m_memory.Size(); }
+  const std::string& path() const override { return m_memory.path(); }
+  bool Read(std::uint64_t offset, std::uint64_t size, Bytes* out, std::string* err) const override {
+    if (offset + size <= m_begin || offset >= m_end) return m_memory.Read(offset, size, out, err);
+    *err = "movie: cannot read at offset " + std::to_string(std::max(offset, m_begin)) + ": " +
+           std::strerror(EIO);
+    return false;
+  }
+
+ private:
+  MemorySource m_memory;
+  std::uint64_t m_begin, m_end;
+};
+
+TEST(JpegFrames, AFrameThatCannotBeReadSaysWhyAndTheOthersAreStillChecked) {
+  // Four views in a row: a whole JPEG frame, one whose end lies on an
+  // unreadable byte, one too short for the markers, one without FF D8.
+  const std::string file = std::string("\xFF\xD8xx\xFF\xD9", 6) +  // 0
+                           std::string("\xFF\xD8yy\xFF\xD9", 6) +  // 6, 10 and 11 unreadable
+                           std::string("\xFF\xD9", 2) +            // 12
+                           std::string("zzzz\xFF\xD9", 6);         // 14
+  ObjectDescription d;
+  d.kind = MovieKind::Qtvr2Object;
+  d.objectInfoPath = "obji";
+  d.object.columns = 4;
+  d.object.rows = 1;
+  d.object.viewDuration = 1;
+  d.hasImageTrack = true;
+  d.image.path = "image";
+  d.image.codec = FourCC("jpeg");
+  d.image.samples = {
+      {0, 6, 0, 1, true}, {6, 6, 1, 1, true}, {12, 2, 2, 1, true}, {14, 6, 3, 1, true}};
+  Findings findings;
+  CheckObjectMovie(FailingSource(file, 10, 12), d, &findings);
+  EXPECT_EQ(Listed(findings.problems),
+            "image/sample[2] @6: movie: cannot read at offset 10: Input/output error\n"
+            "image/sample[3] @12: frame 3 (2 bytes) is too short for a JPEG image\n"
+            "image/sample[4] @14: frame 4 (6 bytes) does not start with a JPEG start-of-image "
+            "marker (FF D8)\n");
 }
 
 // --- Views --------------------------------------------------------------------
