@@ -14,6 +14,15 @@ constexpr std::size_t kObjiSize = 88;        // the 'obji' data after its QT ato
 constexpr std::size_t kNavgSize = 48;        // the 'NAVG' fields after the atom header
 constexpr std::size_t kMaxQtvrSamples = 16;  // one per node; more are not described
 
+// Reads the version and flags of a movie, track or media header and skips
+// its creation and modification times, which are 64-bit in version 1.
+// Returns whether it is version 1.
+bool SkipHeaderTimes(ByteReader& r) {
+  const bool v1 = r.U8() == 1;
+  r.Skip(3 + (v1 ? 16 : 8));
+  return v1;
+}
+
 struct Reader {
   const ByteSource& source;
   MovieReading& movie;
@@ -35,8 +44,7 @@ struct Reader {
     }
     if (!Body(*mvhd, &body)) return;
     ByteReader r(body);
-    const bool v1 = r.U8() == 1;
-    r.Skip(3 + (v1 ? 16 : 8));
+    const bool v1 = SkipHeaderTimes(r);
     movie.description.movieTimeScale = r.U32();
     movie.description.movieDuration = v1 ? r.U64() : r.U32();
     if (!r.ok())
@@ -49,8 +57,7 @@ struct Reader {
     Bytes body;
     if (const FileAtom* tkhd = trak.Child("tkhd"); tkhd && Body(*tkhd, &body)) {
       ByteReader r(body);
-      const bool v1 = r.U8() == 1;
-      r.Skip(3 + (v1 ? 16 : 8));
+      SkipHeaderTimes(r);
       t.trackId = r.U32();
       if (!r.ok()) findings.Problem(tkhd->path, tkhd->offset, "too short for its track ID");
     } else if (!tkhd) {
@@ -74,8 +81,7 @@ struct Reader {
     }
     if (const FileAtom* mdhd = mdia->Child("mdhd"); mdhd && Body(*mdhd, &body)) {
       ByteReader r(body);
-      const bool v1 = r.U8() == 1;
-      r.Skip(3 + (v1 ? 16 : 8));
+      const bool v1 = SkipHeaderTimes(r);
       t.timeScale = r.U32();
       t.mediaDuration = v1 ? r.U64() : r.U32();
       if (!r.ok())
@@ -87,13 +93,15 @@ struct Reader {
       ByteReader r(body);
       r.Skip(8);  // version, flags, component type
       t.handlerSubtype = r.Code();
+      if (!r.ok())
+        findings.Problem(hdlr->path, hdlr->offset, "too short for its component subtype");
     } else if (!hdlr) {
       findings.Problem(mdia->path, mdia->offset, "no media handler 'hdlr'");
     }
     const FileAtom* minf = mdia->Child("minf");
-    const FileAtom* stbl = minf ? minf->Child("stbl") : nullptr;
-    if (stbl)
-      t.table = ReadSampleTable(source, *stbl, &findings);
+    t.stbl = minf ? minf->Child("stbl") : nullptr;
+    if (t.stbl)
+      t.table = ReadSampleTable(source, *t.stbl, &findings);
     else
       findings.Problem(minf ? minf->path : mdia->path, minf ? minf->offset : mdia->offset,
                        "no sample table 'stbl'");
@@ -141,8 +149,7 @@ struct Reader {
   void DescribeQtvrTrack(const TrackReading& qtvr) {
     if (qtvr.table.descriptions.empty()) return;
     const SampleDescription& d = qtvr.table.descriptions[0];
-    const FileAtom* stsd = qtvr.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
-    const std::string path = stsd->path + "/" + CodeName(d.format);
+    const std::string path = qtvr.stbl->Child("stsd")->path + "/" + CodeName(d.format);
     if (!(d.format == FourCC("qtvr"))) {
       findings.Problem(
           path, d.offset,
@@ -295,10 +302,23 @@ struct Reader {
       image.height = video.height;
       image.depth = video.depth;
     } else {
-      const FileAtom* stsd = track.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
-      findings.Problem(stsd->path, d.offset,
+      findings.Problem(track.stbl->Child("stsd")->path, d.offset,
                        "the image track's sample description is too short for a video one");
     }
+  }
+
+  // A problem unless the movie's controller type, read from `ctyp` (null
+  // when there is none), is `expected`.
+  void ExpectControllerType(FourCC expected, const FileAtom* ctyp, const FileAtom& moov) {
+    const FourCC found = movie.description.controllerType;
+    if (found == expected) return;
+    if (ctyp)
+      findings.Problem(
+          ctyp->path, ctyp->offset,
+          "controller type " + PrintableCode(found) + ", not " + PrintableCode(expected));
+    else
+      findings.Problem(moov.path, moov.offset,
+                       "no controller type 'ctyp' in the movie's user data");
   }
 
   void Read() {
@@ -325,7 +345,11 @@ struct Reader {
     const FileAtom* ctyp = udta ? udta->Child("ctyp") : nullptr;
     const FileAtom* navg = udta ? udta->Child("NAVG") : nullptr;
     Bytes body;
-    if (ctyp && Body(*ctyp, &body) && body.size() >= 4) d.controllerType = CodeAt(body.data());
+    if (ctyp && Body(*ctyp, &body)) {
+      ByteReader r(body);
+      d.controllerType = r.Code();
+      if (!r.ok()) findings.Problem(ctyp->path, ctyp->offset, "too short for its controller type");
+    }
 
     const bool objectTrack = FirstTrack("obje") != nullptr;
     const TrackReading* image = nullptr;
@@ -335,20 +359,12 @@ struct Reader {
                       "a QuickTime VR movie without an object track (a panorama)");
       } else {
         d.kind = MovieKind::Qtvr2Object;
-        if (!(d.controllerType == FourCC("qtvr")))
-          findings.Problem(
-              ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
-              ctyp ? "controller type " + PrintableCode(d.controllerType) + ", not 'qtvr'"
-                   : std::string("no controller type 'ctyp' in the movie's user data"));
+        ExpectControllerType("qtvr", ctyp, *moov);
         image = DescribeQtvr2();
       }
     } else if (d.controllerType == FourCC("stna") || navg) {
       d.kind = MovieKind::Qtvr1Object;
-      if (!(d.controllerType == FourCC("stna")))
-        findings.Problem(ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
-                         ctyp
-                             ? "controller type " + PrintableCode(d.controllerType) + ", not 'stna'"
-                             : std::string("no controller type 'ctyp' in the movie's user data"));
+      ExpectControllerType("stna", ctyp, *moov);
       image = DescribeQtvr1(navg);
     } else if (d.controllerType == FourCC("STpn")) {
       findings.Note(ctyp->path, ctyp->offset, "a QTVR 1.0 panorama, not an object movie");

@@ -411,11 +411,10 @@ std::vector<Damage> Damages(const std::string& bytes) {
   EXPECT_EQ(d.problems.size(), 0u);
   const FileAtom* moov = movie->atoms.Find("moov");
   const TrackReading* image = movie->Track(d.image.trackId);
-  EXPECT_TRUE(moov && image);
-  if (!moov || !image) return {};
-  const FileAtom* stbl = image->trak->Child("mdia")->Child("minf")->Child("stbl");
-  const FileAtom* stsz = stbl->Child("stsz");
-  const FileAtom* stco = stbl->Child("stco");
+  EXPECT_TRUE(moov && image && image->stbl);
+  if (!moov || !image || !image->stbl) return {};
+  const FileAtom* stsz = image->stbl->Child("stsz");
+  const FileAtom* stco = image->stbl->Child("stco");
   std::vector<Damage> damages = {
       {"cut in the movie atom", Truncated(bytes, moov->offset + moov->size / 2), "cut short"},
       {"cut to half", Truncated(bytes, bytes.size() / 2), ""},

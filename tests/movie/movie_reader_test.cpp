@@ -121,6 +121,30 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"NoMovieAtom", kFtyp + Box("mdat", "abc"), true, "the file", 0,
                     "no movie atom 'moov'"}));
 
+// Header atoms whose bodies end before the fields the reader takes from them.
+INSTANTIATE_TEST_SUITE_P(
+    ShortHeaders, Framing,
+    ::testing::Values(
+        FramingCase{"MovieHeader", kFtyp + Box("moov", FullBox("mvhd", U32(0) + U32(0))), true,
+                    "moov/mvhd", 28, "too short for its time scale and duration"},
+        // Version 1: 64-bit times, then the time scale and a 64-bit duration cut short.
+        FramingCase{
+            "MovieHeaderOfVersion1",
+            kFtyp + Box("moov", Box("mvhd", "\x01" + std::string(19, '\0') + U32(600) + U32(0))),
+            true, "moov/mvhd", 28, "too short for its time scale and duration"},
+        FramingCase{"TrackHeader",
+                    kFtyp + Box("moov", Box("trak", FullBox("tkhd", U32(0) + U32(0)))), true,
+                    "moov/trak/tkhd", 36, "too short for its track ID"},
+        FramingCase{"MediaHeader",
+                    kFtyp + Box("moov", Box("trak", Box("mdia", FullBox("mdhd", U32(0) + U32(0) +
+                                                                                    U32(600))))),
+                    true, "moov/trak/mdia/mdhd", 44, "too short for its time scale and duration"},
+        FramingCase{"MediaHandler",
+                    kFtyp + Box("moov", Box("trak", Box("mdia", FullBox("hdlr", "mhlr")))), true,
+                    "moov/trak/mdia/hdlr", 44, "too short for its component subtype"},
+        FramingCase{"ControllerType", kFtyp + Box("moov", Box("udta", Box("ctyp", "st"))), true,
+                    "moov/udta/ctyp", 36, "too short for its controller type"}));
+
 TEST(AtomFraming, A64BitSizeBringsA16ByteHeader) {
   const auto movie = Read(kFtyp + U32(1) + "mdat" + BigEndian(20, 8) + "abcd" + Box("free", ""));
   ASSERT_EQ(movie->atoms.top.size(), 3u);
