@@ -20,11 +20,11 @@ ListingNode QtNode(const QtAtomTree& tree, const QtAtomNode& atom) {
   return n;
 }
 
-ListingNode ContainerNode(const QtAtomTree& tree, std::string label) {
+ListingNode ContainerNode(const QtAtomTree& tree) {
   ListingNode n;
   n.kind = ListingNode::Kind::QtAtomContainer;
   n.type = "QT atom container";
-  n.label = std::move(label);
+  n.path = tree.path;
   n.offset = tree.offset;
   n.size = tree.bytes.size();
   n.headerSize = 12;
@@ -57,7 +57,7 @@ struct Lister {
           if (tree.offset >= child.offset && tree.offset < child.End()) return true;
         return false;
       }();
-      if (!inChild) n.children.push_back(ContainerNode(tree, tree.path));
+      if (!inChild) n.children.push_back(ContainerNode(tree));
     }
     return n;
   }
@@ -66,7 +66,7 @@ struct Lister {
 void Format(const ListingNode& n, int depth, std::ostringstream& s) {
   const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
   if (n.kind == ListingNode::Kind::QtAtomContainer)
-    s << indent << "{" << n.type << "} " << n.label << " size=" << n.headerSize << "+"
+    s << indent << "{" << n.type << "} " << n.path << " size=" << n.headerSize << "+"
       << n.size - n.headerSize << " offset=" << n.offset << "\n";
   else
     s << indent << "[" << n.type << "] size=" << n.headerSize << "+" << n.size - n.headerSize

@@ -16,8 +16,8 @@ namespace ovix {
 struct ListingNode {
   enum class Kind { FileAtom, QtAtomContainer, QtAtom };
   Kind kind = Kind::FileAtom;
-  std::string type;   // four characters, or hex when they are not printable
-  std::string label;  // what a QT atom container is ("sample 1 of track 2")
+  std::string type;  // four characters, or hex when they are not printable
+  std::string path;  // of a QT atom container, as findings name it: "moov/trak[2]/sample[1]"
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   std::uint32_t headerSize = 0;

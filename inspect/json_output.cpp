@@ -121,7 +121,7 @@ void Names(Json& j, const char* key, const std::vector<std::string>& names) {
 void Node(Json& j, const ListingNode& n) {
   j.Open('{');
   j.Key("type").Str(n.type);
-  if (!n.label.empty()) j.Key("label").Str(n.label);
+  if (!n.path.empty()) j.Key("label").Str(n.path);
   j.Key("offset").Int(n.offset);
   j.Key("size").Int(n.size);
   j.Key("header_size").Int(n.headerSize);

@@ -24,12 +24,9 @@ class Decoder {
  public:
   Decoder(ByteReader r, AtomFields* out) : m_r(r), m_out(out) { m_out->known = true; }
 
-  void U8(const char* name) { Number(name, m_r.U8()); }
   void U16(const char* name) { Number(name, m_r.U16()); }
   void S16(const char* name) { Number(name, m_r.S16()); }
-  void U24(const char* name) { Number(name, m_r.U24()); }
   void U32(const char* name) { Number(name, m_r.U32()); }
-  void U64(const char* name) { Unsigned(name, m_r.U64()); }
   void Flags(const char* name, int bytes) {
     const std::uint64_t v = bytes == 2 ? m_r.U16() : bytes == 3 ? m_r.U24() : m_r.U32();
     Text(name, Hex(v, 2 * bytes), false);
@@ -54,7 +51,6 @@ class Decoder {
     Text("matrix", "[" + m + "]", false);
   }
   void Skip(std::size_t n) { m_r.Skip(n); }
-  void Counted(const char* name) { Text(name, m_r.Counted()); }
   void Name(const char* name) {
     // QuickTime counts the name; MP4 ends it with a zero byte.
     const std::size_t left = m_r.remaining();

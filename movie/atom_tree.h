@@ -37,7 +37,6 @@ struct FileAtom {
 
 struct AtomTree {
   std::vector<FileAtom> top;
-  std::uint64_t fileSize = 0;
   /// False when the bytes do not begin like a QuickTime file at all.
   bool quickTime = false;
 

@@ -83,7 +83,7 @@ struct Reader {
       ByteReader r(body);
       const bool v1 = SkipHeaderTimes(r);
       t.timeScale = r.U32();
-      t.mediaDuration = v1 ? r.U64() : r.U32();
+      r.Skip(v1 ? 8 : 4);  // the duration; the track's is the sum of its sample durations
       if (!r.ok())
         findings.Problem(mdhd->path, mdhd->offset, "too short for its time scale and duration");
     } else if (!mdhd) {

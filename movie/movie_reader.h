@@ -26,7 +26,6 @@ struct TrackReading {
   std::uint32_t trackId = 0;
   FourCC handlerSubtype{"\0\0\0\0"};  // 'vide', 'qtvr', 'obje', ...
   std::uint32_t timeScale = 0;
-  std::uint64_t mediaDuration = 0;
   std::vector<ReferencedTracks> references;
   SampleTable table;
 

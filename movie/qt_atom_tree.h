@@ -34,7 +34,7 @@ struct QtAtomNode {
 struct QtAtomTree {
   Bytes bytes;               // the container, header included
   std::uint64_t offset = 0;  // of the container in the file
-  std::string path;          // of the container: "moov/trak/.../stsd entry 1", "... sample 1"
+  std::string path;          // of the container: ".../stsd/qtvr", "moov/trak[2]/sample[1]"
   std::uint16_t lockCount = 0;
   std::vector<QtAtomNode> roots;
 

@@ -65,8 +65,7 @@ std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAto
     d.offset = offset;
     d.size = size;
     d.format = r.Code();
-    r.Skip(6);
-    d.dataReferenceIndex = r.U16();
+    r.Skip(6 + 2);  // reserved, data reference index
     d.rest.assign(body.begin() + static_cast<std::ptrdiff_t>(at + kEntryHeader),
                   body.begin() + static_cast<std::ptrdiff_t>(at + size));
     r.Skip(size - kEntryHeader);

@@ -18,7 +18,6 @@ struct SampleDescription {
   std::uint64_t offset = 0;  // of the entry in the file
   std::uint32_t size = 0;
   FourCC format{"\0\0\0\0"};
-  std::uint16_t dataReferenceIndex = 0;
   Bytes rest;  // the entry after its 16-byte header
 };
 
