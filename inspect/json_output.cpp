@@ -1,7 +1,6 @@
 #include "inspect/json_output.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 #include "inspect/summary.h"
@@ -36,12 +35,11 @@ std::string Number(double v) {
   return s.str();
 }
 
+// A number field of the listing as JSON has it: its digits, or null for what
+// is not finite ("nan", "-inf").
 std::string NumberText(const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') return JsonString(text);
-  if (text.rfind("0x", 0) == 0) return JsonString(text);
-  return std::isfinite(v) ? text : "null";
+  const std::string magnitude = text.rfind('-', 0) == 0 ? text.substr(1) : text;
+  return magnitude == "nan" || magnitude == "inf" ? "null" : text;
 }
 
 class Json {

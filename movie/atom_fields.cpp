@@ -14,7 +14,7 @@ std::string Hex(std::uint64_t v, int digits) {
   return s.str();
 }
 
-std::string Real(double v) {
+std::string RealText(double v) {
   std::ostringstream s;
   s << std::setprecision(9) << v;
   return s.str();
@@ -29,12 +29,12 @@ class Decoder {
   void U32(const char* name) { Number(name, m_r.U32()); }
   void Flags(const char* name, int bytes) {
     const std::uint64_t v = bytes == 2 ? m_r.U16() : bytes == 3 ? m_r.U24() : m_r.U32();
-    Text(name, Hex(v, 2 * bytes), false);
+    Text(name, Hex(v, 2 * bytes));
   }
   void Code(const char* name) { Text(name, CodeName(m_r.Code())); }
-  void Fixed16_16(const char* name) { Text(name, Real(m_r.Fixed16_16()), false); }
-  void Fixed8_8(const char* name) { Text(name, Real(m_r.Fixed8_8()), false); }
-  void F32(const char* name) { Text(name, Real(m_r.F32()), false); }
+  void Fixed16_16(const char* name) { Real(name, m_r.Fixed16_16()); }
+  void Fixed8_8(const char* name) { Real(name, m_r.Fixed8_8()); }
+  void F32(const char* name) { Real(name, m_r.F32()); }
   void VersionFlags() {
     m_version = m_r.U8();
     Number("version", m_version);
@@ -46,9 +46,9 @@ class Decoder {
     std::string m;
     for (int i = 0; i < 9; ++i) {
       const double v = i % 3 == 2 ? m_r.Fixed2_30() : m_r.Fixed16_16();
-      m += (i ? " " : "") + Real(v);
+      m += (i ? " " : "") + RealText(v);
     }
-    Text("matrix", "[" + m + "]", false);
+    Text("matrix", "[" + m + "]");
   }
   void Skip(std::size_t n) { m_r.Skip(n); }
   void Name(const char* name) {
@@ -98,17 +98,17 @@ class Decoder {
   void Finish() {
     if (!m_r.ok()) m_out->truncated = true;
   }
-  void Text(const std::string& name, std::string value, bool text = true) {
-    if (m_r.ok()) m_out->fields.push_back({name, std::move(value), !text});
-  }
-  void Number(const std::string& name, std::int64_t v) {
-    if (m_r.ok()) m_out->fields.push_back({name, std::to_string(v), true});
-  }
-  void Unsigned(const std::string& name, std::uint64_t v) {
-    if (m_r.ok()) m_out->fields.push_back({name, std::to_string(v), true});
-  }
+  // The fields read so far, added while the reader has not run out of bytes.
+  void Text(const std::string& name, std::string value) { Add(name, std::move(value), false); }
+  void Number(const std::string& name, std::int64_t v) { Add(name, std::to_string(v), true); }
+  void Unsigned(const std::string& name, std::uint64_t v) { Add(name, std::to_string(v), true); }
+  void Real(const std::string& name, double v) { Add(name, RealText(v), true); }
 
  private:
+  void Add(const std::string& name, std::string value, bool number) {
+    if (m_r.ok()) m_out->fields.push_back({name, std::move(value), number});
+  }
+
   ByteReader m_r;
   AtomFields* m_out;
   int m_version = 0;
@@ -172,8 +172,8 @@ void SampleDescriptions(Decoder& d, std::size_t maxRows) {
       const std::int16_t colorTable = entry.S16();
       d.Number(p + "width", width);
       d.Number(p + "height", height);
-      d.Text(p + "horizontal_resolution", Real(hres), false);
-      d.Text(p + "vertical_resolution", Real(vres), false);
+      d.Real(p + "horizontal_resolution", hres);
+      d.Real(p + "vertical_resolution", vres);
       d.Number(p + "frame_count", frameCount);
       d.Text(p + "compressor_name", compressor);
       d.Number(p + "depth", depth);

@@ -16,7 +16,9 @@ namespace ovix {
 struct AtomField {
   std::string name;
   std::string value;
-  bool number = true;  // else text
+  /// Whether `value` is a number ("42", "-0.5", "nan"); else it is text
+  /// ("jpeg", "0x00000019", "[1 0 0 0 1 0 0 0 1]").
+  bool number = true;
 };
 
 /// A table of numbers; only the first rows are kept, `total` says how many there are.

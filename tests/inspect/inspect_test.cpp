@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "inspect/json_output.h"
 #include "movie/movie_reader.h"
 #include "readers/object_fixtures.h"
+#include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 
@@ -392,6 +394,41 @@ TEST(OvixMovie, LongTablesAreCutWithACountOfWhatWasLeftOut) {
   EXPECT_NE(table.find("[10] "), std::string::npos) << table;
   EXPECT_EQ(table.find("[11] "), std::string::npos) << table;
   EXPECT_NE(table.find("... 2 more"), std::string::npos) << table;
+}
+
+// --- Fields in JSON -------------------------------------------------------------
+
+TEST(JsonFields, NumbersAreNumbersFlagsAndMatricesAreTextAndWhatIsNotFiniteIsNull) {
+  // An 'obji' of zeros but for these fields (offsets after the QT atom header).
+  std::string obji(88, '\0');
+  for (const auto& [at, value] : std::vector<std::pair<std::size_t, std::uint32_t>>{
+           {16, 4},            // columns
+           {28, 0x7FC00000},   // minPan: not a number
+           {32, 0xFF800000},   // maxPan: minus infinity
+           {36, 0x3FC00000},   // defaultPan: 1.5
+           {40, 0xFFC00000},   // minTilt: not a number, with the sign bit
+           {84, 0x00000019}})  // controlSettings
+    obji.replace(at, 4, BigEndian(value, 4));
+  // A version 0 'mvhd': times, time scale 600, duration, rate 1, volume 1,
+  // reserved, the identity matrix, then seven 32-bit fields.
+  std::string mvhd = BigEndian(0, 4) + BigEndian(0, 8) + BigEndian(600, 4) + BigEndian(0, 4) +
+                     BigEndian(0x10000, 4) + BigEndian(0x100, 2) + std::string(10, '\0');
+  for (std::uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u})
+    mvhd += BigEndian(v, 4);
+  mvhd += std::string(28, '\0');
+
+  std::vector<ListingNode> nodes(2);
+  const Bytes objiData(obji.begin(), obji.end()), mvhdBody(mvhd.begin(), mvhd.end());
+  nodes[0].fields = DecodeQtAtom("obji", ByteReader(objiData));
+  nodes[1].fields = DecodeFileAtom("mvhd", "moov", mvhdBody, kListedTableRows);
+  ASSERT_FALSE(nodes[1].fields.truncated);
+  const std::string json = FormatJson("movie", ObjectDescription{}, &nodes);
+  for (const char* field :
+       {"\"columns\": 4,", "\"minPan\": null,", "\"maxPan\": null,", "\"defaultPan\": 1.5,",
+        "\"minTilt\": null,", "\"controlSettings\": \"0x00000019\"", "\"time_scale\": 600,",
+        "\"preferred_rate\": 1,", "\"flags\": \"0x000000\",",
+        "\"matrix\": \"[1 0 0 0 1 0 0 0 1]\","})
+    EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
 }
 
 // --- Damaged copies --------------------------------------------------------------
