@@ -22,7 +22,11 @@ std::string RealText(double v) {
 
 class Decoder {
  public:
-  Decoder(ByteReader r, AtomFields* out) : m_r(r), m_out(out) { m_out->known = true; }
+  /// Fills `out` from `r`, with at most `maxRows` rows of each table.
+  Decoder(ByteReader r, AtomFields* out, std::size_t maxRows = 0)
+      : m_r(r), m_out(out), m_maxRows(maxRows) {
+    m_out->known = true;
+  }
 
   void U16(const char* name) { Number(name, m_r.U16()); }
   void S16(const char* name) { Number(name, m_r.S16()); }
@@ -75,12 +79,12 @@ class Decoder {
     return n;
   }
   void Table(const char* name, std::vector<std::string> columns, std::vector<int> widths,
-             std::uint64_t count, std::size_t maxRows, bool signedColumn2 = false) {
+             std::uint64_t count, bool signedColumn2 = false) {
     AtomTable t{name, std::move(columns), {}, count};
     std::size_t rowBytes = 0;
     for (int w : widths) rowBytes += static_cast<std::size_t>(w);
     const std::uint64_t room = rowBytes ? m_r.remaining() / rowBytes : 0;
-    const std::uint64_t shown = std::min<std::uint64_t>({count, room, maxRows});
+    const std::uint64_t shown = std::min<std::uint64_t>({count, room, m_maxRows});
     for (std::uint64_t i = 0; i < shown; ++i) {
       std::vector<std::int64_t> row;
       for (std::size_t c = 0; c < widths.size(); ++c) {
@@ -94,6 +98,7 @@ class Decoder {
     m_out->tables.push_back(std::move(t));
   }
   int version() const { return m_version; }
+  std::size_t maxRows() const { return m_maxRows; }
   ByteReader& reader() { return m_r; }
   void Finish() {
     if (!m_r.ok()) m_out->truncated = true;
@@ -111,6 +116,7 @@ class Decoder {
 
   ByteReader m_r;
   AtomFields* m_out;
+  std::size_t m_maxRows;
   int m_version = 0;
 };
 
@@ -143,11 +149,11 @@ void Navg(Decoder& d) {
   d.U32("reserved2");
 }
 
-void SampleDescriptions(Decoder& d, std::size_t maxRows) {
+void Stsd(Decoder& d) {
   d.VersionFlags();
   const std::uint32_t count = d.Count("entry_count");
   ByteReader& r = d.reader();
-  for (std::uint32_t i = 0; i < count && i < maxRows && r.remaining() >= 16; ++i) {
+  for (std::uint32_t i = 0; i < count && i < d.maxRows() && r.remaining() >= 16; ++i) {
     const std::string p = "entry[" + std::to_string(i + 1) + "].";
     ByteReader entry(r.here(), r.remaining());
     const std::uint32_t size = entry.U32();
@@ -183,149 +189,206 @@ void SampleDescriptions(Decoder& d, std::size_t maxRows) {
   }
 }
 
+// Every reference type lists track IDs.
+void TrackIds(Decoder& d) { d.Table("track_ids", {"track_id"}, {4}, d.reader().remaining() / 4); }
+
+void Ftyp(Decoder& d) {
+  d.Code("major_brand");
+  d.U32("minor_version");
+  std::string brands;
+  while (d.reader().remaining() >= 4)
+    brands += (brands.empty() ? "" : " ") + CodeName(d.reader().Code());
+  d.Text("compatible_brands", brands);
+}
+
+void Mvhd(Decoder& d) {
+  d.VersionFlags();
+  d.Wide("creation_time");
+  d.Wide("modification_time");
+  d.U32("time_scale");
+  d.Wide("duration");
+  d.Fixed16_16("preferred_rate");
+  d.Fixed8_8("preferred_volume");
+  d.Skip(10);
+  d.Matrix();
+  for (const char* name : {"preview_time", "preview_duration", "poster_time", "selection_time",
+                           "selection_duration", "current_time", "next_track_id"})
+    d.U32(name);
+}
+
+void Tkhd(Decoder& d) {
+  d.VersionFlags();
+  d.Wide("creation_time");
+  d.Wide("modification_time");
+  d.U32("track_id");
+  d.Skip(4);
+  d.Wide("duration");
+  d.Skip(8);
+  d.S16("layer");
+  d.S16("alternate_group");
+  d.Fixed8_8("volume");
+  d.Skip(2);
+  d.Matrix();
+  d.Fixed16_16("width");
+  d.Fixed16_16("height");
+}
+
+void Mdhd(Decoder& d) {
+  d.VersionFlags();
+  d.Wide("creation_time");
+  d.Wide("modification_time");
+  d.U32("time_scale");
+  d.Wide("duration");
+  d.U16("language");
+  d.U16("quality");
+}
+
+void Hdlr(Decoder& d) {
+  d.VersionFlags();
+  d.Code("component_type");
+  d.Code("component_subtype");
+  d.Code("component_manufacturer");
+  d.Flags("component_flags", 4);
+  d.Flags("component_flags_mask", 4);
+  d.Name("component_name");
+}
+
+void Vmhd(Decoder& d) {
+  d.VersionFlags();
+  d.Flags("graphics_mode", 2);
+  d.U16("opcolor_red");
+  d.U16("opcolor_green");
+  d.U16("opcolor_blue");
+}
+
+void Gmin(Decoder& d) {
+  Vmhd(d);
+  d.S16("balance");
+}
+
+void Elst(Decoder& d) {
+  d.VersionFlags();
+  const std::uint32_t n = d.Count("entry_count");
+  if (d.version() == 1)
+    d.Table("entries", {"track_duration", "media_time", "media_rate"}, {8, 8, 4}, n);
+  else
+    d.Table("entries", {"track_duration", "media_time", "media_rate"}, {4, 4, 4}, n, true);
+}
+
+void Dref(Decoder& d) {
+  d.VersionFlags();
+  d.Count("entry_count");
+}
+
+void Stts(Decoder& d) {
+  d.VersionFlags();
+  d.Table("entries", {"sample_count", "sample_duration"}, {4, 4}, d.Count("entry_count"));
+}
+
+void Stsc(Decoder& d) {
+  d.VersionFlags();
+  d.Table("entries", {"first_chunk", "samples_per_chunk", "sample_description_id"}, {4, 4, 4},
+          d.Count("entry_count"));
+}
+
+void Stsz(Decoder& d) {
+  d.VersionFlags();
+  const std::uint32_t size = d.Count("sample_size");
+  const std::uint32_t n = d.Count("sample_count");
+  if (size == 0) d.Table("entries", {"entry_size"}, {4}, n);
+}
+
+void Stco(Decoder& d) {
+  d.VersionFlags();
+  d.Table("entries", {"chunk_offset"}, {4}, d.Count("entry_count"));
+}
+
+void Co64(Decoder& d) {
+  d.VersionFlags();
+  d.Table("entries", {"chunk_offset"}, {8}, d.Count("entry_count"));
+}
+
+void Stss(Decoder& d) {
+  d.VersionFlags();
+  d.Table("entries", {"sample_number"}, {4}, d.Count("entry_count"));
+}
+
+void Ctyp(Decoder& d) { d.Code("controller_type"); }
+
+void Vrsc(Decoder& d) {
+  d.U16("majorVersion");
+  d.U16("minorVersion");
+  d.U32("nameAtomID");
+  d.U32("defaultNodeID");
+  d.Flags("vrWorldFlags", 4);
+}
+
+void Nloc(Decoder& d) {
+  d.U16("majorVersion");
+  d.U16("minorVersion");
+  d.Code("nodeType");
+  d.Flags("locationFlags", 4);
+  d.U32("locationData");
+}
+
+void Ndhd(Decoder& d) {
+  d.U16("majorVersion");
+  d.U16("minorVersion");
+  d.Code("nodeType");
+  d.U32("nodeID");
+  d.U32("nameAtomID");
+  d.U32("commentAtomID");
+}
+
+using FieldDecoder = void (*)(Decoder&);
+
+struct KnownAtom {
+  FourCC type;
+  FieldDecoder decode;
+};
+
+// The file atoms whose fields a listing shows, and the QT atoms.
+constexpr KnownAtom kFileAtoms[] = {
+    {"ftyp", Ftyp}, {"mvhd", Mvhd}, {"tkhd", Tkhd}, {"mdhd", Mdhd}, {"hdlr", Hdlr}, {"vmhd", Vmhd},
+    {"gmin", Gmin}, {"elst", Elst}, {"dref", Dref}, {"stsd", Stsd}, {"stts", Stts}, {"stsc", Stsc},
+    {"stsz", Stsz}, {"stco", Stco}, {"co64", Co64}, {"stss", Stss}, {"ctyp", Ctyp}, {"NAVG", Navg}};
+constexpr KnownAtom kQtAtoms[] = {{"vrsc", Vrsc}, {"nloc", Nloc}, {"ndhd", Ndhd}, {"obji", Obji}};
+
+// The decoder of `type` in `known`, or null.
+template <std::size_t N>
+FieldDecoder Find(const KnownAtom (&known)[N], FourCC type) {
+  for (const KnownAtom& a : known)
+    if (a.type == type) return a.decode;
+  return nullptr;
+}
+
+FieldDecoder FileAtomDecoder(FourCC type, FourCC parentType) {
+  return parentType == FourCC("tref") ? TrackIds : Find(kFileAtoms, type);
+}
+
 }  // namespace
 
 bool KnowsFileAtom(FourCC type, FourCC parentType) {
-  if (parentType == FourCC("tref")) return true;
-  static const FourCC kTypes[] = {"ftyp", "mvhd", "tkhd", "mdhd", "hdlr", "vmhd",
-                                  "gmin", "elst", "stsd", "stts", "stsc", "stsz",
-                                  "stco", "co64", "stss", "ctyp", "NAVG", "dref"};
-  return std::any_of(std::begin(kTypes), std::end(kTypes), [&](FourCC t) { return t == type; });
+  return FileAtomDecoder(type, parentType) != nullptr;
 }
 
 AtomFields DecodeFileAtom(FourCC type, FourCC parentType, const Bytes& body, std::size_t maxRows) {
   AtomFields out;
-  if (!KnowsFileAtom(type, parentType)) return out;
-  Decoder d(ByteReader(body), &out);
-  const auto is = [&](const char* t) { return type.str() == t; };
-  if (parentType == FourCC("tref")) {
-    d.Table("track_ids", {"track_id"}, {4}, body.size() / 4, maxRows);
-  } else if (is("ftyp")) {
-    d.Code("major_brand");
-    d.U32("minor_version");
-    std::string brands;
-    while (d.reader().remaining() >= 4)
-      brands += (brands.empty() ? "" : " ") + CodeName(d.reader().Code());
-    d.Text("compatible_brands", brands);
-  } else if (is("mvhd")) {
-    d.VersionFlags();
-    d.Wide("creation_time");
-    d.Wide("modification_time");
-    d.U32("time_scale");
-    d.Wide("duration");
-    d.Fixed16_16("preferred_rate");
-    d.Fixed8_8("preferred_volume");
-    d.Skip(10);
-    d.Matrix();
-    for (const char* name : {"preview_time", "preview_duration", "poster_time", "selection_time",
-                             "selection_duration", "current_time", "next_track_id"})
-      d.U32(name);
-  } else if (is("tkhd")) {
-    d.VersionFlags();
-    d.Wide("creation_time");
-    d.Wide("modification_time");
-    d.U32("track_id");
-    d.Skip(4);
-    d.Wide("duration");
-    d.Skip(8);
-    d.S16("layer");
-    d.S16("alternate_group");
-    d.Fixed8_8("volume");
-    d.Skip(2);
-    d.Matrix();
-    d.Fixed16_16("width");
-    d.Fixed16_16("height");
-  } else if (is("mdhd")) {
-    d.VersionFlags();
-    d.Wide("creation_time");
-    d.Wide("modification_time");
-    d.U32("time_scale");
-    d.Wide("duration");
-    d.U16("language");
-    d.U16("quality");
-  } else if (is("hdlr")) {
-    d.VersionFlags();
-    d.Code("component_type");
-    d.Code("component_subtype");
-    d.Code("component_manufacturer");
-    d.Flags("component_flags", 4);
-    d.Flags("component_flags_mask", 4);
-    d.Name("component_name");
-  } else if (is("vmhd") || is("gmin")) {
-    d.VersionFlags();
-    d.Flags("graphics_mode", 2);
-    d.U16("opcolor_red");
-    d.U16("opcolor_green");
-    d.U16("opcolor_blue");
-    if (is("gmin")) d.S16("balance");
-  } else if (is("elst")) {
-    d.VersionFlags();
-    const std::uint32_t n = d.Count("entry_count");
-    if (d.version() == 1)
-      d.Table("entries", {"track_duration", "media_time", "media_rate"}, {8, 8, 4}, n, maxRows);
-    else
-      d.Table("entries", {"track_duration", "media_time", "media_rate"}, {4, 4, 4}, n, maxRows,
-              true);
-  } else if (is("dref")) {
-    d.VersionFlags();
-    d.Count("entry_count");
-  } else if (is("stsd")) {
-    SampleDescriptions(d, maxRows);
-  } else if (is("stts")) {
-    d.VersionFlags();
-    d.Table("entries", {"sample_count", "sample_duration"}, {4, 4}, d.Count("entry_count"),
-            maxRows);
-  } else if (is("stsc")) {
-    d.VersionFlags();
-    d.Table("entries", {"first_chunk", "samples_per_chunk", "sample_description_id"}, {4, 4, 4},
-            d.Count("entry_count"), maxRows);
-  } else if (is("stsz")) {
-    d.VersionFlags();
-    const std::uint32_t size = d.Count("sample_size");
-    const std::uint32_t n = d.Count("sample_count");
-    if (size == 0) d.Table("entries", {"entry_size"}, {4}, n, maxRows);
-  } else if (is("stco") || is("co64")) {
-    d.VersionFlags();
-    d.Table("entries", {"chunk_offset"}, {is("co64") ? 8 : 4}, d.Count("entry_count"), maxRows);
-  } else if (is("stss")) {
-    d.VersionFlags();
-    d.Table("entries", {"sample_number"}, {4}, d.Count("entry_count"), maxRows);
-  } else if (is("ctyp")) {
-    d.Code("controller_type");
-  } else if (is("NAVG")) {
-    Navg(d);
+  if (const FieldDecoder decode = FileAtomDecoder(type, parentType)) {
+    Decoder d(ByteReader(body), &out, maxRows);
+    decode(d);
+    d.Finish();
   }
-  d.Finish();
   return out;
 }
 
 AtomFields DecodeQtAtom(FourCC type, ByteReader data) {
   AtomFields out;
-  const auto is = [&](const char* t) { return type.str() == t; };
-  if (!is("vrsc") && !is("nloc") && !is("ndhd") && !is("obji")) return out;
-  Decoder d(data, &out);
-  if (is("obji")) {
-    Obji(d);
+  if (const FieldDecoder decode = Find(kQtAtoms, type)) {
+    Decoder d(data, &out);
+    decode(d);
     d.Finish();
-    return out;
   }
-  d.U16("majorVersion");
-  d.U16("minorVersion");
-  if (is("vrsc")) {
-    d.U32("nameAtomID");
-    d.U32("defaultNodeID");
-    d.Flags("vrWorldFlags", 4);
-  } else if (is("nloc")) {
-    d.Code("nodeType");
-    d.Flags("locationFlags", 4);
-    d.U32("locationData");
-  } else if (is("ndhd")) {
-    d.Code("nodeType");
-    d.U32("nodeID");
-    d.U32("nameAtomID");
-    d.U32("commentAtomID");
-  }
-  d.Finish();
   return out;
 }
 
