@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
+#include <type_traits>
+#include <variant>
+
+#include "movie/sample_table.h"
 
 namespace ovix {
 
@@ -120,72 +124,128 @@ class Decoder {
   int m_version = 0;
 };
 
-void Obji(Decoder& d) {
-  d.U16("majorVersion");
-  d.U16("minorVersion");
-  d.U16("movieType");
-  d.U16("viewStateCount");
-  d.U16("defaultViewState");
-  d.U16("mouseDownViewState");
-  d.U32("viewDuration");
-  d.U32("columns");
-  d.U32("rows");
-  for (const char* name :
-       {"mouseMotionScale", "minPan", "maxPan", "defaultPan", "minTilt", "maxTilt", "defaultTilt",
-        "minFieldOfView", "fieldOfView", "defaultFieldOfView", "defaultViewCenterH",
-        "defaultViewCenterV", "viewRate", "frameRate"})
-    d.F32(name);
-  d.Flags("animationSettings", 4);
-  d.Flags("controlSettings", 4);
+// A field of a record that both the movie reader and the listing take from
+// the file: its name in the listing and its member. A float is stored as a
+// 32-bit float, a double as 16.16 fixed point.
+template <typename Record>
+struct RecordField {
+  const char* name;
+  std::variant<std::uint16_t Record::*, std::uint32_t Record::*, float Record::*, double Record::*>
+      member;
+  bool flags = false;  // listed in hex
+};
+
+// The 'obji' fields in file order.
+const RecordField<ObjectInfo> kObjiFields[] = {
+    {"majorVersion", &ObjectInfo::majorVersion},
+    {"minorVersion", &ObjectInfo::minorVersion},
+    {"movieType", &ObjectInfo::movieType},
+    {"viewStateCount", &ObjectInfo::viewStateCount},
+    {"defaultViewState", &ObjectInfo::defaultViewState},
+    {"mouseDownViewState", &ObjectInfo::mouseDownViewState},
+    {"viewDuration", &ObjectInfo::viewDuration},
+    {"columns", &ObjectInfo::columns},
+    {"rows", &ObjectInfo::rows},
+    {"mouseMotionScale", &ObjectInfo::mouseMotionScale},
+    {"minPan", &ObjectInfo::minPan},
+    {"maxPan", &ObjectInfo::maxPan},
+    {"defaultPan", &ObjectInfo::defaultPan},
+    {"minTilt", &ObjectInfo::minTilt},
+    {"maxTilt", &ObjectInfo::maxTilt},
+    {"defaultTilt", &ObjectInfo::defaultTilt},
+    {"minFieldOfView", &ObjectInfo::minFieldOfView},
+    {"fieldOfView", &ObjectInfo::fieldOfView},
+    {"defaultFieldOfView", &ObjectInfo::defaultFieldOfView},
+    {"defaultViewCenterH", &ObjectInfo::defaultViewCenterH},
+    {"defaultViewCenterV", &ObjectInfo::defaultViewCenterV},
+    {"viewRate", &ObjectInfo::viewRate},
+    {"frameRate", &ObjectInfo::frameRate},
+    {"animationSettings", &ObjectInfo::animationSettings, true},
+    {"controlSettings", &ObjectInfo::controlSettings, true},
+};
+
+// The 'NAVG' fields in file order.
+const RecordField<NavgFields> kNavgFields[] = {
+    {"versionNumber", &NavgFields::versionNumber},
+    {"numberOfColumns", &NavgFields::numberOfColumns},
+    {"numberOfRows", &NavgFields::numberOfRows},
+    {"reserved1", &NavgFields::reserved1},
+    {"loopSize", &NavgFields::loopSize},
+    {"frameDuration", &NavgFields::frameDuration},
+    {"movieType", &NavgFields::movieType},
+    {"loopTicks", &NavgFields::loopTicks},
+    {"fieldOfView", &NavgFields::fieldOfView},
+    {"startHPan", &NavgFields::startHPan},
+    {"endHPan", &NavgFields::endHPan},
+    {"endVPan", &NavgFields::endVPan},
+    {"startVPan", &NavgFields::startVPan},
+    {"initialHPan", &NavgFields::initialHPan},
+    {"initialVPan", &NavgFields::initialVPan},
+    {"reserved2", &NavgFields::reserved2},
+};
+
+void ReadField(ByteReader& r, std::uint16_t* v) { *v = r.U16(); }
+void ReadField(ByteReader& r, std::uint32_t* v) { *v = r.U32(); }
+void ReadField(ByteReader& r, float* v) { *v = r.F32(); }
+void ReadField(ByteReader& r, double* v) { *v = r.Fixed16_16(); }
+
+template <typename Record, std::size_t N>
+bool ReadRecord(ByteReader r, const RecordField<Record> (&fields)[N], Record* out) {
+  for (const RecordField<Record>& f : fields)
+    std::visit([&](auto member) { ReadField(r, &(out->*member)); }, f.member);
+  return r.ok();
 }
 
-void Navg(Decoder& d) {
-  for (const char* name : {"versionNumber", "numberOfColumns", "numberOfRows", "reserved1",
-                           "loopSize", "frameDuration", "movieType", "loopTicks"})
-    d.U16(name);
-  for (const char* name : {"fieldOfView", "startHPan", "endHPan", "endVPan", "startVPan",
-                           "initialHPan", "initialVPan"})
-    d.Fixed16_16(name);
-  d.U32("reserved2");
+// Lists the fields of a record as they are read.
+template <typename Record, std::size_t N>
+void ListRecord(Decoder& d, const RecordField<Record> (&fields)[N]) {
+  Record record;
+  for (const RecordField<Record>& f : fields)
+    std::visit(
+        [&](auto member) {
+          auto& v = record.*member;
+          ReadField(d.reader(), &v);
+          if constexpr (std::is_floating_point_v<std::remove_reference_t<decltype(v)>>)
+            d.Real(f.name, v);
+          else if (f.flags)
+            d.Text(f.name, Hex(v, 2 * sizeof v));
+          else
+            d.Number(f.name, v);
+        },
+        f.member);
 }
+
+void Obji(Decoder& d) { ListRecord(d, kObjiFields); }
+void Navg(Decoder& d) { ListRecord(d, kNavgFields); }
 
 void Stsd(Decoder& d) {
   d.VersionFlags();
   const std::uint32_t count = d.Count("entry_count");
   ByteReader& r = d.reader();
-  for (std::uint32_t i = 0; i < count && i < d.maxRows() && r.remaining() >= 16; ++i) {
+  for (std::uint32_t i = 0; i < count && i < d.maxRows() && r.remaining() >= kSampleEntryHeaderSize;
+       ++i) {
     const std::string p = "entry[" + std::to_string(i + 1) + "].";
     ByteReader entry(r.here(), r.remaining());
-    const std::uint32_t size = entry.U32();
-    const FourCC format = entry.Code();
-    entry.Skip(6);
-    const std::uint16_t dataReference = entry.U16();
-    d.Number(p + "size", size);
-    d.Text(p + "data_format", CodeName(format));
-    d.Number(p + "data_reference_index", dataReference);
-    if (size < 16 || size > r.remaining()) break;
+    const SampleEntryHeader header = ReadSampleEntryHeader(entry);
+    d.Number(p + "size", header.size);
+    d.Text(p + "data_format", CodeName(header.format));
+    d.Number(p + "data_reference_index", header.dataReferenceIndex);
+    if (header.size < kSampleEntryHeaderSize || header.size > r.remaining()) break;
     // A video entry: its fields follow the header.
-    if (size >= 16 + 70 && !(format == FourCC("qtvr")) && !(format == FourCC("\0\0\0\0"))) {
-      entry.Skip(2 + 2 + 4 + 4 + 4);
-      const std::uint16_t width = entry.U16();
-      const std::uint16_t height = entry.U16();
-      const double hres = entry.Fixed16_16(), vres = entry.Fixed16_16();
-      entry.Skip(4);
-      const std::uint16_t frameCount = entry.U16();
-      const std::string compressor = entry.Counted();
-      entry.Skip(31 - std::min<std::size_t>(31, compressor.size()));
-      const std::uint16_t depth = entry.U16();
-      const std::int16_t colorTable = entry.S16();
-      d.Number(p + "width", width);
-      d.Number(p + "height", height);
-      d.Real(p + "horizontal_resolution", hres);
-      d.Real(p + "vertical_resolution", vres);
-      d.Number(p + "frame_count", frameCount);
-      d.Text(p + "compressor_name", compressor);
-      d.Number(p + "depth", depth);
-      d.Number(p + "color_table_id", colorTable);
+    if (header.size >= kSampleEntryHeaderSize + kVideoFieldsSize &&
+        !(header.format == FourCC("qtvr")) && !(header.format == FourCC("\0\0\0\0"))) {
+      VideoFields video;
+      ReadVideoFields(entry, &video);
+      d.Number(p + "width", video.width);
+      d.Number(p + "height", video.height);
+      d.Real(p + "horizontal_resolution", video.horizontalResolution);
+      d.Real(p + "vertical_resolution", video.verticalResolution);
+      d.Number(p + "frame_count", video.frameCount);
+      d.Text(p + "compressor_name", video.compressorName);
+      d.Number(p + "depth", video.depth);
+      d.Number(p + "color_table_id", video.colorTableId);
     }
-    r.Skip(size);
+    r.Skip(header.size);
   }
 }
 
@@ -367,6 +427,10 @@ FieldDecoder FileAtomDecoder(FourCC type, FourCC parentType) {
 }
 
 }  // namespace
+
+bool ReadObjectInfo(ByteReader data, ObjectInfo* out) { return ReadRecord(data, kObjiFields, out); }
+
+bool ReadNavg(ByteReader body, NavgFields* out) { return ReadRecord(body, kNavgFields, out); }
 
 bool KnowsFileAtom(FourCC type, FourCC parentType) {
   return FileAtomDecoder(type, parentType) != nullptr;

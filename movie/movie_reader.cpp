@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "movie/atom_fields.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
 
@@ -176,33 +177,7 @@ struct Reader {
                     "'obji' holds " + std::to_string(obji.dataSize) + " bytes; the " +
                         std::to_string(obji.dataSize - kObjiSize) + " after the first " +
                         std::to_string(kObjiSize) + " are not read");
-    ByteReader r = sample.Data(obji);
-    ObjectInfo& o = movie.description.object;
-    o.majorVersion = r.U16();
-    o.minorVersion = r.U16();
-    o.movieType = r.U16();
-    o.viewStateCount = r.U16();
-    o.defaultViewState = r.U16();
-    o.mouseDownViewState = r.U16();
-    o.viewDuration = r.U32();
-    o.columns = r.U32();
-    o.rows = r.U32();
-    o.mouseMotionScale = r.F32();
-    o.minPan = r.F32();
-    o.maxPan = r.F32();
-    o.defaultPan = r.F32();
-    o.minTilt = r.F32();
-    o.maxTilt = r.F32();
-    o.defaultTilt = r.F32();
-    o.minFieldOfView = r.F32();
-    o.fieldOfView = r.F32();
-    o.defaultFieldOfView = r.F32();
-    o.defaultViewCenterH = r.F32();
-    o.defaultViewCenterV = r.F32();
-    o.viewRate = r.F32();
-    o.frameRate = r.F32();
-    o.animationSettings = r.U32();
-    o.controlSettings = r.U32();
+    ReadObjectInfo(sample.Data(obji), &movie.description.object);
   }
 
   const TrackReading* DescribeQtvr2() {
@@ -253,27 +228,24 @@ struct Reader {
                            std::to_string(kNavgSize));
       return FirstTrack("vide");
     }
-    ByteReader r(body);
+    NavgFields fields;
+    ReadNavg(ByteReader(body), &fields);
     ObjectInfo& o = d.object;
-    o.majorVersion = r.U16();
-    o.columns = r.U16();
-    o.rows = r.U16();
-    r.Skip(2);  // reserved1
-    const std::uint16_t loopSize = r.U16();
-    const std::uint16_t frameDuration = r.U16();
-    o.movieType = r.U16();
-    r.Skip(2);  // loopTicks
-    const auto fixed = [&r] { return static_cast<float>(r.Fixed16_16()); };
-    o.fieldOfView = o.defaultFieldOfView = o.minFieldOfView = fixed();
-    o.minPan = fixed();
-    o.maxPan = fixed();
-    o.maxTilt = fixed();  // endVPan comes before startVPan
-    o.minTilt = fixed();
-    o.defaultPan = fixed();
-    o.defaultTilt = fixed();
-    o.viewDuration =
-        static_cast<std::uint32_t>(std::max<std::uint16_t>(loopSize, 1)) * frameDuration;
-    if (loopSize > 1) o.animationSettings |= animation::kAnimateViewFrames;
+    o.majorVersion = fields.versionNumber;
+    o.columns = fields.numberOfColumns;
+    o.rows = fields.numberOfRows;
+    o.movieType = fields.movieType;
+    o.fieldOfView = o.defaultFieldOfView = o.minFieldOfView =
+        static_cast<float>(fields.fieldOfView);
+    o.minPan = static_cast<float>(fields.startHPan);
+    o.maxPan = static_cast<float>(fields.endHPan);
+    o.minTilt = static_cast<float>(fields.startVPan);
+    o.maxTilt = static_cast<float>(fields.endVPan);
+    o.defaultPan = static_cast<float>(fields.initialHPan);
+    o.defaultTilt = static_cast<float>(fields.initialVPan);
+    o.viewDuration = static_cast<std::uint32_t>(std::max<std::uint16_t>(fields.loopSize, 1)) *
+                     fields.frameDuration;
+    if (fields.loopSize > 1) o.animationSettings |= animation::kAnimateViewFrames;
     // A full turn of pan wraps around, as QTVR 1.0 players do.
     if (std::fabs(o.maxPan - o.minPan) >= 360.0f) o.controlSettings |= control::kWrapPan;
     if (o.majorVersion != 1)
@@ -297,7 +269,7 @@ struct Reader {
     image.codec = d.format;
     image.descriptionRest = d.rest;
     VideoFields video;
-    if (ReadVideoFields(d.rest, &video)) {
+    if (ReadVideoFields(ByteReader(d.rest), &video)) {
       image.width = video.width;
       image.height = video.height;
       image.depth = video.depth;
