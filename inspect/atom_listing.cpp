@@ -45,8 +45,12 @@ struct Lister {
     n.headerSize = atom.headerSize;
     Bytes body;
     std::string err;
-    if (KnowsFileAtom(atom.type, parentType) && ReadAtomBody(source, atom, &body, &err))
-      n.fields = DecodeFileAtom(atom.type, parentType, body, kListedTableRows);
+    if (KnowsFileAtom(atom.type, parentType)) {
+      if (ReadAtomBody(source, atom, &body, &err))
+        n.fields = DecodeFileAtom(atom.type, parentType, body, kListedTableRows);
+      else
+        n.error = err;
+    }
     for (const FileAtom& child : atom.children) n.children.push_back(FileNode(child, atom.type));
     // The QT atom containers that lie in this atom: the QTVR sample
     // description in its 'stsd', the QTVR samples in the 'mdat'.
@@ -73,6 +77,7 @@ void Format(const ListingNode& n, int depth, std::ostringstream& s) {
       << " offset=" << n.offset;
   if (n.kind == ListingNode::Kind::QtAtom)
     s << " id=" << n.atomId << " child_count=" << n.childCount;
+  if (!n.error.empty()) s << " error: " << n.error;
   if (n.kind != ListingNode::Kind::QtAtomContainer) s << "\n";
   const std::string inner = indent + "  ";
   for (const AtomField& f : n.fields.fields) s << inner << f.name << " = " << f.value << "\n";

@@ -24,6 +24,7 @@ struct ListingNode {
   std::uint32_t atomId = 0;      // QT atoms
   std::uint16_t childCount = 0;  // QT atoms, as stored
   AtomFields fields;
+  std::string error;  // why the body of an atom whose fields are known could not be read
   std::vector<ListingNode> children;
 };
 
@@ -34,7 +35,8 @@ constexpr std::size_t kListedTableRows = 10;
 std::vector<ListingNode> ListAtoms(const MovieReading& movie, const ByteSource& source);
 
 /// The listing as an indented tree: "[moov] size=8+13485 offset=0", then one
-/// "field = value" line each.
+/// "field = value" line each. An atom whose body cannot be read says why on
+/// its line: "[mvhd] size=8+100 offset=8 error: ...".
 std::string FormatAtomTree(const std::vector<ListingNode>& nodes);
 
 }  // namespace ovix

@@ -127,6 +127,7 @@ void Node(Json& j, const ListingNode& n) {
     j.Key("atom_id").Int(n.atomId);
     j.Key("child_count").Int(n.childCount);
   }
+  if (!n.error.empty()) j.Key("error").Str(n.error);
   if (!n.fields.fields.empty()) {
     j.Key("fields").Open('{');
     for (const AtomField& f : n.fields.fields)

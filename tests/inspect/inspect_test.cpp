@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -396,7 +397,31 @@ TEST(OvixMovie, LongTablesAreCutWithACountOfWhatWasLeftOut) {
   EXPECT_NE(table.find("... 2 more"), std::string::npos) << table;
 }
 
-// --- Fields in JSON -------------------------------------------------------------
+// --- Fields in the listing ------------------------------------------------------
+
+TEST(AtomListing, AnAtomWhoseBodyCannotBeReadSaysWhyOnItsLine) {
+  // A movie header of 256 MiB and one byte, more than a reader takes whole,
+  // in a sparse file.
+  constexpr std::uint64_t kBody = (256u << 20) + 1;
+  ScopedTempDir dir;
+  const std::string movie = dir / "large.mov";
+  WriteFile(movie, BigEndian(16 + kBody, 4) + "moov" + BigEndian(8 + kBody, 4) + "mvhd");
+  std::filesystem::resize_file(movie, 16 + kBody);
+  const std::string why = "the atom's 268435457 bytes are more than a reader takes whole";
+
+  const RunResult text = Inspect({"--atoms", movie});
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(Line(text.out, "[mvhd]"), "[mvhd] size=8+268435457 offset=8 error: " + why) << text.out;
+  EXPECT_EQ(Line(text.out, "problem: moov/mvhd"), "problem: moov/mvhd at offset 8: " + why);
+  const RunResult json = Inspect({"--json", "--atoms", movie});
+  EXPECT_EQ(json.status, 1) << json.err;
+  // The error stands in the node of 'mvhd', the only one that has one.
+  const std::size_t node = json.out.find("\"type\": \"mvhd\"");
+  ASSERT_NE(node, std::string::npos) << json.out;
+  const std::size_t error = json.out.find("\"error\": \"" + why + "\"\n", node);
+  ASSERT_NE(error, std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("\"error\": "), error) << json.out;
+}
 
 TEST(JsonFields, NumbersAreNumbersFlagsAndMatricesAreTextAndWhatIsNotFiniteIsNull) {
   // An 'obji' of zeros but for these fields (offsets after the QT atom header).
