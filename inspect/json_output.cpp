@@ -191,8 +191,7 @@ std::string FormatJson(const std::string& path, const ObjectDescription& movie,
     j.Key("controller_type").Str(CodeName(movie.controllerType));
   j.Key("movie_time_scale").Int(movie.movieTimeScale);
   j.Key("movie_duration").Int(movie.movieDuration);
-  if ((movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object) &&
-      !movie.objectInfoPath.empty()) {
+  if (!movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;
     j.Key("matrix").Open('{');
     j.Key("columns").Int(o.columns);
