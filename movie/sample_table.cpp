@@ -189,14 +189,11 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
       Run run{r.U32(), r.U32(), r.U32()};
       const std::uint32_t previous = runs.empty() ? 0 : runs.back().firstChunk;
       std::string fault;
-      if (run.firstChunk <= previous)
+      if (runs.empty() ? run.firstChunk != 1 : run.firstChunk <= previous)
         fault =
             "entry " + std::to_string(i + 1) + " starts at chunk " +
             std::to_string(run.firstChunk) +
             (runs.empty() ? ", not at chunk 1" : ", not after chunk " + std::to_string(previous));
-      else if (runs.empty() && run.firstChunk != 1)
-        fault = "the first entry starts at chunk " + std::to_string(run.firstChunk) +
-                ", not at chunk 1";
       else if (run.description == 0 || run.description > table.descriptions.size())
         fault = "entry " + std::to_string(i + 1) + " names sample description " +
                 std::to_string(run.description) + " of " +

@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
             "stco", "chunk 2 at offset 28 lies before chunk 1 at 128"},
         TableFault{"FirstRunNotAtChunkOne",
                    With(Good(), &Tables::stsc, U32(1) + U32(2) + U32(2) + U32(1)), "stsc",
-                   "starts at chunk 2, not at chunk 1"},
+                   "entry 1 starts at chunk 2, not at chunk 1"},
         TableFault{"RunNamesAMissingDescription",
                    With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(2) + U32(2)), "stsc",
                    "names sample description 2 of 1"},
