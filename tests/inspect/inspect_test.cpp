@@ -249,12 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
         Qtvr1Case{"SorensonVideo", Navg{3, 2}, kThreeByTwo, kDefaultAngles, "-c:v svq1 -g 3",
                   ".png", 3.0}));
 
-}  // namespace
-}  // namespace ovix::test
-
-namespace ovix::test {
-namespace {
-
 // --- ovix's own movies ---------------------------------------------------------
 
 // The matrices of the movie writer's byte tables: M = 1917 + 4F + 4C is where
