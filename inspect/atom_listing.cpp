@@ -20,11 +20,11 @@ ListingNode QtNode(const QtAtomTree& tree, const QtAtomNode& atom) {
   return n;
 }
 
-ListingNode ContainerNode(const QtAtomTree& tree, std::string label) {
+ListingNode ContainerNode(const QtAtomTree& tree) {
   ListingNode n;
   n.kind = ListingNode::Kind::QtAtomContainer;
   n.type = "QT atom container";
-  n.label = std::move(label);
+  n.path = tree.path;
   n.offset = tree.offset;
   n.size = tree.bytes.size();
   n.headerSize = 12;
@@ -45,8 +45,12 @@ struct Lister {
     n.headerSize = atom.headerSize;
     Bytes body;
     std::string err;
-    if (KnowsFileAtom(atom.type, parentType) && ReadAtomBody(source, atom, &body, &err))
-      n.fields = DecodeFileAtom(atom.type, parentType, body, kListedTableRows);
+    if (KnowsFileAtom(atom.type, parentType)) {
+      if (ReadAtomBody(source, atom, &body, &err))
+        n.fields = DecodeFileAtom(atom.type, parentType, body, kListedTableRows);
+      else
+        n.error = err;
+    }
     for (const FileAtom& child : atom.children) n.children.push_back(FileNode(child, atom.type));
     // The QT atom containers that lie in this atom: the QTVR sample
     // description in its 'stsd', the QTVR samples in the 'mdat'.
@@ -57,7 +61,7 @@ struct Lister {
           if (tree.offset >= child.offset && tree.offset < child.End()) return true;
         return false;
       }();
-      if (!inChild) n.children.push_back(ContainerNode(tree, tree.path));
+      if (!inChild) n.children.push_back(ContainerNode(tree));
     }
     return n;
   }
@@ -66,13 +70,14 @@ struct Lister {
 void Format(const ListingNode& n, int depth, std::ostringstream& s) {
   const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
   if (n.kind == ListingNode::Kind::QtAtomContainer)
-    s << indent << "{" << n.type << "} " << n.label << " size=" << n.headerSize << "+"
+    s << indent << "{" << n.type << "} " << n.path << " size=" << n.headerSize << "+"
       << n.size - n.headerSize << " offset=" << n.offset << "\n";
   else
     s << indent << "[" << n.type << "] size=" << n.headerSize << "+" << n.size - n.headerSize
       << " offset=" << n.offset;
   if (n.kind == ListingNode::Kind::QtAtom)
     s << " id=" << n.atomId << " child_count=" << n.childCount;
+  if (!n.error.empty()) s << " error: " << n.error;
   if (n.kind != ListingNode::Kind::QtAtomContainer) s << "\n";
   const std::string inner = indent + "  ";
   for (const AtomField& f : n.fields.fields) s << inner << f.name << " = " << f.value << "\n";

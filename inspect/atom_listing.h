@@ -16,14 +16,15 @@ namespace ovix {
 struct ListingNode {
   enum class Kind { FileAtom, QtAtomContainer, QtAtom };
   Kind kind = Kind::FileAtom;
-  std::string type;   // four characters, or hex when they are not printable
-  std::string label;  // what a QT atom container is ("sample 1 of track 2")
+  std::string type;  // four characters, or hex when they are not printable
+  std::string path;  // of a QT atom container, as findings name it: "moov/trak[2]/sample[1]"
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   std::uint32_t headerSize = 0;
   std::uint32_t atomId = 0;      // QT atoms
   std::uint16_t childCount = 0;  // QT atoms, as stored
   AtomFields fields;
+  std::string error;  // why the body of an atom whose fields are known could not be read
   std::vector<ListingNode> children;
 };
 
@@ -34,7 +35,8 @@ constexpr std::size_t kListedTableRows = 10;
 std::vector<ListingNode> ListAtoms(const MovieReading& movie, const ByteSource& source);
 
 /// The listing as an indented tree: "[moov] size=8+13485 offset=0", then one
-/// "field = value" line each.
+/// "field = value" line each. An atom whose body cannot be read says why on
+/// its line: "[mvhd] size=8+100 offset=8 error: ...".
 std::string FormatAtomTree(const std::vector<ListingNode>& nodes);
 
 }  // namespace ovix

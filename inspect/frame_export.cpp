@@ -80,7 +80,10 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   if (!jpeg) {
     decoder = VideoDecoder::Create(movie.image.codec.code, movie.image.width, movie.image.height,
                                    movie.image.depth, movie.image.descriptionRest, err);
-    if (!decoder) return false;
+    if (!decoder) {
+      *err = source.path() + ": " + *err;
+      return false;
+    }
   }
   // Decoders of frames that depend on earlier ones take every sample up to
   // the last view in order.
@@ -100,7 +103,11 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
         return false;
       }
       if (name == names.end()) continue;
-      if (!EncodePng(image, &png, err) || !WriteFile(name->second + ".png", png, err)) return false;
+      if (!EncodePng(image, &png, err)) {
+        *err = name->second + ".png: " + *err;
+        return false;
+      }
+      if (!WriteFile(name->second + ".png", png, err)) return false;
     }
     ++*written;
   }

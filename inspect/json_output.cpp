@@ -1,7 +1,6 @@
 #include "inspect/json_output.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 #include "inspect/summary.h"
@@ -36,12 +35,11 @@ std::string Number(double v) {
   return s.str();
 }
 
+// A number field of the listing as JSON has it: its digits, or null for what
+// is not finite ("nan", "-inf").
 std::string NumberText(const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') return JsonString(text);
-  if (text.rfind("0x", 0) == 0) return JsonString(text);
-  return std::isfinite(v) ? text : "null";
+  const std::string magnitude = text.rfind('-', 0) == 0 ? text.substr(1) : text;
+  return magnitude == "nan" || magnitude == "inf" ? "null" : text;
 }
 
 class Json {
@@ -121,7 +119,7 @@ void Names(Json& j, const char* key, const std::vector<std::string>& names) {
 void Node(Json& j, const ListingNode& n) {
   j.Open('{');
   j.Key("type").Str(n.type);
-  if (!n.label.empty()) j.Key("label").Str(n.label);
+  if (!n.path.empty()) j.Key("label").Str(n.path);
   j.Key("offset").Int(n.offset);
   j.Key("size").Int(n.size);
   j.Key("header_size").Int(n.headerSize);
@@ -129,6 +127,7 @@ void Node(Json& j, const ListingNode& n) {
     j.Key("atom_id").Int(n.atomId);
     j.Key("child_count").Int(n.childCount);
   }
+  if (!n.error.empty()) j.Key("error").Str(n.error);
   if (!n.fields.fields.empty()) {
     j.Key("fields").Open('{');
     for (const AtomField& f : n.fields.fields)
@@ -192,8 +191,7 @@ std::string FormatJson(const std::string& path, const ObjectDescription& movie,
     j.Key("controller_type").Str(CodeName(movie.controllerType));
   j.Key("movie_time_scale").Int(movie.movieTimeScale);
   j.Key("movie_duration").Int(movie.movieDuration);
-  if ((movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object) &&
-      !movie.objectInfoPath.empty()) {
+  if (!movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;
     j.Key("matrix").Open('{');
     j.Key("columns").Int(o.columns);

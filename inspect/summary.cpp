@@ -67,8 +67,7 @@ std::string FormatSummary(const std::string& path, const ObjectDescription& movi
   std::ostringstream s;
   s << path << "\n";
   s << "  kind: " << MovieKindName(movie.kind) << "\n";
-  const bool object = movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object;
-  if (object && !movie.objectInfoPath.empty()) {
+  if (!movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;
     s << "  matrix: " << Plural(o.columns, "column", "columns") << " x "
       << Plural(o.rows, "row", "rows") << ", "

@@ -202,7 +202,6 @@ const FileAtom* AtomTree::Find(const std::string& path) const {
 
 AtomTree ReadAtomTree(const ByteSource& source, Findings* findings) {
   AtomTree tree;
-  tree.fileSize = source.Size();
   Walker walker{source, *findings};
   walker.Walk(0, source.Size(), "", FourCC("\0\0\0\0"), 0, &tree.top);
   tree.quickTime = std::any_of(tree.top.begin(), tree.top.end(),

@@ -37,7 +37,6 @@ struct FileAtom {
 
 struct AtomTree {
   std::vector<FileAtom> top;
-  std::uint64_t fileSize = 0;
   /// False when the bytes do not begin like a QuickTime file at all.
   bool quickTime = false;
 
@@ -56,7 +55,7 @@ bool IsContainerAtom(FourCC type);
 AtomTree ReadAtomTree(const ByteSource& source, Findings* findings);
 
 /// The body of `atom`. False with a message when it cannot be read, or when it
-/// is larger than a reader takes whole (then a problem names the atom).
+/// is larger than a reader takes whole.
 bool ReadAtomBody(const ByteSource& source, const FileAtom& atom, Bytes* body, std::string* err);
 
 }  // namespace ovix

@@ -10,13 +10,6 @@
 
 namespace ovix {
 
-/// The four bytes at `p` as a code.
-inline FourCC CodeAt(const std::uint8_t* p) {
-  FourCC c("\0\0\0\0");
-  std::memcpy(c.code, p, 4);
-  return c;
-}
-
 /// `code` for messages: 'moov', or its bytes in hex when they are not printable.
 std::string PrintableCode(FourCC code);
 /// `code` for atom paths: moov, or its bytes in hex when they are not printable.

@@ -13,7 +13,7 @@ namespace {
 
 bool OutOfRange(const ByteSource& source, std::uint64_t offset, std::uint64_t size,
                 std::string* err) {
-  if (offset <= source.Size() && size <= source.Size() - offset) return false;
+  if (source.Holds(offset, size)) return false;
   *err = source.path() + ": cannot read " + std::to_string(size) + " bytes at offset " +
          std::to_string(offset) + ": the file has " + std::to_string(source.Size());
   return true;

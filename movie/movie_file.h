@@ -17,6 +17,10 @@ class ByteSource {
   virtual std::uint64_t Size() const = 0;
   /// The name used in messages: the file's path.
   virtual const std::string& path() const = 0;
+  /// Whether the `size` bytes at `offset` lie within the source.
+  bool Holds(std::uint64_t offset, std::uint64_t size) const {
+    return offset <= Size() && size <= Size() - offset;
+  }
   /// Reads `size` bytes at `offset` into `out`. False with a message naming the
   /// file and the reason when the range lies past the end or the read fails.
   virtual bool Read(std::uint64_t offset, std::uint64_t size, Bytes* out,

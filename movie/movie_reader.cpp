@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "movie/atom_fields.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
 
@@ -13,6 +14,15 @@ namespace {
 constexpr std::size_t kObjiSize = 88;        // the 'obji' data after its QT atom header
 constexpr std::size_t kNavgSize = 48;        // the 'NAVG' fields after the atom header
 constexpr std::size_t kMaxQtvrSamples = 16;  // one per node; more are not described
+
+// Reads the version and flags of a movie, track or media header and skips
+// its creation and modification times, which are 64-bit in version 1.
+// Returns whether it is version 1.
+bool SkipHeaderTimes(ByteReader& r) {
+  const bool v1 = r.U8() == 1;
+  r.Skip(3 + (v1 ? 16 : 8));
+  return v1;
+}
 
 struct Reader {
   const ByteSource& source;
@@ -35,8 +45,7 @@ struct Reader {
     }
     if (!Body(*mvhd, &body)) return;
     ByteReader r(body);
-    const bool v1 = r.U8() == 1;
-    r.Skip(3 + (v1 ? 16 : 8));
+    const bool v1 = SkipHeaderTimes(r);
     movie.description.movieTimeScale = r.U32();
     movie.description.movieDuration = v1 ? r.U64() : r.U32();
     if (!r.ok())
@@ -49,8 +58,7 @@ struct Reader {
     Bytes body;
     if (const FileAtom* tkhd = trak.Child("tkhd"); tkhd && Body(*tkhd, &body)) {
       ByteReader r(body);
-      const bool v1 = r.U8() == 1;
-      r.Skip(3 + (v1 ? 16 : 8));
+      SkipHeaderTimes(r);
       t.trackId = r.U32();
       if (!r.ok()) findings.Problem(tkhd->path, tkhd->offset, "too short for its track ID");
     } else if (!tkhd) {
@@ -74,10 +82,9 @@ struct Reader {
     }
     if (const FileAtom* mdhd = mdia->Child("mdhd"); mdhd && Body(*mdhd, &body)) {
       ByteReader r(body);
-      const bool v1 = r.U8() == 1;
-      r.Skip(3 + (v1 ? 16 : 8));
+      const bool v1 = SkipHeaderTimes(r);
       t.timeScale = r.U32();
-      t.mediaDuration = v1 ? r.U64() : r.U32();
+      r.Skip(v1 ? 8 : 4);  // the duration; the track's is the sum of its sample durations
       if (!r.ok())
         findings.Problem(mdhd->path, mdhd->offset, "too short for its time scale and duration");
     } else if (!mdhd) {
@@ -87,13 +94,15 @@ struct Reader {
       ByteReader r(body);
       r.Skip(8);  // version, flags, component type
       t.handlerSubtype = r.Code();
+      if (!r.ok())
+        findings.Problem(hdlr->path, hdlr->offset, "too short for its component subtype");
     } else if (!hdlr) {
       findings.Problem(mdia->path, mdia->offset, "no media handler 'hdlr'");
     }
     const FileAtom* minf = mdia->Child("minf");
-    const FileAtom* stbl = minf ? minf->Child("stbl") : nullptr;
-    if (stbl)
-      t.table = ReadSampleTable(source, *stbl, &findings);
+    t.stbl = minf ? minf->Child("stbl") : nullptr;
+    if (t.stbl)
+      t.table = ReadSampleTable(source, *t.stbl, &findings);
     else
       findings.Problem(minf ? minf->path : mdia->path, minf ? minf->offset : mdia->offset,
                        "no sample table 'stbl'");
@@ -129,8 +138,7 @@ struct Reader {
     Bytes bytes;
     std::string err;
     const std::string path = track.trak->path + "/sample[" + std::to_string(index + 1) + "]";
-    if (s.offset > source.Size() || s.size > source.Size() - s.offset)
-      return nullptr;  // a problem of the table
+    if (!source.Holds(s.offset, s.size)) return nullptr;  // a problem of the table
     if (!source.Read(s.offset, s.size, &bytes, &err)) {
       findings.Problem(path, s.offset, err);
       return nullptr;
@@ -142,8 +150,7 @@ struct Reader {
   void DescribeQtvrTrack(const TrackReading& qtvr) {
     if (qtvr.table.descriptions.empty()) return;
     const SampleDescription& d = qtvr.table.descriptions[0];
-    const FileAtom* stsd = qtvr.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
-    const std::string path = stsd->path + "/" + CodeName(d.format);
+    const std::string path = qtvr.stbl->Child("stsd")->path + "/" + CodeName(d.format);
     if (!(d.format == FourCC("qtvr"))) {
       findings.Problem(
           path, d.offset,
@@ -170,33 +177,7 @@ struct Reader {
                     "'obji' holds " + std::to_string(obji.dataSize) + " bytes; the " +
                         std::to_string(obji.dataSize - kObjiSize) + " after the first " +
                         std::to_string(kObjiSize) + " are not read");
-    ByteReader r = sample.Data(obji);
-    ObjectInfo& o = movie.description.object;
-    o.majorVersion = r.U16();
-    o.minorVersion = r.U16();
-    o.movieType = r.U16();
-    o.viewStateCount = r.U16();
-    o.defaultViewState = r.U16();
-    o.mouseDownViewState = r.U16();
-    o.viewDuration = r.U32();
-    o.columns = r.U32();
-    o.rows = r.U32();
-    o.mouseMotionScale = r.F32();
-    o.minPan = r.F32();
-    o.maxPan = r.F32();
-    o.defaultPan = r.F32();
-    o.minTilt = r.F32();
-    o.maxTilt = r.F32();
-    o.defaultTilt = r.F32();
-    o.minFieldOfView = r.F32();
-    o.fieldOfView = r.F32();
-    o.defaultFieldOfView = r.F32();
-    o.defaultViewCenterH = r.F32();
-    o.defaultViewCenterV = r.F32();
-    o.viewRate = r.F32();
-    o.frameRate = r.F32();
-    o.animationSettings = r.U32();
-    o.controlSettings = r.U32();
+    ReadObjectInfo(sample.Data(obji), &movie.description.object);
   }
 
   const TrackReading* DescribeQtvr2() {
@@ -247,27 +228,24 @@ struct Reader {
                            std::to_string(kNavgSize));
       return FirstTrack("vide");
     }
-    ByteReader r(body);
+    NavgFields fields;
+    ReadNavg(ByteReader(body), &fields);
     ObjectInfo& o = d.object;
-    o.majorVersion = r.U16();
-    o.columns = r.U16();
-    o.rows = r.U16();
-    r.Skip(2);  // reserved1
-    const std::uint16_t loopSize = r.U16();
-    const std::uint16_t frameDuration = r.U16();
-    o.movieType = r.U16();
-    r.Skip(2);  // loopTicks
-    const auto fixed = [&r] { return static_cast<float>(r.Fixed16_16()); };
-    o.fieldOfView = o.defaultFieldOfView = o.minFieldOfView = fixed();
-    o.minPan = fixed();
-    o.maxPan = fixed();
-    o.maxTilt = fixed();  // endVPan comes before startVPan
-    o.minTilt = fixed();
-    o.defaultPan = fixed();
-    o.defaultTilt = fixed();
-    o.viewDuration =
-        static_cast<std::uint32_t>(std::max<std::uint16_t>(loopSize, 1)) * frameDuration;
-    if (loopSize > 1) o.animationSettings |= animation::kAnimateViewFrames;
+    o.majorVersion = fields.versionNumber;
+    o.columns = fields.numberOfColumns;
+    o.rows = fields.numberOfRows;
+    o.movieType = fields.movieType;
+    o.fieldOfView = o.defaultFieldOfView = o.minFieldOfView =
+        static_cast<float>(fields.fieldOfView);
+    o.minPan = static_cast<float>(fields.startHPan);
+    o.maxPan = static_cast<float>(fields.endHPan);
+    o.minTilt = static_cast<float>(fields.startVPan);
+    o.maxTilt = static_cast<float>(fields.endVPan);
+    o.defaultPan = static_cast<float>(fields.initialHPan);
+    o.defaultTilt = static_cast<float>(fields.initialVPan);
+    o.viewDuration = static_cast<std::uint32_t>(std::max<std::uint16_t>(fields.loopSize, 1)) *
+                     fields.frameDuration;
+    if (fields.loopSize > 1) o.animationSettings |= animation::kAnimateViewFrames;
     // A full turn of pan wraps around, as QTVR 1.0 players do.
     if (std::fabs(o.maxPan - o.minPan) >= 360.0f) o.controlSettings |= control::kWrapPan;
     if (o.majorVersion != 1)
@@ -291,15 +269,28 @@ struct Reader {
     image.codec = d.format;
     image.descriptionRest = d.rest;
     VideoFields video;
-    if (ReadVideoFields(d.rest, &video)) {
+    if (ReadVideoFields(ByteReader(d.rest), &video)) {
       image.width = video.width;
       image.height = video.height;
       image.depth = video.depth;
     } else {
-      const FileAtom* stsd = track.trak->Child("mdia")->Child("minf")->Child("stbl")->Child("stsd");
-      findings.Problem(stsd->path, d.offset,
+      findings.Problem(track.stbl->Child("stsd")->path, d.offset,
                        "the image track's sample description is too short for a video one");
     }
+  }
+
+  // A problem unless the movie's controller type, read from `ctyp` (null
+  // when there is none), is `expected`.
+  void ExpectControllerType(FourCC expected, const FileAtom* ctyp, const FileAtom& moov) {
+    const FourCC found = movie.description.controllerType;
+    if (found == expected) return;
+    if (ctyp)
+      findings.Problem(
+          ctyp->path, ctyp->offset,
+          "controller type " + PrintableCode(found) + ", not " + PrintableCode(expected));
+    else
+      findings.Problem(moov.path, moov.offset,
+                       "no controller type 'ctyp' in the movie's user data");
   }
 
   void Read() {
@@ -326,7 +317,11 @@ struct Reader {
     const FileAtom* ctyp = udta ? udta->Child("ctyp") : nullptr;
     const FileAtom* navg = udta ? udta->Child("NAVG") : nullptr;
     Bytes body;
-    if (ctyp && Body(*ctyp, &body) && body.size() >= 4) d.controllerType = CodeAt(body.data());
+    if (ctyp && Body(*ctyp, &body)) {
+      ByteReader r(body);
+      d.controllerType = r.Code();
+      if (!r.ok()) findings.Problem(ctyp->path, ctyp->offset, "too short for its controller type");
+    }
 
     const bool objectTrack = FirstTrack("obje") != nullptr;
     const TrackReading* image = nullptr;
@@ -336,20 +331,12 @@ struct Reader {
                       "a QuickTime VR movie without an object track (a panorama)");
       } else {
         d.kind = MovieKind::Qtvr2Object;
-        if (!(d.controllerType == FourCC("qtvr")))
-          findings.Problem(
-              ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
-              ctyp ? "controller type " + PrintableCode(d.controllerType) + ", not 'qtvr'"
-                   : std::string("no controller type 'ctyp' in the movie's user data"));
+        ExpectControllerType("qtvr", ctyp, *moov);
         image = DescribeQtvr2();
       }
     } else if (d.controllerType == FourCC("stna") || navg) {
       d.kind = MovieKind::Qtvr1Object;
-      if (!(d.controllerType == FourCC("stna")))
-        findings.Problem(ctyp ? ctyp->path : moov->path, ctyp ? ctyp->offset : moov->offset,
-                         ctyp
-                             ? "controller type " + PrintableCode(d.controllerType) + ", not 'stna'"
-                             : std::string("no controller type 'ctyp' in the movie's user data"));
+      ExpectControllerType("stna", ctyp, *moov);
       image = DescribeQtvr1(navg);
     } else if (d.controllerType == FourCC("STpn")) {
       findings.Note(ctyp->path, ctyp->offset, "a QTVR 1.0 panorama, not an object movie");

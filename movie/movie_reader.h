@@ -22,10 +22,10 @@ struct ReferencedTracks {
 
 struct TrackReading {
   const FileAtom* trak = nullptr;
+  const FileAtom* stbl = nullptr;  // its sample table; null when it has none
   std::uint32_t trackId = 0;
   FourCC handlerSubtype{"\0\0\0\0"};  // 'vide', 'qtvr', 'obje', ...
   std::uint32_t timeScale = 0;
-  std::uint64_t mediaDuration = 0;
   std::vector<ReferencedTracks> references;
   SampleTable table;
 

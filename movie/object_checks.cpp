@@ -75,25 +75,28 @@ void CheckFrameCount(const ObjectDescription& movie, Findings* findings) {
 
 void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
   std::size_t bad = 0;
+  const auto fault = [&](std::size_t i, const std::string& message) {
+    if (++bad <= kMaxFramesNamed)
+      findings->Problem(movie.image.path + "/sample[" + std::to_string(i + 1) + "]",
+                        movie.image.samples[i].offset, message);
+  };
   Bytes head, tail;
   std::string err;
   for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
     const FrameSample& s = movie.image.samples[i];
-    if (s.offset > source.Size() || s.size > source.Size() - s.offset)
-      continue;  // a problem of the table
-    std::string fault;
-    if (s.size < 4 || !source.Read(s.offset, 2, &head, &err) ||
-        !source.Read(s.offset + s.size - 2, 2, &tail, &err))
-      fault = "is too short for a JPEG image";
-    else if (head[0] != 0xFF || head[1] != 0xD8)
-      fault = "does not start with a JPEG start-of-image marker (FF D8)";
-    else if (tail[0] != 0xFF || tail[1] != 0xD9)
-      fault = "does not end with a JPEG end-of-image marker (FF D9)";
-    if (fault.empty()) continue;
-    if (++bad <= kMaxFramesNamed)
-      findings->Problem(
-          movie.image.path + "/sample[" + std::to_string(i + 1) + "]", s.offset,
-          "frame " + std::to_string(i + 1) + " (" + std::to_string(s.size) + " bytes) " + fault);
+    if (!source.Holds(s.offset, s.size)) continue;  // a problem of the table
+    const std::string frame =
+        "frame " + std::to_string(i + 1) + " (" + std::to_string(s.size) + " bytes) ";
+    if (s.size < 4) {
+      fault(i, frame + "is too short for a JPEG image");
+    } else if (!source.Read(s.offset, 2, &head, &err) ||
+               !source.Read(s.offset + s.size - 2, 2, &tail, &err)) {
+      fault(i, err);  // a failed read: its error says where and why
+    } else if (head[0] != 0xFF || head[1] != 0xD8) {
+      fault(i, frame + "does not start with a JPEG start-of-image marker (FF D8)");
+    } else if (tail[0] != 0xFF || tail[1] != 0xD9) {
+      fault(i, frame + "does not end with a JPEG end-of-image marker (FF D9)");
+    }
   }
   if (bad > kMaxFramesNamed)
     findings->Problem(

@@ -112,7 +112,8 @@ struct ObjectDescription {
   std::uint64_t movieDuration = 0;
   FourCC controllerType{"\0\0\0\0"};  // user data 'ctyp'; zero when there is none
   ObjectInfo object;
-  /// Where the object fields were read: the 'obji' QT atom or the 'NAVG' atom.
+  /// Where the object fields were read: the 'obji' QT atom or the 'NAVG' atom;
+  /// empty unless the movie is an object movie whose fields could be read.
   std::string objectInfoPath;
   std::uint64_t objectInfoOffset = 0;
   bool hasImageTrack = false;

@@ -2,9 +2,9 @@
 // A QT atom container read into a tree: the 12-byte container header (ten
 // reserved bytes and a lock count), then QT atoms with their 20-byte headers
 // (size, type, atom ID, reserved, child count, reserved). Atoms are walked by
-// their sizes, and the QuickTime VR parents ('sean', 'vrnp', 'vrni', 'imgp')
-// are entered whatever their child count says; a count that disagrees with
-// what an atom holds is a note, since real writers leave such counts (an
+// their sizes, and the QuickTime VR parents ('sean', 'vrnp', 'vrni', 'imgp',
+// 'hspa') are entered whatever their child count says; a count that disagrees
+// with what an atom holds is a note, since real writers leave such counts (an
 // 'imgp' that announces one child and holds none).
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct QtAtomNode {
 struct QtAtomTree {
   Bytes bytes;               // the container, header included
   std::uint64_t offset = 0;  // of the container in the file
-  std::string path;          // of the container: "moov/trak/.../stsd entry 1", "... sample 1"
+  std::string path;          // of the container: ".../stsd/qtvr", "moov/trak[2]/sample[1]"
   std::uint16_t lockCount = 0;
   std::vector<QtAtomNode> roots;
 

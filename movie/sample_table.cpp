@@ -9,7 +9,6 @@ namespace ovix {
 namespace {
 
 constexpr std::size_t kFullHeader = 4;  // version and flags
-constexpr std::size_t kEntryHeader = 16;
 
 // The body of the child `type` of `stbl`, or false (with a problem when it
 // is there but cannot be read).
@@ -49,27 +48,28 @@ std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAto
                                                 Findings* findings) {
   std::vector<SampleDescription> out;
   ByteReader r(body);
-  const std::uint32_t count = EntryCount(r, kEntryHeader, stsd, findings);
+  const std::uint32_t count = EntryCount(r, kSampleEntryHeaderSize, stsd, findings);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t at = r.position();
     const std::uint64_t offset = stsd.BodyOffset() + at;
-    const std::uint32_t size = r.U32();
-    if (size < kEntryHeader || size - 4 > r.remaining()) {
-      findings->Problem(
-          stsd.path, offset,
-          "sample description " + std::to_string(i + 1) + " has size " + std::to_string(size) +
-              (size < kEntryHeader ? ", below its 16-byte header" : ", past the end of 'stsd'"));
+    const std::size_t left = r.remaining();
+    const SampleEntryHeader header = ReadSampleEntryHeader(r);
+    const std::uint32_t size = header.size;
+    if (size < kSampleEntryHeaderSize || size > left) {
+      findings->Problem(stsd.path, offset,
+                        "sample description " + std::to_string(i + 1) + " has size " +
+                            std::to_string(size) +
+                            (size < kSampleEntryHeaderSize ? ", below its 16-byte header"
+                                                           : ", past the end of 'stsd'"));
       break;
     }
     SampleDescription d;
     d.offset = offset;
     d.size = size;
-    d.format = r.Code();
-    r.Skip(6);
-    d.dataReferenceIndex = r.U16();
-    d.rest.assign(body.begin() + static_cast<std::ptrdiff_t>(at + kEntryHeader),
+    d.format = header.format;
+    d.rest.assign(body.begin() + static_cast<std::ptrdiff_t>(at + kSampleEntryHeaderSize),
                   body.begin() + static_cast<std::ptrdiff_t>(at + size));
-    r.Skip(size - kEntryHeader);
+    r.Skip(size - kSampleEntryHeaderSize);
     out.push_back(std::move(d));
   }
   return out;
@@ -77,16 +77,29 @@ std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAto
 
 }  // namespace
 
-bool ReadVideoFields(const Bytes& rest, VideoFields* out) {
-  ByteReader r(rest);
+SampleEntryHeader ReadSampleEntryHeader(ByteReader& r) {
+  SampleEntryHeader h;
+  h.size = r.U32();
+  h.format = r.Code();
+  r.Skip(6);
+  h.dataReferenceIndex = r.U16();
+  return h;
+}
+
+bool ReadVideoFields(ByteReader r, VideoFields* out) {
   r.Skip(2 + 2 + 4 + 4 + 4);  // version, revision, vendor, temporal and spatial quality
   out->width = r.U16();
   out->height = r.U16();
-  r.Skip(4 + 4 + 4 + 2);  // resolutions, data size, frame count
-  out->compressorName = r.Counted();
+  out->horizontalResolution = r.Fixed16_16();
+  out->verticalResolution = r.Fixed16_16();
+  r.Skip(4);  // data size
+  out->frameCount = r.U16();
+  out->compressorName = r.Counted();  // 32 bytes: a length, then the name padded
   r.Skip(31 - std::min<std::size_t>(31, out->compressorName.size()));
   out->depth = r.U16();
-  return r.ok();
+  const bool whole = r.ok();
+  out->colorTableId = r.S16();
+  return whole;
 }
 
 SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings) {
@@ -176,14 +189,11 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
       Run run{r.U32(), r.U32(), r.U32()};
       const std::uint32_t previous = runs.empty() ? 0 : runs.back().firstChunk;
       std::string fault;
-      if (run.firstChunk <= previous)
+      if (runs.empty() ? run.firstChunk != 1 : run.firstChunk <= previous)
         fault =
             "entry " + std::to_string(i + 1) + " starts at chunk " +
             std::to_string(run.firstChunk) +
             (runs.empty() ? ", not at chunk 1" : ", not after chunk " + std::to_string(previous));
-      else if (runs.empty() && run.firstChunk != 1)
-        fault = "the first entry starts at chunk " + std::to_string(run.firstChunk) +
-                ", not at chunk 1";
       else if (run.description == 0 || run.description > table.descriptions.size())
         fault = "entry " + std::to_string(i + 1) + " names sample description " +
                 std::to_string(run.description) + " of " +
@@ -288,9 +298,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   std::size_t outside = 0, first = 0;
   for (std::size_t i = 0; i < table.samples.size(); ++i) {
     const FrameSample& s = table.samples[i];
-    if (s.offset > source.Size() || s.size > source.Size() - s.offset) {
-      if (outside++ == 0) first = i;
-    }
+    if (source.Holds(s.offset, s.size)) continue;
+    if (outside++ == 0) first = i;
   }
   if (outside > 0) {
     const FrameSample& s = table.samples[first];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "movie/atom_tree.h"
+#include "movie/byte_reader.h"
 #include "movie/object_description.h"
 
 namespace ovix {
@@ -18,19 +19,36 @@ struct SampleDescription {
   std::uint64_t offset = 0;  // of the entry in the file
   std::uint32_t size = 0;
   FourCC format{"\0\0\0\0"};
-  std::uint16_t dataReferenceIndex = 0;
   Bytes rest;  // the entry after its 16-byte header
 };
+
+/// The header of a sample description entry.
+constexpr std::size_t kSampleEntryHeaderSize = 16;
+struct SampleEntryHeader {
+  std::uint32_t size = 0;  // of the whole entry
+  FourCC format{"\0\0\0\0"};
+  std::uint16_t dataReferenceIndex = 0;
+};
+/// Reads the header at the position of `r`: size, data format, six reserved
+/// bytes, data reference index.
+SampleEntryHeader ReadSampleEntryHeader(ByteReader& r);
 
 /// The fields of a video sample description that follow the entry header.
 struct VideoFields {
   std::uint16_t width = 0;
   std::uint16_t height = 0;
-  std::uint16_t depth = 0;
+  double horizontalResolution = 0;  // pixels per inch
+  double verticalResolution = 0;
+  std::uint16_t frameCount = 0;  // frames in each sample
   std::string compressorName;
+  std::uint16_t depth = 0;
+  std::int16_t colorTableId = 0;
 };
-/// False when `rest` is too short for the video fields.
-bool ReadVideoFields(const Bytes& rest, VideoFields* out);
+/// The bytes of the video fields, the color table ID included.
+constexpr std::size_t kVideoFieldsSize = 70;
+/// Reads the video fields from `rest`, the entry after its header. False when
+/// `rest` ends before the depth; a color table ID cut off reads as 0.
+bool ReadVideoFields(ByteReader rest, VideoFields* out);
 
 struct SampleTable {
   std::vector<SampleDescription> descriptions;

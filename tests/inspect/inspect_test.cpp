@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "inspect/json_output.h"
 #include "movie/movie_reader.h"
 #include "readers/object_fixtures.h"
+#include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 
@@ -246,12 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
         Qtvr1Case{"SorensonVideo", Navg{3, 2}, kThreeByTwo, kDefaultAngles, "-c:v svq1 -g 3",
                   ".png", 3.0}));
 
-}  // namespace
-}  // namespace ovix::test
-
-namespace ovix::test {
-namespace {
-
 // --- ovix's own movies ---------------------------------------------------------
 
 // The matrices of the movie writer's byte tables: M = 1917 + 4F + 4C is where
@@ -394,6 +391,65 @@ TEST(OvixMovie, LongTablesAreCutWithACountOfWhatWasLeftOut) {
   EXPECT_NE(table.find("... 2 more"), std::string::npos) << table;
 }
 
+// --- Fields in the listing ------------------------------------------------------
+
+TEST(AtomListing, AnAtomWhoseBodyCannotBeReadSaysWhyOnItsLine) {
+  // A movie header of 256 MiB and one byte, more than a reader takes whole,
+  // in a sparse file.
+  constexpr std::uint64_t kBody = (256u << 20) + 1;
+  ScopedTempDir dir;
+  const std::string movie = dir / "large.mov";
+  WriteFile(movie, BigEndian(16 + kBody, 4) + "moov" + BigEndian(8 + kBody, 4) + "mvhd");
+  std::filesystem::resize_file(movie, 16 + kBody);
+  const std::string why = "the atom's 268435457 bytes are more than a reader takes whole";
+
+  const RunResult text = Inspect({"--atoms", movie});
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(Line(text.out, "[mvhd]"), "[mvhd] size=8+268435457 offset=8 error: " + why) << text.out;
+  EXPECT_EQ(Line(text.out, "problem: moov/mvhd"), "problem: moov/mvhd at offset 8: " + why);
+  const RunResult json = Inspect({"--json", "--atoms", movie});
+  EXPECT_EQ(json.status, 1) << json.err;
+  // The error stands in the node of 'mvhd', the only one that has one.
+  const std::size_t node = json.out.find("\"type\": \"mvhd\"");
+  ASSERT_NE(node, std::string::npos) << json.out;
+  const std::size_t error = json.out.find("\"error\": \"" + why + "\"\n", node);
+  ASSERT_NE(error, std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("\"error\": "), error) << json.out;
+}
+
+TEST(JsonFields, NumbersAreNumbersFlagsAndMatricesAreTextAndWhatIsNotFiniteIsNull) {
+  // An 'obji' of zeros but for these fields (offsets after the QT atom header).
+  std::string obji(88, '\0');
+  for (const auto& [at, value] : std::vector<std::pair<std::size_t, std::uint32_t>>{
+           {16, 4},            // columns
+           {28, 0x7FC00000},   // minPan: not a number
+           {32, 0xFF800000},   // maxPan: minus infinity
+           {36, 0x3FC00000},   // defaultPan: 1.5
+           {40, 0xFFC00000},   // minTilt: not a number, with the sign bit
+           {84, 0x00000019}})  // controlSettings
+    obji.replace(at, 4, BigEndian(value, 4));
+  // A version 0 'mvhd': times, time scale 600, duration, rate 1, volume 1,
+  // reserved, the identity matrix, then seven 32-bit fields.
+  std::string mvhd = BigEndian(0, 4) + BigEndian(0, 8) + BigEndian(600, 4) + BigEndian(0, 4) +
+                     BigEndian(0x10000, 4) + BigEndian(0x100, 2) + std::string(10, '\0');
+  for (std::uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u})
+    mvhd += BigEndian(v, 4);
+  mvhd += std::string(28, '\0');
+
+  std::vector<ListingNode> nodes(2);
+  const Bytes objiData(obji.begin(), obji.end()), mvhdBody(mvhd.begin(), mvhd.end());
+  nodes[0].fields = DecodeQtAtom("obji", ByteReader(objiData));
+  nodes[1].fields = DecodeFileAtom("mvhd", "moov", mvhdBody, kListedTableRows);
+  ASSERT_FALSE(nodes[1].fields.truncated);
+  const std::string json = FormatJson("movie", ObjectDescription{}, &nodes);
+  for (const char* field :
+       {"\"columns\": 4,", "\"minPan\": null,", "\"maxPan\": null,", "\"defaultPan\": 1.5,",
+        "\"minTilt\": null,", "\"controlSettings\": \"0x00000019\"", "\"time_scale\": 600,",
+        "\"preferred_rate\": 1,", "\"flags\": \"0x000000\",",
+        "\"matrix\": \"[1 0 0 0 1 0 0 0 1]\","})
+    EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
+}
+
 // --- Damaged copies --------------------------------------------------------------
 
 struct Damage {
@@ -411,11 +467,10 @@ std::vector<Damage> Damages(const std::string& bytes) {
   EXPECT_EQ(d.problems.size(), 0u);
   const FileAtom* moov = movie->atoms.Find("moov");
   const TrackReading* image = movie->Track(d.image.trackId);
-  EXPECT_TRUE(moov && image);
-  if (!moov || !image) return {};
-  const FileAtom* stbl = image->trak->Child("mdia")->Child("minf")->Child("stbl");
-  const FileAtom* stsz = stbl->Child("stsz");
-  const FileAtom* stco = stbl->Child("stco");
+  EXPECT_TRUE(moov && image && image->stbl);
+  if (!moov || !image || !image->stbl) return {};
+  const FileAtom* stsz = image->stbl->Child("stsz");
+  const FileAtom* stco = image->stbl->Child("stco");
   std::vector<Damage> damages = {
       {"cut in the movie atom", Truncated(bytes, moov->offset + moov->size / 2), "cut short"},
       {"cut to half", Truncated(bytes, bytes.size() / 2), ""},

@@ -1,7 +1,7 @@
 // The reader on movies laid out byte by byte in the tests: atom framing and
 // its damage, sample tables in every form QuickTime allows (runs of chunks,
-// one size for all, 64-bit offsets, several durations) and their faults, and
-// where each view of an object movie lies.
+// one size for all, 64-bit offsets, several durations) and their faults, the
+// checks of an object movie's frames, and where each view lies.
 
 #include "movie/movie_reader.h"
 
@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "movie/object_checks.h"
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 
@@ -116,6 +120,30 @@ INSTANTIATE_TEST_SUITE_P(
                     20 + 8 * 23, "nested deeper than 24 levels"},
         FramingCase{"NoMovieAtom", kFtyp + Box("mdat", "abc"), true, "the file", 0,
                     "no movie atom 'moov'"}));
+
+// Header atoms whose bodies end before the fields the reader takes from them.
+INSTANTIATE_TEST_SUITE_P(
+    ShortHeaders, Framing,
+    ::testing::Values(
+        FramingCase{"MovieHeader", kFtyp + Box("moov", FullBox("mvhd", U32(0) + U32(0))), true,
+                    "moov/mvhd", 28, "too short for its time scale and duration"},
+        // Version 1: 64-bit times, then the time scale and a 64-bit duration cut short.
+        FramingCase{
+            "MovieHeaderOfVersion1",
+            kFtyp + Box("moov", Box("mvhd", "\x01" + std::string(19, '\0') + U32(600) + U32(0))),
+            true, "moov/mvhd", 28, "too short for its time scale and duration"},
+        FramingCase{"TrackHeader",
+                    kFtyp + Box("moov", Box("trak", FullBox("tkhd", U32(0) + U32(0)))), true,
+                    "moov/trak/tkhd", 36, "too short for its track ID"},
+        FramingCase{"MediaHeader",
+                    kFtyp + Box("moov", Box("trak", Box("mdia", FullBox("mdhd", U32(0) + U32(0) +
+                                                                                    U32(600))))),
+                    true, "moov/trak/mdia/mdhd", 44, "too short for its time scale and duration"},
+        FramingCase{"MediaHandler",
+                    kFtyp + Box("moov", Box("trak", Box("mdia", FullBox("hdlr", "mhlr")))), true,
+                    "moov/trak/mdia/hdlr", 44, "too short for its component subtype"},
+        FramingCase{"ControllerType", kFtyp + Box("moov", Box("udta", Box("ctyp", "st"))), true,
+                    "moov/udta/ctyp", 36, "too short for its controller type"}));
 
 TEST(AtomFraming, A64BitSizeBringsA16ByteHeader) {
   const auto movie = Read(kFtyp + U32(1) + "mdat" + BigEndian(20, 8) + "abcd" + Box("free", ""));
@@ -333,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
             "stco", "chunk 2 at offset 28 lies before chunk 1 at 128"},
         TableFault{"FirstRunNotAtChunkOne",
                    With(Good(), &Tables::stsc, U32(1) + U32(2) + U32(2) + U32(1)), "stsc",
-                   "starts at chunk 2, not at chunk 1"},
+                   "entry 1 starts at chunk 2, not at chunk 1"},
         TableFault{"RunNamesAMissingDescription",
                    With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(2) + U32(2)), "stsc",
                    "names sample description 2 of 1"},
@@ -445,6 +473,55 @@ TEST(Qtvr1, TheNavgItemGivesTheMatrixAndAShortOneIsAProblem) {
   EXPECT_TRUE(Has(shortNavg->description.problems, "moov/udta/NAVG", atom->offset,
                   "'NAVG' holds 40 bytes, not 48"))
       << Listed(shortNavg->description.problems);
+}
+
+// --- The frames of an object movie -------------------------------------------
+
+// Bytes in memory of which those in [begin, end) fail to read, as on a disk
+// with a bad sector.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(const std::string& bytes, std::uint64_t begin, std::uint64_t end)
+      : m_memory(Bytes(bytes.begin(), bytes.end()), "movie"), m_begin(begin), m_end(end) {}
+  std::uint64_t Size() const override { return m_memory.Size(); }
+  const std::string& path() const override { return m_memory.path(); }
+  bool Read(std::uint64_t offset, std::uint64_t size, Bytes* out, std::string* err) const override {
+    if (offset + size <= m_begin || offset >= m_end) return m_memory.Read(offset, size, out, err);
+    *err = "movie: cannot read at offset " + std::to_string(std::max(offset, m_begin)) + ": " +
+           std::strerror(EIO);
+    return false;
+  }
+
+ private:
+  MemorySource m_memory;
+  std::uint64_t m_begin, m_end;
+};
+
+TEST(JpegFrames, AFrameThatCannotBeReadSaysWhyAndTheOthersAreStillChecked) {
+  // Four views in a row: a whole JPEG frame, one whose end lies on an
+  // unreadable byte, one too short for the markers, one without FF D8.
+  const std::string file = std::string("\xFF\xD8xx\xFF\xD9", 6) +  // 0
+                           std::string("\xFF\xD8yy\xFF\xD9", 6) +  // 6, 10 and 11 unreadable
+                           std::string("\xFF\xD9", 2) +            // 12
+                           std::string("zzzz\xFF\xD9", 6);         // 14
+  ObjectDescription d;
+  d.kind = MovieKind::Qtvr2Object;
+  d.objectInfoPath = "obji";
+  d.object.columns = 4;
+  d.object.rows = 1;
+  d.object.viewDuration = 1;
+  d.hasImageTrack = true;
+  d.image.path = "image";
+  d.image.codec = FourCC("jpeg");
+  d.image.samples = {
+      {0, 6, 0, 1, true}, {6, 6, 1, 1, true}, {12, 2, 2, 1, true}, {14, 6, 3, 1, true}};
+  Findings findings;
+  CheckObjectMovie(FailingSource(file, 10, 12), d, &findings);
+  EXPECT_EQ(Listed(findings.problems),
+            "image/sample[2] @6: movie: cannot read at offset 10: Input/output error\n"
+            "image/sample[3] @12: frame 3 (2 bytes) is too short for a JPEG image\n"
+            "image/sample[4] @14: frame 4 (6 bytes) does not start with a JPEG start-of-image "
+            "marker (FF D8)\n");
 }
 
 // --- Views --------------------------------------------------------------------

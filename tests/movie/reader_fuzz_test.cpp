@@ -2,11 +2,13 @@
 // flipped, set to telling values (0, 1, FF, sizes near the file's), cut, or
 // with ranges copied over each other, read and listed for a fixed number of
 // inputs. Under the sanitize preset any read outside a buffer, overflow or
-// leak of control ends the test; here every finding must lie in the file and
-// every sample must be one the tables placed within their bounds.
+// leak of control ends the test; here every finding must lie in the file,
+// every sample within the file unless a problem says it is not, and the
+// program's outputs must be whole.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -90,15 +92,30 @@ TEST(ReaderFuzz, AnyBytesEndInADescriptionWithinTheFile) {
         for (const Finding& f : *list)
           ASSERT_LE(f.offset, source.Size()) << source.path() << ": " << f.message;
       ASSERT_LE(d.image.samples.size(), kMaxSamples);
+      std::size_t outside = 0;
+      for (const FrameSample& s : d.image.samples)
+        outside += source.Holds(s.offset, s.size) ? 0 : 1;
+      if (outside > 0) {
+        const std::string said = std::to_string(outside) + (outside == 1 ? " sample" : " samples") +
+                                 " lie past the end of the file";
+        ASSERT_TRUE(std::any_of(d.problems.begin(), d.problems.end(),
+                                [&](const Finding& f) { return f.message.rfind(said, 0) == 0; }))
+            << source.path() << ": no problem says: " << said;
+      }
       if (d.kind == MovieKind::NotQuickTime) {
         ASSERT_EQ(d.problems.size(), 1u) << source.path();
       }
       // The program's outputs take whatever the reader found.
       const std::vector<ListingNode> atoms = ListAtoms(*movie, source);
       ASSERT_FALSE(FormatAtomTree(atoms).empty() && !movie->atoms.top.empty()) << source.path();
-      ASSERT_FALSE(FormatJson(source.path(), d, &atoms).empty());
-      ASSERT_FALSE(FormatSummary(source.path(), d).empty());
-      if (d.FramesPerView() > 0 && d.object.rows > 0 && d.object.columns > 0) {
+      const std::string json = FormatJson(source.path(), d, &atoms);
+      ASSERT_NE(json.find("\"problems\": ["), std::string::npos) << source.path();
+      ASSERT_EQ(json.substr(json.size() - 2), "}\n") << source.path();
+      ASSERT_NE(FormatSummary(source.path(), d)
+                    .find("\n  problems: " + std::to_string(d.problems.size()) + "\n"),
+                std::string::npos)
+          << source.path();
+      if (d.object.rows > 0 && d.object.columns > 0) {
         const long long last = d.SampleIndex(0, d.object.rows - 1, d.object.columns - 1);
         ASSERT_LT(last, static_cast<long long>(d.image.samples.size()));
       }

@@ -5,7 +5,6 @@
 // image within JPEG loss, in matrix order.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <wx/image.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 
 namespace ovix::test {
@@ -75,14 +75,6 @@ class Readers : public ::testing::TestWithParam<Shape> {
   std::vector<wxImage> m_sources;
 };
 
-// Why a reader cannot run here, or "" when it can. PROGRAM is "" when the
-// reader was not found as the build was configured.
-std::string Missing(const char* program, const char* package) {
-  if (*program != '\0' && access(program, X_OK) == 0) return "";
-  return std::string("this reader is not installed: install Debian's ") + package +
-         " and configure the build again";
-}
-
 std::map<std::string, std::string> KeyedLines(const std::string& text) {
   std::map<std::string, std::string> lines;
   std::istringstream in(text);
@@ -100,11 +92,11 @@ std::map<std::string, std::string> KeyedLines(const std::string& text) {
 }
 
 TEST_P(Readers, LibquicktimeSeesAnObjectMovieAndDecodesEveryFrame) {
-  if (const std::string why = Missing(LQT_PROBE, "libquicktime-dev"); !why.empty())
+  if (const std::string why = MissingTool(LQT_PROBE, "libquicktime-dev"); !why.empty())
     GTEST_SKIP() << why;
   const Shape& s = GetParam();
   const RunResult probe = ovix::test::Run({LQT_PROBE, m_movie, m_frames}, m_root.path(), "",
-                              {{"HOME", m_home}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});
+                                          {{"HOME", m_home}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});
   ASSERT_EQ(probe.status, 0) << probe.out << probe.err;
   std::map<std::string, std::string> seen = KeyedLines(probe.out);
   EXPECT_EQ(seen["qtvr"], "3") << "not a QuickTime VR object movie (QTVR_OBJ)";
@@ -117,10 +109,10 @@ TEST_P(Readers, LibquicktimeSeesAnObjectMovieAndDecodesEveryFrame) {
   EXPECT_EQ(seen["tilt"], s.tilt);
   EXPECT_EQ(seen["fov"], "10 120 120");
   const int count = s.rows * s.columns;
-  EXPECT_EQ(seen["video"], std::to_string(s.width) + " " + std::to_string(s.height) + " " +
-                               std::to_string(count));
-  EXPECT_EQ(seen.count("codec"), 0u) << "libquicktime has no decoder for the frames: "
-                                     << seen["codec"];
+  EXPECT_EQ(seen["video"],
+            std::to_string(s.width) + " " + std::to_string(s.height) + " " + std::to_string(count));
+  EXPECT_EQ(seen.count("codec"), 0u)
+      << "libquicktime has no decoder for the frames: " << seen["codec"];
   std::vector<wxImage> decoded;
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(seen["frame " + std::to_string(i)], "1") << "libquicktime did not decode frame " << i;
@@ -134,30 +126,33 @@ TEST_P(Readers, LibquicktimeSeesAnObjectMovieAndDecodesEveryFrame) {
 }
 
 TEST_P(Readers, FfprobeListsTheThreeTracks) {
-  if (const std::string why = Missing(FFPROBE_PROGRAM, "ffmpeg"); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = MissingTool(FFPROBE_PROGRAM, "ffmpeg"); !why.empty())
+    GTEST_SKIP() << why;
   const Shape& s = GetParam();
-  const RunResult probe =
-      ovix::test::Run({FFPROBE_PROGRAM, "-v", "error", "-show_entries",
-           "stream=index,codec_type,codec_tag_string,width,height,nb_frames:stream_tags=handler_name",
-           "-of", "csv=p=0", m_movie});
+  const RunResult probe = ovix::test::Run(
+      {FFPROBE_PROGRAM, "-v", "error", "-show_entries",
+       "stream=index,codec_type,codec_tag_string,width,height,nb_frames:stream_tags=handler_name",
+       "-of", "csv=p=0", m_movie});
   ASSERT_EQ(probe.status, 0) << probe.err;
   EXPECT_EQ(probe.err, "");
   const std::string frames = std::to_string(s.rows * s.columns);
   // The object track's handler name holds its u-umlaut as the Latin-1 byte FC;
   // ffprobe takes the name for UTF-8 and prints U+FFFD in its place.
-  EXPECT_EQ(probe.out, "0,data,qtvr,1,QTVR Mediensteuerung\n"
-                       "1,data,[0][0][0][0],1,QTVR Mediensteuerung f\xEF\xBF\xBDr Objekte\n"
-                       "2,video,jpeg," + std::to_string(s.width) + "," + std::to_string(s.height) +
-                       "," + frames + ",Apple Video Mediensteuerung\n");
+  EXPECT_EQ(probe.out,
+            "0,data,qtvr,1,QTVR Mediensteuerung\n"
+            "1,data,[0][0][0][0],1,QTVR Mediensteuerung f\xEF\xBF\xBDr Objekte\n"
+            "2,video,jpeg," +
+                std::to_string(s.width) + "," + std::to_string(s.height) + "," + frames +
+                ",Apple Video Mediensteuerung\n");
 }
 
 TEST_P(Readers, FfmpegDecodesEveryFrameOfTheImageTrack) {
-  if (const std::string why = Missing(FFMPEG_PROGRAM, "ffmpeg"); !why.empty()) GTEST_SKIP() << why;
+  OVIX_NEED_FFMPEG();
   const Shape& s = GetParam();
   const std::string raw = m_root / "frames.rgb";
   const RunResult decode =
-      ovix::test::Run({FFMPEG_PROGRAM, "-nostdin", "-v", "error", "-i", m_movie, "-map", "0:2", "-fps_mode",
-           "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", raw});
+      ovix::test::Run({FFMPEG_PROGRAM, "-nostdin", "-v", "error", "-i", m_movie, "-map", "0:2",
+                       "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", raw});
   ASSERT_EQ(decode.status, 0) << decode.err;
   EXPECT_EQ(decode.err, "");
   const std::string pixels = ReadFile(raw);

@@ -59,9 +59,10 @@ std::vector<FrameSample> WrittenMovie::Samples(int track) const {
 std::vector<std::string> WrittenMovie::CheckInvariants() const {
   std::vector<std::string> problems = m_framing;
 
-  // Containers: the reader fills each container from its children, so a
-  // container whose children do not add up shows as a framing problem above.
-  // Check the sums again explicitly, so the rule is visible here.
+  // Containers: each is its header plus its children. The reader reports
+  // most gaps as framing problems above, but fewer than 8 zero bytes after a
+  // container's last child are only a note (in 'udta' not even that); the
+  // sums catch those.
   std::vector<const FileAtom*> stack;
   for (const FileAtom& a : top()) stack.push_back(&a);
   while (!stack.empty()) {

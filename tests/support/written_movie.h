@@ -23,6 +23,8 @@ class WrittenMovie {
   const std::vector<FileAtom>& top() const { return m_movie->atoms.top; }
   /// The damage the reader found in the atoms' framing, one line each.
   const std::vector<std::string>& problems() const { return m_framing; }
+  /// What the movie reader makes of the whole file, with all its problems and notes.
+  const ObjectDescription& description() const { return m_movie->description; }
 
   /// The atom at `path`, such as "moov/trak[3]/mdia/minf/stbl/stco"; [n]
   /// counts atoms of that type among their siblings from 1. Null if absent.
