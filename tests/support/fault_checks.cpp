@@ -63,12 +63,9 @@ std::string MovieProblem(const std::string& path, std::uint32_t frames) {
   const std::vector<FrameSample> samples = movie.Samples(3);
   if (samples.size() != frames)
     return "the image track holds " + std::to_string(samples.size()) + " frames";
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const std::string jpeg = movie.Bytes(samples[i].offset, samples[i].size);
-    if (jpeg.size() < 4 || jpeg.compare(0, 2, "\xFF\xD8") != 0 ||
-        jpeg.compare(jpeg.size() - 2, 2, "\xFF\xD9") != 0)
-      return "frame " + std::to_string(i) + " is not one whole JPEG";
-  }
+  // What the reader found wrong, whole JPEG frames included.
+  const std::vector<Finding>& found = movie.description().problems;
+  if (!found.empty()) return found.front().path + ": " + found.front().message;
   return "";
 }
 

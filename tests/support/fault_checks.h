@@ -50,8 +50,9 @@ std::string Leftovers(const std::string& directory);
 std::string CrashReport(const ProcessResult& run);
 
 /// Empty when `path` holds a complete object movie of `frames` frames: 'moov'
-/// then 'mdat', every chunk offset on its sample, every sample one whole JPEG,
-/// and nothing after the last; else what is wrong.
+/// then 'mdat', every chunk offset on its sample, nothing after the last, and
+/// no problem the reader finds (every sample one whole JPEG among them); else
+/// what is wrong.
 std::string MovieProblem(const std::string& path, std::uint32_t frames);
 
 }  // namespace ovix::test
