@@ -41,6 +41,10 @@ long long ObjectDescription::SampleIndex(std::uint32_t viewState, std::uint32_t 
       std::upper_bound(image.samples.begin(), image.samples.end(), start,
                        [](std::uint64_t t, const FrameSample& s) { return t < s.time; });
   if (after == image.samples.begin()) return -1;
+  // A view whose time falls after the end of the sample before it, in a gap
+  // of the track, has no frame.
+  const FrameSample& playing = *(after - 1);
+  if (playing.time + std::max<std::uint32_t>(playing.duration, 1) <= start) return -1;
   const std::size_t index = static_cast<std::size_t>(after - image.samples.begin()) - 1 + frame;
   return index < image.samples.size() ? static_cast<long long>(index) : -1;
 }

@@ -125,7 +125,9 @@ struct ObjectDescription {
   /// viewDuration, at least 1; more than 1 when the views are animated.
   std::uint32_t FramesPerView() const;
   /// The index into image.samples of frame `frame` of the view at `row`,
-  /// `column` in view state `viewState` (0-based), or -1 when there is none.
+  /// `column` in view state `viewState` (0-based), or -1 when there is none
+  /// (also when the view's time falls in a gap, after the end of every sample
+  /// that begins before it).
   /// View (r, c) of state s starts at time ((s * rows + r) * columns + c) * viewDuration.
   long long SampleIndex(std::uint32_t viewState, std::uint32_t row, std::uint32_t column,
                         std::uint32_t frame = 0) const;

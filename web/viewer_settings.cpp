@@ -99,11 +99,6 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
       for (std::uint32_t c = 0; c < o.columns; ++c) {
         const long long sample = movie.SampleIndex(state, r, c);
         if (sample < 0) return false;
-        // The sample playing at the view's time must not have ended before it.
-        const FrameSample& frame = movie.image.samples[static_cast<std::size_t>(sample)];
-        const std::uint64_t time =
-            ((std::uint64_t{state} * o.rows + r) * o.columns + c) * o.viewDuration;
-        if (frame.time + std::max<std::uint32_t>(frame.duration, 1) <= time) return false;
         frames->push_back(static_cast<std::uint32_t>(sample));
       }
     }

@@ -545,6 +545,11 @@ TEST(Views, EachViewStartsAtItsTimeInTheImageTrack) {
   EXPECT_EQ(d.SampleIndex(0, 0, 0, 2), -1) << "no third frame";
   d.image.samples.resize(23);
   EXPECT_EQ(d.SampleIndex(1, 1, 2, 1), -1) << "the last frame is missing";
+  // View state 0 whole, then nothing until the view at time 200.
+  d.image.samples.resize(12);
+  d.image.samples.push_back({2000, 1, 200, 10, true});
+  EXPECT_EQ(d.SampleIndex(1, 0, 0), -1) << "time 120 falls in a gap: sample 11 ended then";
+  EXPECT_EQ(d.SampleIndex(1, 1, 1), 12) << "the sample that begins at time 200";
 }
 
 }  // namespace
