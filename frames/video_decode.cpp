@@ -15,9 +15,6 @@ namespace ovix {
 
 namespace {
 
-// The size of the video fields of a sample description after its header.
-constexpr std::size_t kVideoFields = 70;
-
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -58,34 +55,12 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
-// Codec configuration a sample description carries in an extension atom
-// after its video fields ('avcC', 'hvcC', 'glbl', ...).
-struct Span {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-};
-Span ExtensionData(const std::vector<std::uint8_t>& description) {
-  std::size_t pos = kVideoFields;
-  while (pos + 8 <= description.size()) {
-    const std::uint32_t size = std::uint32_t{description[pos]} << 24 |
-                               std::uint32_t{description[pos + 1]} << 16 |
-                               std::uint32_t{description[pos + 2]} << 8 | description[pos + 3];
-    if (size < 8 || size > description.size() - pos) break;
-    const char* type = reinterpret_cast<const char*>(&description[pos + 4]);
-    if (!std::memcmp(type, "avcC", 4) || !std::memcmp(type, "hvcC", 4) ||
-        !std::memcmp(type, "glbl", 4))
-      return {description.data() + pos + 8, size - 8};
-    pos += size;
-  }
-  return {};
-}
-
-bool SetExtradata(AVCodecContext* c, Span data) {
-  if (data.size == 0) return true;
-  c->extradata = static_cast<std::uint8_t*>(av_mallocz(data.size + AV_INPUT_BUFFER_PADDING_SIZE));
+bool SetExtradata(AVCodecContext* c, const std::vector<std::uint8_t>& data) {
+  if (data.empty()) return true;
+  c->extradata = static_cast<std::uint8_t*>(av_mallocz(data.size() + AV_INPUT_BUFFER_PADDING_SIZE));
   if (!c->extradata) return false;
-  std::memcpy(c->extradata, data.data, data.size);
-  c->extradata_size = static_cast<int>(data.size);
+  std::memcpy(c->extradata, data.data(), data.size());
+  c->extradata_size = static_cast<int>(data.size());
   return true;
 }
 
@@ -104,7 +79,7 @@ VideoDecoder::~VideoDecoder() = default;
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int width, int height,
                                                    int depth,
-                                                   const std::vector<std::uint8_t>& description,
+                                                   const std::vector<std::uint8_t>& config,
                                                    std::string* err) {
   QuietLibav();
   const std::string name = CodecName(codec);
@@ -130,7 +105,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
   c->bits_per_coded_sample = depth;
   c->thread_count = 1;
   c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-  if (!SetExtradata(c, ExtensionData(description))) {
+  if (!SetExtradata(c, config)) {
     *err = "out of memory for a decoder of the codec " + name;
     return nullptr;
   }

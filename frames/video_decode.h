@@ -21,13 +21,12 @@ struct RgbImage {
 class VideoDecoder {
  public:
   /// A decoder for frames of `codec` (the four bytes of the sample description's
-  /// data format), `width` x `height` at `depth` bits per pixel. `description`
-  /// is the sample description entry after its 16-byte header, whose extension
-  /// atoms some codecs need. Null with a message naming the codec when
+  /// data format), `width` x `height` at `depth` bits per pixel. `config` is
+  /// the codec configuration some codecs need (the body of the description's
+  /// 'avcC' atom, say), or empty. Null with a message naming the codec when
   /// libavcodec has no decoder for it.
   static std::unique_ptr<VideoDecoder> Create(const char (&codec)[4], int width, int height,
-                                              int depth,
-                                              const std::vector<std::uint8_t>& description,
+                                              int depth, const std::vector<std::uint8_t>& config,
                                               std::string* err);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;

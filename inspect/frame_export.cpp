@@ -79,7 +79,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   std::unique_ptr<VideoDecoder> decoder;
   if (!jpeg) {
     decoder = VideoDecoder::Create(movie.image.codec.code, movie.image.width, movie.image.height,
-                                   movie.image.depth, movie.image.descriptionRest, err);
+                                   movie.image.depth, movie.image.codecConfig, err);
     if (!decoder) {
       *err = source.path() + ": " + *err;
       return false;

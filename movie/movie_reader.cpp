@@ -267,7 +267,7 @@ struct Reader {
     if (track.table.descriptions.empty()) return;
     const SampleDescription& d = track.table.descriptions[0];
     image.codec = d.format;
-    image.descriptionRest = d.rest;
+    image.codecConfig = CodecConfiguration(d.rest);
     VideoFields video;
     if (ReadVideoFields(ByteReader(d.rest), &video)) {
       image.width = video.width;

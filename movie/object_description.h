@@ -100,9 +100,9 @@ struct ImageTrackInfo {
   std::uint32_t timeScale = 0;  // of the media header
   std::uint64_t duration = 0;   // the sum of the sample durations
   std::vector<FrameSample> samples;
-  /// The first sample description entry after its 16-byte header: the video
-  /// fields, then any extension atoms a decoder may need.
-  Bytes descriptionRest;
+  /// The codec configuration of the first sample description ('avcC', 'hvcC'
+  /// or 'glbl'), which some decoders need; empty for most codecs.
+  Bytes codecConfig;
 };
 
 struct ObjectDescription {

@@ -102,6 +102,20 @@ bool ReadVideoFields(ByteReader r, VideoFields* out) {
   return whole;
 }
 
+Bytes CodecConfiguration(const Bytes& rest) {
+  if (rest.size() < kVideoFieldsSize) return {};
+  ByteReader r(rest.data() + kVideoFieldsSize, rest.size() - kVideoFieldsSize);
+  while (r.remaining() >= 8) {
+    const std::uint32_t size = r.U32();
+    const FourCC type = r.Code();
+    if (size < 8 || size - 8 > r.remaining()) break;
+    if (type == FourCC("avcC") || type == FourCC("hvcC") || type == FourCC("glbl"))
+      return Bytes(r.here(), r.here() + (size - 8));
+    r.Skip(size - 8);
+  }
+  return {};
+}
+
 SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings) {
   SampleTable table;
   const FileAtom* atom = nullptr;

@@ -49,6 +49,10 @@ constexpr std::size_t kVideoFieldsSize = 70;
 /// Reads the video fields from `rest`, the entry after its header. False when
 /// `rest` ends before the depth; a color table ID cut off reads as 0.
 bool ReadVideoFields(ByteReader rest, VideoFields* out);
+/// The codec configuration that some decoders need, which a video sample
+/// description carries in an extension atom after its video fields ('avcC',
+/// 'hvcC' or 'glbl'): that atom's body, or nothing.
+Bytes CodecConfiguration(const Bytes& rest);
 
 struct SampleTable {
   std::vector<SampleDescription> descriptions;

@@ -32,7 +32,7 @@ std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
   if (!exporter->m_copies) {
     const ImageTrackInfo& image = movie.image;
     exporter->m_decoder = VideoDecoder::Create(image.codec.code, image.width, image.height,
-                                               image.depth, image.descriptionRest, err);
+                                               image.depth, image.codecConfig, err);
     if (!exporter->m_decoder) {
       *err = "'" + source.path() + "': " + *err;
       return nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "movie/object_checks.h"
+#include "movie/sample_table.h"
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 
@@ -273,6 +274,27 @@ TEST(SampleTables, OneSizeForAllAnd64BitChunkOffsets) {
   EXPECT_EQ(d.image.samples[3].offset, kPayload + 200);
   EXPECT_EQ(d.image.samples[5].offset, kPayload + 296);
   EXPECT_EQ(d.image.samples[5].size, 48u);
+}
+
+TEST(SampleTables, TheCodecConfigurationIsTheBodyOfItsExtensionAtom) {
+  const std::string fields(kVideoFieldsSize, '\1');
+  const struct {
+    std::string rest;  // the description entry after its header
+    std::string config;
+    const char* label;
+  } cases[] = {
+      {fields, "", "no extension atoms"},
+      {fields + Box("avcC", "abc"), "abc", "an 'avcC' atom"},
+      {fields + Box("colr", "nclc") + Box("hvcC", "xy"), "xy", "an 'hvcC' after another atom"},
+      {fields + Box("glbl", ""), "", "an empty 'glbl'"},
+      {fields + U32(20) + "avcC" + "abc", "", "an 'avcC' that runs past the entry"},
+      {fields + U32(4) + "avcC" + Box("avcC", "abc"), "", "a size below the header stops the walk"},
+      {fields.substr(0, 60) + Box("avcC", "abc"), "", "video fields cut short"},
+  };
+  for (const auto& c : cases) {
+    const Bytes config = CodecConfiguration(Bytes(c.rest.begin(), c.rest.end()));
+    EXPECT_EQ(std::string(config.begin(), config.end()), c.config) << c.label;
+  }
 }
 
 TEST(SampleTables, AFileLargerThan4GiBIsReadByOffsetNotWhole) {
