@@ -57,7 +57,7 @@ struct JpegEncode {
   VectorDestination destination;
 };
 
-bool RunJpegEncode(JpegEncode* e, const wxImage& image, int quality) {
+bool RunJpegEncode(JpegEncode* e, const unsigned char* pixels, int width, int height, int quality) {
   jpeg_compress_struct* info = &e->info;
   info->err = UseJpegErrors(&e->errors);
   if (setjmp(e->errors.jump)) {
@@ -72,8 +72,8 @@ bool RunJpegEncode(JpegEncode* e, const wxImage& image, int quality) {
   e->destination.manager.term_destination = EndOutput;
   info->dest = &e->destination.manager;
 
-  info->image_width = static_cast<JDIMENSION>(image.GetWidth());
-  info->image_height = static_cast<JDIMENSION>(image.GetHeight());
+  info->image_width = static_cast<JDIMENSION>(width);
+  info->image_height = static_cast<JDIMENSION>(height);
   info->input_components = 3;
   info->in_color_space = JCS_RGB;
   // The defaults are YCbCr at 4:2:0 (luma sampled 2 x 2), the accurate
@@ -92,16 +92,36 @@ bool RunJpegEncode(JpegEncode* e, const wxImage& image, int quality) {
 
   jpeg_start_compress(info, TRUE);
   const std::size_t stride = static_cast<std::size_t>(info->image_width) * 3;
-  unsigned char* pixels = image.GetData();
   JSAMPROW rows[16];
   while (info->next_scanline < info->image_height) {
     const JDIMENSION first = info->next_scanline;
     const JDIMENSION n = info->image_height - first < 16 ? info->image_height - first : 16;
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = pixels + stride * (first + i);
+    for (JDIMENSION i = 0; i < n; ++i) {
+      rows[i] = const_cast<unsigned char*>(pixels) + stride * (first + i);
+    }
     jpeg_write_scanlines(info, rows, n);
   }
   jpeg_finish_compress(info);
   jpeg_destroy_compress(info);
+  return true;
+}
+
+// Encodes `width` x `height` RGB pixels into `out`.
+bool EncodePixels(const unsigned char* pixels, int width, int height, int quality, Bytes* out,
+                  std::string* err) {
+  // A first guess at the size that most frames fit in (photographs at quality
+  // 85 take about a bit per pixel); the buffer doubles when they do not.
+  out->resize(static_cast<std::size_t>(width) * height / 8 + 4096);
+  JpegEncode e;
+  e.destination.out = out;
+  if (!RunJpegEncode(&e, pixels, width, height, quality)) {
+    out->clear();
+    *err = std::string("JPEG encoding failed: ") + e.errors.message;
+    return false;
+  }
+  // Encoded frames wait in the workers' reorder window: they hold no more
+  // memory than their bytes.
+  if (out->capacity() > out->size() + out->size() / 4) out->shrink_to_fit();
   return true;
 }
 
@@ -115,20 +135,16 @@ bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err) {
   const int quality = image.HasOption(wxIMAGE_OPTION_QUALITY)
                           ? image.GetOptionInt(wxIMAGE_OPTION_QUALITY)
                           : kFrameJpegQuality;
-  // A first guess at the size that most frames fit in (photographs at quality
-  // 85 take about a bit per pixel); the buffer doubles when they do not.
-  out->resize(static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() / 8 + 4096);
-  JpegEncode e;
-  e.destination.out = out;
-  if (!RunJpegEncode(&e, image, quality)) {
-    out->clear();
-    *err = std::string("JPEG encoding failed: ") + e.errors.message;
+  return EncodePixels(image.GetData(), image.GetWidth(), image.GetHeight(), quality, out, err);
+}
+
+bool EncodeJpeg(const RgbImage& image, int quality, Bytes* out, std::string* err) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
+    *err = "there is no picture to encode";
     return false;
   }
-  // Encoded frames wait in the workers' reorder window: they hold no more
-  // memory than their bytes.
-  if (out->capacity() > out->size() + out->size() / 4) out->shrink_to_fit();
-  return true;
+  return EncodePixels(image.pixels.data(), image.width, image.height, quality, out, err);
 }
 
 }  // namespace ovix

@@ -6,6 +6,7 @@
 
 #include "frames/frame_limits.h"
 #include "frames/frame_source.h"
+#include "frames/rgb_image.h"
 
 namespace ovix {
 
@@ -16,5 +17,9 @@ namespace ovix {
 /// the bytes depend on the pixels and the quality alone, never on the
 /// environment. False with the library's reason on error.
 bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err);
+
+/// Encodes `image` exactly as EncodeJpeg above encodes the same pixels, at
+/// `quality` (1 to 100).
+bool EncodeJpeg(const RgbImage& image, int quality, Bytes* out, std::string* err);
 
 }  // namespace ovix

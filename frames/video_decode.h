@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace ovix {
+#include "frames/rgb_image.h"
 
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;  // RGB, 3 bytes a pixel, rows top to bottom, no padding
-};
+namespace ovix {
 
 class VideoDecoder {
  public:

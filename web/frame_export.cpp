@@ -1,7 +1,5 @@
 #include "web/frame_export.h"
 
-#include <wx/image.h>
-
 #include "frames/jpeg_encode.h"
 
 namespace ovix {
@@ -75,9 +73,7 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
     return true;
   }
   if (!Decode(sample, err)) return false;
-  wxImage image(m_image.width, m_image.height, m_image.pixels.data(), true);
-  image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
-  if (!EncodeJpeg(image, out, err)) {
+  if (!EncodeJpeg(m_image, kFrameJpegQuality, out, err)) {
     *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
     return false;
   }
