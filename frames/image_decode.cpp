@@ -3,17 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/thread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <vector>
 
 #include "frames/frame_limits.h"
@@ -100,13 +97,7 @@ struct JpegDecode {
   jpeg_decompress_struct info{};
   JpegErrors errors;
   ScanLimit scans;
-  unsigned char* pixels = nullptr;  // RGB rows, malloc'd as the toolkit's image takes them
-  JDIMENSION width = 0, height = 0;
-
-  JpegDecode() = default;
-  JpegDecode(const JpegDecode&) = delete;
-  JpegDecode& operator=(const JpegDecode&) = delete;
-  ~JpegDecode() { std::free(pixels); }
+  RgbImage* image = nullptr;  // the caller's, so no destructor runs in the frames a longjmp leaves
 };
 
 // Adobe's CMYK JPEG files hold inverted values (255 - C and so on, K too).
@@ -158,30 +149,38 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
   }
 
   jpeg_start_decompress(info);
-  d->width = info->output_width;
-  d->height = info->output_height;
-  const std::size_t stride = std::size_t{d->width} * 3;
-  d->pixels = static_cast<unsigned char*>(std::malloc(stride * d->height));
-  if (!d->pixels) {
+  const JDIMENSION width = info->output_width;
+  const JDIMENSION height = info->output_height;
+  const std::size_t stride = std::size_t{width} * 3;
+  bool allocated = true;
+  try {
+    d->image->pixels.resize(stride * height);
+  } catch (const std::bad_alloc&) {
+    allocated = false;
+  }
+  if (!allocated) {
     std::snprintf(d->errors.message, sizeof d->errors.message,
-                  "not enough memory for %u x %u pixels", d->width, d->height);
+                  "not enough memory for %u x %u pixels", width, height);
     jpeg_destroy_decompress(info);
     return false;
   }
+  d->image->width = static_cast<int>(width);
+  d->image->height = static_cast<int>(height);
+  unsigned char* pixels = d->image->pixels.data();
   if (cmyk) {
-    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                                d->width * 4, 1);
-    while (info->output_scanline < d->height) {
-      unsigned char* out = d->pixels + stride * info->output_scanline;
-      if (jpeg_read_scanlines(info, row, 1) == 1) CmykRowToRgb(row[0], d->width, out);
+    JSAMPARRAY row =
+        (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, width * 4, 1);
+    while (info->output_scanline < height) {
+      unsigned char* out = pixels + stride * info->output_scanline;
+      if (jpeg_read_scanlines(info, row, 1) == 1) CmykRowToRgb(row[0], width, out);
     }
   } else {
     // Straight into the picture, as many rows at a time as the library gives.
     JSAMPROW rows[16];
-    while (info->output_scanline < d->height) {
+    while (info->output_scanline < height) {
       const JDIMENSION first = info->output_scanline;
-      const JDIMENSION n = std::min<JDIMENSION>(16, d->height - first);
-      for (JDIMENSION i = 0; i < n; ++i) rows[i] = d->pixels + stride * (first + i);
+      const JDIMENSION n = std::min<JDIMENSION>(16, height - first);
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = pixels + stride * (first + i);
       jpeg_read_scanlines(info, rows, n);
     }
   }
@@ -192,9 +191,11 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
   return !d->errors.endedEarly;
 }
 
-bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
                 std::string* reason) {
+  RgbImage decoded;
   JpegDecode d;
+  d.image = &decoded;
   if (!RunJpegDecode(&d, bytes, minWidth, minHeight)) {
     // The library says this when its working memory would pass the bound.
     *reason = d.errors.manager.msg_code == JERR_NO_BACKING_STORE
@@ -202,80 +203,34 @@ bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, wxIma
                   : d.errors.message;
     return false;
   }
-  // The image takes ownership of the malloc'd pixels.
-  *image = wxImage(static_cast<int>(d.width), static_cast<int>(d.height), d.pixels);
-  d.pixels = nullptr;
+  *image = std::move(decoded);
   return true;
 }
 
-// Collects the messages that the toolkit's handlers log while one image is
-// decoded, on whichever thread decodes it: the messages alone, without the
-// time stamp and level that a log target would add.
-class LogCapture : public wxLog {
- public:
-  LogCapture() {
-    if (wxThread::IsMain())
-      m_previous = wxLog::SetActiveTarget(this);
-    else
-      m_previous = wxLog::SetThreadActiveTarget(this);
-  }
-  ~LogCapture() override {
-    if (wxThread::IsMain())
-      wxLog::SetActiveTarget(m_previous);
-    else
-      wxLog::SetThreadActiveTarget(m_previous);
-  }
-  const std::string& text() const { return m_text; }
-
- protected:
-  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-    if (level > wxLOG_Warning) return;
-    if (!m_text.empty()) m_text += "; ";
-    m_text += msg.utf8_string();
-  }
-
- private:
-  wxLog* m_previous = nullptr;
-  std::string m_text;
-};
-
-bool DecodeWithToolkit(Bytes bytes, wxImage* image, std::string* reason) {
-  PrepareForToolkitDecoder(&bytes);
-  LogCapture log;
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
-  // The handlers are tried in turn, as loading with wxBITMAP_TYPE_ANY tries
-  // them, but here, so that a failure is the handlers' own words without
-  // the toolkit's closing "Unknown image data format.".
-  bool claimed = false;
-  for (wxObject* object : wxImage::GetHandlers()) {
-    auto* handler = static_cast<wxImageHandler*>(object);
-    if (!handler->CanRead(stream)) continue;
-    claimed = true;
-    if (image->LoadFile(stream, handler->GetType(), -1) && image->IsOk()) return true;
-    stream.SeekI(0);
-  }
-  if (!claimed)
-    *reason = "not an image in a format this program can read";
-  else
-    *reason = log.text().empty() ? "the toolkit's decoder could not read it" : log.text();
-  return false;
-}
+std::atomic<OtherFormatDecoder> g_otherFormats{nullptr};
 
 }  // namespace
 
-bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+void SetOtherFormatDecoder(OtherFormatDecoder decoder) { g_otherFormats = decoder; }
+
+bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
                              std::string* reason) {
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
   if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
-  return DecodeWithToolkit(std::move(bytes), image, reason);
+  const OtherFormatDecoder others = g_otherFormats;
+  if (!others) {
+    *reason = "not an image in a format this program can read";
+    return false;
+  }
+  return others(std::move(bytes), image, reason);
 }
 
-bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason) {
+bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason) {
   // No picture is larger than the largest frame, so n = 8 is chosen.
   return DecodeImageBytesAtLeast(std::move(bytes), kMaxFrameSide, kMaxFrameSide, image, reason);
 }
 
-bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason) {
+bool DecodeImageFile(const std::string& path, RgbImage* image, std::string* reason) {
   Bytes bytes;
   return ReadImageFile(path, &bytes, reason) && DecodeImageBytes(std::move(bytes), image, reason);
 }
