@@ -19,7 +19,7 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason);
 using OtherFormatDecoder = bool (*)(Bytes bytes, RgbImage* image, std::string* reason);
 
 /// Makes `decoder` the one DecodeImageBytes hands every file but a JPEG to
-/// (the toolkit's handlers, in the program: see frames/toolkit_decode.h).
+/// (the toolkit's handlers, in the converter: see frames/toolkit_decode.h).
 /// Called once at the start, before any decoding; without it such files are
 /// refused as a format this program cannot read.
 void SetOtherFormatDecoder(OtherFormatDecoder decoder);
@@ -41,6 +41,22 @@ bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason);
 /// formats are decoded at full size.
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
                              std::string* reason);
+
+/// The scale a JPEG picture was decoded at: its full size, and N of 1/N.
+/// Each side of the decoded picture is the full side / N rounded up, so its
+/// last column and row may stand for fewer than N of the full picture's.
+struct JpegScale {
+  unsigned fullWidth = 0, fullHeight = 0;
+  unsigned denominator = 1;
+};
+
+/// Decodes JPEG `bytes` after the same checks and with the same decoder as
+/// DecodeImageBytes, at the smallest scale 1/8, 1/4, 1/2 or 1 whose picture
+/// is still at least `minWidth` x `minHeight`, or at full size when none is,
+/// and sets `*scale` (unless null) to the scale. False with the reason, "not JPEG data" for bytes
+/// of any other format.
+bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
+                       JpegScale* scale, std::string* reason);
 
 /// Reads the file at `path` with ReadImageFile and decodes it with
 /// DecodeImageBytes.

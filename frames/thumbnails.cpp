@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "frames/frame_pipeline.h"
+#include "frames/frame_scale.h"
 #include "frames/image_decode.h"
 
 namespace ovix {
@@ -18,84 +17,6 @@ namespace {
 
 // The nice value of a thumbnail worker, as for background work.
 constexpr int kWorkerNice = 10;
-
-// One output sample's source samples along one axis and their weights.
-struct Taps {
-  std::vector<int> index;
-  std::vector<double> weight;
-};
-
-// Box averaging from `from` samples down to `to`: each output sample is the
-// mean of the source area it covers, partly covered samples weighed by the
-// part.
-std::vector<Taps> BoxTaps(int from, int to) {
-  std::vector<Taps> taps(static_cast<std::size_t>(to));
-  const double scale = double(from) / to;
-  for (int o = 0; o < to; ++o) {
-    const double begin = o * scale, end = begin + scale;
-    for (int i = static_cast<int>(begin); i < from && i < end; ++i) {
-      const double covered = std::min<double>(end, i + 1) - std::max<double>(begin, i);
-      if (covered <= 0) continue;
-      taps[o].index.push_back(i);
-      taps[o].weight.push_back(covered / scale);
-    }
-  }
-  return taps;
-}
-
-// The cubic B-spline, as the toolkit's bicubic scaling weighs its taps.
-double Cube(double v) { return v <= 0 ? 0 : v * v * v; }
-double Cubic(double v) {
-  return (Cube(v + 2) - 4 * Cube(v + 1) + 6 * Cube(v) - 4 * Cube(v - 1)) / 6;
-}
-
-// Bicubic interpolation from `from` samples to `to`, between sample centres,
-// the source edge sample repeated beyond the edge.
-std::vector<Taps> CubicTaps(int from, int to) {
-  std::vector<Taps> taps(static_cast<std::size_t>(to));
-  for (int o = 0; o < to; ++o) {
-    const double source = (o + 0.5) * from / to - 0.5;
-    const int whole = static_cast<int>(std::floor(source));
-    const double fraction = source - whole;
-    for (int k = -1; k <= 2; ++k) {
-      taps[o].index.push_back(std::clamp(whole + k, 0, from - 1));
-      taps[o].weight.push_back(Cubic(k - fraction));
-    }
-  }
-  return taps;
-}
-
-// `picture` stretched to a square of `side`, as the preview shows it: an area
-// average where both sides shrink, bicubic interpolation otherwise.
-Bytes Stretched(const RgbImage& picture, int side) {
-  const bool shrinking = side <= picture.width && side <= picture.height;
-  const std::vector<Taps> across =
-      shrinking ? BoxTaps(picture.width, side) : CubicTaps(picture.width, side);
-  const std::vector<Taps> down =
-      shrinking ? BoxTaps(picture.height, side) : CubicTaps(picture.height, side);
-  // Across first, into rows of `side` samples at full height, then down.
-  std::vector<double> rows(std::size_t(picture.height) * side * 3);
-  for (int y = 0; y < picture.height; ++y) {
-    const std::uint8_t* in = picture.pixels.data() + std::size_t(y) * picture.width * 3;
-    for (int x = 0; x < side; ++x) {
-      double sum[3] = {0, 0, 0};
-      for (std::size_t t = 0; t < across[x].index.size(); ++t)
-        for (int c = 0; c < 3; ++c) sum[c] += across[x].weight[t] * in[across[x].index[t] * 3 + c];
-      for (int c = 0; c < 3; ++c) rows[(std::size_t(y) * side + x) * 3 + c] = sum[c];
-    }
-  }
-  Bytes square(std::size_t(side) * side * 3);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
-      for (int c = 0; c < 3; ++c) {
-        double sum = 0;
-        for (std::size_t t = 0; t < down[y].index.size(); ++t)
-          sum += down[y].weight[t] * rows[(std::size_t(down[y].index[t]) * side + x) * 3 + c];
-        square[(std::size_t(y) * side + x) * 3 + c] =
-            static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
-      }
-  return square;
-}
 
 }  // namespace
 
@@ -107,7 +28,9 @@ bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
     return false;
   // The preview shows every picture stretched to the square, so the
   // thumbnail is stretched the same way.
-  *rgb = Stretched(picture, static_cast<int>(kThumbnailSide));
+  RgbImage square;
+  if (!ScaleImage(picture, {kThumbnailSide, kThumbnailSide}, &square, reason)) return false;
+  *rgb = std::move(square.pixels);
   return true;
 }
 
