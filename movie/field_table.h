@@ -84,6 +84,7 @@ class FieldWriter {
   void U16(const char*, std::uint16_t v) { m_w.U16(v); }
   void S16(const char*, std::int16_t v) { m_w.U16(static_cast<std::uint16_t>(v)); }
   void U32(const char*, std::uint32_t v) { m_w.U32(v); }
+  void S32(const char*, std::int32_t v) { m_w.U32(static_cast<std::uint32_t>(v)); }
   void U64(const char*, std::uint64_t v) { Be64(v); }
   void Hex16(const char*, std::uint16_t v) { m_w.U16(v); }
   void Hex32(const char*, std::uint32_t v) { m_w.U32(v); }
@@ -151,6 +152,7 @@ class FieldSize {
   void U16(const char* name, std::uint16_t) { Add(name, 2); }
   void S16(const char* name, std::int16_t) { Add(name, 2); }
   void U32(const char* name, std::uint32_t) { Add(name, 4); }
+  void S32(const char* name, std::int32_t) { Add(name, 4); }
   void U64(const char* name, std::uint64_t) { Add(name, 8); }
   void Hex16(const char* name, std::uint16_t) { Add(name, 2); }
   void Hex32(const char* name, std::uint32_t) { Add(name, 4); }
@@ -229,6 +231,7 @@ class FieldReader {
   void U16(const char*, std::uint16_t& v) { v = m_r.U16(); }
   void S16(const char*, std::int16_t& v) { v = m_r.S16(); }
   void U32(const char*, std::uint32_t& v) { v = m_r.U32(); }
+  void S32(const char*, std::int32_t& v) { v = static_cast<std::int32_t>(m_r.U32()); }
   void U64(const char*, std::uint64_t& v) { v = m_r.U64(); }
   void Hex16(const char*, std::uint16_t& v) { v = m_r.U16(); }
   void Hex32(const char*, std::uint32_t& v) { v = m_r.U32(); }
@@ -327,6 +330,9 @@ class FieldLister {
   void U16(const char* name, std::uint16_t& v) { Number(name, v = m_r.U16()); }
   void S16(const char* name, std::int16_t& v) { Number(name, v = m_r.S16()); }
   void U32(const char* name, std::uint32_t& v) { Number(name, v = m_r.U32()); }
+  void S32(const char* name, std::int32_t& v) {
+    Number(name, v = static_cast<std::int32_t>(m_r.U32()));
+  }
   void U64(const char* name, std::uint64_t& v) { Unsigned(name, v = m_r.U64()); }
   void Hex16(const char* name, std::uint16_t& v) { Text(name, HexText(v = m_r.U16(), 4)); }
   void Hex32(const char* name, std::uint32_t& v) { Text(name, HexText(v = m_r.U32(), 8)); }
@@ -400,6 +406,9 @@ class RowLister {
   std::vector<std::int64_t> values;
 
   void U32(const char* name, std::uint32_t& v) { Add(name, v = m_r.U32()); }
+  void S32(const char* name, std::int32_t& v) {
+    Add(name, v = static_cast<std::int32_t>(m_r.U32()));
+  }
   void U64(const char* name, std::uint64_t& v) {
     Add(name, static_cast<std::int64_t>(v = m_r.U64()));
   }
