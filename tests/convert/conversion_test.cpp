@@ -1,11 +1,13 @@
 // ConvertToMovie, the one conversion both modes use: its failures come back
-// as words naming the file, and leave nothing behind.
+// as words naming the file, and leave nothing behind; and the row count and
+// output path it is given.
 
 #include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,23 @@ TEST_F(Conversion, AnOutputThatCannotBeCreatedIsNamedAndNothingIsMade) {
   EXPECT_FALSE(Exists(m_root / "missing"));
   EXPECT_EQ(ListDir(m_root.path()), (std::vector<std::string>{"images", "tmp"}));
   EXPECT_TRUE(ListDir(m_tmp).empty()) << "TMPDIR was used";
+}
+
+TEST(IsValidRowCount, RowsMustDivideTheCount) {
+  EXPECT_TRUE(IsValidRowCount(4, 12));
+  EXPECT_TRUE(IsValidRowCount(1, 7));
+  EXPECT_TRUE(IsValidRowCount(7, 7));
+  EXPECT_FALSE(IsValidRowCount(5, 12));
+  EXPECT_FALSE(IsValidRowCount(5, 4));
+  EXPECT_FALSE(IsValidRowCount(0, 4));
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(-2), 12));  // -2 as it arrives
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(INT_MIN), 0x80000000u / 2));
+}
+
+TEST(OutputPathFor, JoinsAsTyped) {
+  EXPECT_EQ(OutputPathFor("images"), "images/output.mov");
+  EXPECT_EQ(OutputPathFor("images/"), "images//output.mov");
+  EXPECT_EQ(OutputPathFor("/"), "//output.mov");
 }
 
 }  // namespace
