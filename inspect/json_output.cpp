@@ -230,8 +230,7 @@ std::string FormatJson(const std::string& path, const ObjectDescription& movie,
   }
   if (movie.hasImageTrack) {
     const ImageTrackInfo& i = movie.image;
-    std::uint64_t bytes = 0;
-    for (const FrameSample& f : i.samples) bytes += f.size;
+    const std::uint64_t bytes = i.samples.TotalBytes();
     j.Key("image_track").Open('{');
     j.Key("track_id").Int(i.trackId);
     j.Key("codec").Str(CodeName(i.codec));

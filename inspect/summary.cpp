@@ -88,8 +88,7 @@ std::string FormatSummary(const std::string& path, const ObjectDescription& movi
   }
   if (movie.hasImageTrack) {
     const ImageTrackInfo& i = movie.image;
-    std::uint64_t bytes = 0;
-    for (const FrameSample& f : i.samples) bytes += f.size;
+    const std::uint64_t bytes = i.samples.TotalBytes();
     s << "  image track: track " << i.trackId << ", " << PrintableCode(i.codec) << ", " << i.width
       << " x " << i.height << ", " << Plural(i.samples.size(), "frame", "frames") << ", " << bytes
       << " bytes, duration " << i.duration << " (time scale " << i.timeScale;

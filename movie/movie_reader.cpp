@@ -14,6 +14,7 @@ struct Reader {
   const ByteSource& source;
   MovieReading& movie;
   Findings findings;
+  std::uint64_t sampleTableBudget = kSampleTableBudget;  // what the tracks' samples may still keep
 
   // Reads the record of `atom` into `out`: false when the body cannot be
   // read, a problem when it ends before the field `needed` does ("too short
@@ -86,7 +87,7 @@ struct Reader {
     const FileAtom* minf = mdia->Child("minf");
     t.stbl = minf ? minf->Child("stbl") : nullptr;
     if (t.stbl)
-      t.table = ReadSampleTable(source, *t.stbl, &findings);
+      t.table = ReadSampleTable(source, *t.stbl, &findings, &sampleTableBudget);
     else
       findings.Problem(minf ? minf->path : mdia->path, minf ? minf->offset : mdia->offset,
                        "no sample table 'stbl'");
@@ -220,7 +221,7 @@ const TrackReading* MovieReading::FirstTrack(FourCC subtype) const {
 
 std::unique_ptr<MovieReading> ReadMovie(const ByteSource& source) {
   auto movie = std::make_unique<MovieReading>();
-  Reader reader{source, *movie, {}};
+  Reader reader{source, *movie, {}, kSampleTableBudget};
   reader.Read();
   movie->description.problems = std::move(reader.findings.problems);
   movie->description.notes = std::move(reader.findings.notes);

@@ -80,22 +80,48 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
       findings->Problem(movie.image.path + "/sample[" + std::to_string(i + 1) + "]",
                         movie.image.samples[i].offset, message);
   };
+  // Samples that share their bytes with the sample before them are judged once.
+  enum class Verdict { kWhole, kTooShort, kUnreadable, kNoStart, kNoEnd };
+  Verdict verdict = Verdict::kWhole;
+  FrameSample previous;
+  previous.size = UINT32_MAX;  // no sample is read yet
   Bytes head, tail;
   std::string err;
   for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
-    const FrameSample& s = movie.image.samples[i];
+    const FrameSample s = movie.image.samples[i];
     if (!source.Holds(s.offset, s.size)) continue;  // a problem of the table
+    if (s.offset != previous.offset || s.size != previous.size) {
+      if (s.size < 4)
+        verdict = Verdict::kTooShort;
+      else if (!source.Read(s.offset, 2, &head, &err) ||
+               !source.Read(s.offset + s.size - 2, 2, &tail, &err))
+        verdict = Verdict::kUnreadable;
+      else if (head[0] != 0xFF || head[1] != 0xD8)
+        verdict = Verdict::kNoStart;
+      else if (tail[0] != 0xFF || tail[1] != 0xD9)
+        verdict = Verdict::kNoEnd;
+      else
+        verdict = Verdict::kWhole;
+      previous = s;
+    }
+    if (verdict == Verdict::kWhole) continue;
     const std::string frame =
         "frame " + std::to_string(i + 1) + " (" + std::to_string(s.size) + " bytes) ";
-    if (s.size < 4) {
-      fault(i, frame + "is too short for a JPEG image");
-    } else if (!source.Read(s.offset, 2, &head, &err) ||
-               !source.Read(s.offset + s.size - 2, 2, &tail, &err)) {
-      fault(i, err);  // a failed read: its error says where and why
-    } else if (head[0] != 0xFF || head[1] != 0xD8) {
-      fault(i, frame + "does not start with a JPEG start-of-image marker (FF D8)");
-    } else if (tail[0] != 0xFF || tail[1] != 0xD9) {
-      fault(i, frame + "does not end with a JPEG end-of-image marker (FF D9)");
+    switch (verdict) {
+      case Verdict::kTooShort:
+        fault(i, frame + "is too short for a JPEG image");
+        break;
+      case Verdict::kUnreadable:
+        fault(i, err);  // a failed read: its error says where and why
+        break;
+      case Verdict::kNoStart:
+        fault(i, frame + "does not start with a JPEG start-of-image marker (FF D8)");
+        break;
+      case Verdict::kNoEnd:
+        fault(i, frame + "does not end with a JPEG end-of-image marker (FF D9)");
+        break;
+      case Verdict::kWhole:
+        break;
     }
   }
   if (bad > kMaxFramesNamed)

@@ -17,4 +17,11 @@ void CheckObjectMovie(const ByteSource& source, const ObjectDescription& movie, 
 /// Whether `codec` stores each frame as one JPEG image.
 bool IsJpegCodec(FourCC codec);
 
+/// The most bytes that one export of a movie of `movieSize` bytes writes, its
+/// frames and pages together: 16 times the movie and 1 GiB, so that no movie,
+/// however its views share or multiply its samples, makes unbounded output.
+constexpr std::uint64_t ExportByteLimit(std::uint64_t movieSize) {
+  return 16 * movieSize + (std::uint64_t{1} << 30);
+}
+
 }  // namespace ovix

@@ -13,6 +13,7 @@
 #include "movie/atom_records.h"
 #include "movie/byte_writer.h"
 #include "movie/finding.h"
+#include "movie/sample_list.h"
 
 namespace ovix {
 
@@ -36,18 +37,6 @@ using ObjectInfo = ObjiFields;
 /// angles, no animation, no control settings).
 ObjectInfo UnreadObjectInfo();
 
-/// One sample of the image track: where its bytes lie and when it plays.
-struct FrameSample {
-  std::uint64_t offset = 0;  // from the start of the file
-  std::uint32_t size = 0;
-  std::uint64_t time = 0;  // start, in the track's time scale
-  std::uint32_t duration = 0;
-  bool sync = true;  // a key frame: it decodes without the frames before it
-  // Its presentation time less its decode time ('ctts'): codecs with
-  // B-frames store samples in decode order and show them in another.
-  std::int32_t compositionOffset = 0;
-};
-
 /// The track whose frames are the views.
 struct ImageTrackInfo {
   std::uint32_t trackId = 0;
@@ -58,7 +47,7 @@ struct ImageTrackInfo {
   std::uint16_t depth = 0;      // bits per pixel of the sample description
   std::uint32_t timeScale = 0;  // of the media header
   std::uint64_t duration = 0;   // the sum of the sample durations
-  std::vector<FrameSample> samples;
+  SampleList samples;
   /// The codec configuration of the first sample description ('avcC', 'hvcC'
   /// or 'glbl'), which some decoders need; empty for most codecs.
   Bytes codecConfig;

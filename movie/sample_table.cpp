@@ -226,83 +226,127 @@ std::uint64_t PlacedSamples(const std::vector<SampleToChunkEntry>& runs, std::si
   return placed;
 }
 
-// Lays `samples` out chunk by chunk, each at the end of the one before.
+// The chunks that hold the first `count` samples, run by run, keeping the
+// offsets of those chunks alone.
 void PlaceSamples(const std::vector<SampleToChunkEntry>& runs,
-                  const std::vector<std::uint64_t>& chunks, const StszFields& sizes,
-                  std::vector<FrameSample>* samples) {
-  std::size_t sample = 0;
-  const std::size_t count = samples->size();
-  for (std::size_t i = 0; i < runs.size() && sample < count; ++i) {
+                  const std::vector<std::uint64_t>& chunks, SampleList::Tables* t) {
+  std::uint64_t sample = 0;
+  for (std::size_t i = 0; i < runs.size() && sample < t->count; ++i) {
+    const std::uint32_t perChunk = runs[i].samplesPerChunk;
+    if (perChunk == 0) continue;
     const std::uint64_t end = RunEnd(runs, i, chunks.size());
-    for (std::uint64_t chunk = runs[i].firstChunk; chunk < end && sample < count; ++chunk) {
-      std::uint64_t offset = chunks[chunk - 1];
-      for (std::uint32_t k = 0; k < runs[i].samplesPerChunk && sample < count; ++k, ++sample) {
-        FrameSample& s = (*samples)[sample];
-        s.offset = offset;
-        s.size = sizes.sampleSize != 0 ? sizes.sampleSize : sizes.entries[sample].size;
-        offset += s.size;
-      }
-    }
+    const std::uint64_t needed = (t->count - sample + perChunk - 1) / perChunk;
+    const std::uint64_t used = std::min<std::uint64_t>(end - runs[i].firstChunk, needed);
+    if (used == 0) continue;
+    t->chunkRuns.push_back({static_cast<std::uint32_t>(sample),
+                            static_cast<std::uint32_t>(t->chunkOffsets.size()), perChunk});
+    t->chunkOffsets.insert(
+        t->chunkOffsets.end(), chunks.begin() + static_cast<std::ptrdiff_t>(runs[i].firstChunk - 1),
+        chunks.begin() + static_cast<std::ptrdiff_t>(runs[i].firstChunk - 1 + used));
+    sample += used * perChunk;
   }
 }
 
-// 'stts': each sample's start and duration; returns the track's duration.
-std::uint64_t TimeSamples(const std::vector<TimeToSampleEntry>& durations,
-                          std::vector<FrameSample>* samples) {
-  std::size_t d = 0;
-  std::uint64_t usedOfEntry = 0;
-  std::uint64_t time = 0;
-  for (FrameSample& s : *samples) {
-    while (d < durations.size() && usedOfEntry >= durations[d].sampleCount) {
-      ++d;
-      usedOfEntry = 0;
-    }
-    s.time = time;
-    s.duration = d < durations.size() ? durations[d].sampleDuration : 0;
-    ++usedOfEntry;
-    time += s.duration;
+// 'stsz': one size for all, or the running sums of the sizes.
+void SizeSamples(const StszFields& sizes, SampleList::Tables* t) {
+  if (sizes.sampleSize != 0) {
+    t->sampleSize = sizes.sampleSize;
+    return;
   }
+  t->sizeSums.reserve(std::size_t{t->count} + 1);
+  t->sizeSums.push_back(0);
+  for (std::uint32_t i = 0; i < t->count; ++i)
+    t->sizeSums.push_back(t->sizeSums.back() + sizes.entries[i].size);
+}
+
+// 'stts': each sample's start and duration; returns the track's duration.
+// Samples past the entries last 0 and start at the end of the last entry.
+std::uint64_t TimeSamples(const std::vector<TimeToSampleEntry>& durations, SampleList::Tables* t) {
+  std::uint64_t time = 0;
+  std::uint32_t sample = 0;
+  for (const TimeToSampleEntry& e : durations) {
+    if (sample >= t->count) break;
+    if (e.sampleCount == 0) continue;
+    const std::uint32_t n = std::min(e.sampleCount, t->count - sample);
+    t->timeRuns.push_back({sample, e.sampleDuration, time});
+    time += std::uint64_t{n} * e.sampleDuration;
+    sample += n;
+  }
+  if (sample < t->count) t->timeRuns.push_back({sample, 0, time});
   return time;
 }
 
 // 'stss': the key frames. Without it every sample is one.
-void MarkSyncSamples(const TableAtom<StssFields>& stss, std::vector<FrameSample>* samples) {
+void MarkSyncSamples(const TableAtom<StssFields>& stss, SampleList::Tables* t) {
   if (!stss.bodyRead) return;
-  for (FrameSample& s : *samples) s.sync = false;
+  t->allKeyFrames = false;
   for (const SyncSampleEntry& e : stss.fields.entries)
-    if (e.sampleNumber >= 1 && e.sampleNumber <= samples->size())
-      (*samples)[e.sampleNumber - 1].sync = true;
+    if (e.sampleNumber >= 1 && e.sampleNumber <= t->count)
+      t->keyFrames.push_back(e.sampleNumber - 1);
+  std::sort(t->keyFrames.begin(), t->keyFrames.end());
+  t->keyFrames.erase(std::unique(t->keyFrames.begin(), t->keyFrames.end()), t->keyFrames.end());
 }
 
 // 'ctts': the composition offsets. Without it each sample shows at its
 // decode time. Version 0 stores them unsigned, yet writers store negative
 // ones in it as well; both are read signed, as FFmpeg reads them.
-void SetCompositionOffsets(const TableAtom<CttsFields>& ctts, std::vector<FrameSample>* samples,
+void SetCompositionOffsets(const TableAtom<CttsFields>& ctts, SampleList::Tables* t,
                            Findings* findings) {
   if (!ctts.bodyRead) return;
   std::uint64_t listed = 0;
-  std::size_t next = 0;
+  std::uint32_t next = 0;
   for (const CompositionOffsetEntry& e : ctts.fields.entries) {
     listed += e.sampleCount;
-    for (std::uint32_t k = 0; k < e.sampleCount && next < samples->size(); ++k)
-      (*samples)[next++].compositionOffset = e.offset;
+    if (next >= t->count || e.sampleCount == 0) continue;
+    t->offsetRuns.push_back({next, e.offset});
+    next += std::min(e.sampleCount, t->count - next);
   }
-  if (listed != samples->size())
+  if (next < t->count && !t->offsetRuns.empty()) t->offsetRuns.push_back({next, 0});
+  if (listed != t->count)
     findings->Problem(ctts.atom->path, ctts.atom->offset,
                       "gives composition offsets to " + std::to_string(listed) +
-                          " samples, but the track has " + std::to_string(samples->size()));
+                          " samples, but the track has " + std::to_string(t->count));
 }
 
-// A problem naming the first sample that lies past the end of the file, and how many do.
-void CheckWithinFile(const ByteSource& source, const std::vector<FrameSample>& samples,
-                     const FileAtom& place, Findings* findings) {
-  std::size_t outside = 0, first = 0;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (source.Holds(samples[i].offset, samples[i].size)) continue;
-    if (outside++ == 0) first = i;
+// A problem naming the first sample that lies past the end of the file, and
+// how many do. Chunk by chunk: where every sample has one size, the samples
+// of a chunk that the file holds are counted, not visited.
+void CheckWithinFile(const ByteSource& source, const SampleList& samples, const FileAtom& place,
+                     Findings* findings) {
+  const SampleList::Tables* t = samples.tables();
+  if (!t) return;
+  const std::uint64_t fileSize = source.Size();
+  std::uint64_t outside = 0, first = 0;
+  const auto outsideFrom = [&](std::uint64_t sample, std::uint64_t n) {
+    if (n == 0) return;
+    if (outside == 0) first = sample;
+    outside += n;
+  };
+  for (std::size_t r = 0; r < t->chunkRuns.size(); ++r) {
+    const SampleList::ChunkRun& run = t->chunkRuns[r];
+    const std::uint64_t runEnd =
+        r + 1 < t->chunkRuns.size() ? t->chunkRuns[r + 1].firstSample : t->count;
+    for (std::uint64_t start = run.firstSample, chunk = run.firstChunk; start < runEnd;
+         start += run.samplesPerChunk, ++chunk) {
+      const std::uint64_t n = std::min<std::uint64_t>(run.samplesPerChunk, runEnd - start);
+      const std::uint64_t offset = t->chunkOffsets[chunk];
+      if (t->sizeSums.empty()) {
+        // Those that the file holds come first in the chunk.
+        const std::uint64_t size = t->sampleSize;
+        std::uint64_t held = 0;
+        if (offset <= fileSize) held = size == 0 ? n : std::min(n, (fileSize - offset) / size);
+        outsideFrom(start + held, n - held);
+      } else {
+        for (std::uint64_t k = 0; k < n; ++k) {
+          const std::uint64_t at = offset + (t->sizeSums[start + k] - t->sizeSums[start]);
+          if (!source.Holds(at, t->sizeSums[start + k + 1] - t->sizeSums[start + k]))
+            outsideFrom(start + k, 1);
+        }
+      }
+    }
   }
   if (outside == 0) return;
-  const FrameSample& s = samples[first];
+  const FrameSample s = samples[first];
   findings->Problem(place.path, place.offset,
                     std::to_string(outside) + " sample" + (outside == 1 ? "" : "s") +
                         " lie past the end of the file (" + std::to_string(source.Size()) +
@@ -377,7 +421,8 @@ Bytes CodecConfiguration(const Bytes& rest) {
   return {};
 }
 
-SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings) {
+SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings,
+                            std::uint64_t* budget) {
   SampleTable table;
   table.descriptions = ReadDescriptions(source, stbl, findings);
 
@@ -408,13 +453,26 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
                       "gives durations to " + std::to_string(timed) +
                           " samples, but 'stsz' lists " + std::to_string(sampleCount));
 
-  table.samples.resize(static_cast<std::size_t>(std::min(sampleCount, placed)));
-  PlaceSamples(runs, chunks, stsz.fields, &table.samples);
-  table.duration = TimeSamples(stts.fields.entries, &table.samples);
-  MarkSyncSamples(ReadEntryTable<StssFields>(source, stbl, "stss", findings), &table.samples);
-  SetCompositionOffsets(ReadEntryTable<CttsFields>(source, stbl, "ctts", findings), &table.samples,
+  SampleList::Tables samples;
+  samples.count = static_cast<std::uint32_t>(std::min(sampleCount, placed));
+  PlaceSamples(runs, chunks, &samples);
+  SizeSamples(stsz.fields, &samples);
+  table.duration = TimeSamples(stts.fields.entries, &samples);
+  MarkSyncSamples(ReadEntryTable<StssFields>(source, stbl, "stss", findings), &samples);
+  SetCompositionOffsets(ReadEntryTable<CttsFields>(source, stbl, "ctts", findings), &samples,
                         findings);
-  CheckWithinFile(source, table.samples, stco ? *stco : stbl, findings);
+  SampleList list(std::move(samples));
+  if (list.KeptBytes() > *budget) {
+    findings->Problem(stbl.path, stbl.offset,
+                      "the sample tables of the movie's tracks need more than the " +
+                          std::to_string(kSampleTableBudget) +
+                          " bytes a reader keeps for one movie; the " +
+                          std::to_string(list.size()) + " samples of this track are not read");
+    return table;
+  }
+  *budget -= list.KeptBytes();
+  CheckWithinFile(source, list, stco ? *stco : stbl, findings);
+  table.samples = std::move(list);
   return table;
 }
 

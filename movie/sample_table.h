@@ -38,15 +38,21 @@ Bytes CodecConfiguration(const Bytes& rest);
 
 struct SampleTable {
   std::vector<SampleDescription> descriptions;
-  std::vector<FrameSample> samples;
+  SampleList samples;
   std::uint64_t duration = 0;  // the sum of the sample durations
 };
 
 /// The most samples one track may have here, whatever its tables say.
 constexpr std::size_t kMaxSamples = 1u << 24;
 
+/// The memory a reader keeps for the sample tables of all the tracks of one
+/// movie, whatever their counts say.
+constexpr std::uint64_t kSampleTableBudget = 256u << 20;
+
 /// Reads the sample table `stbl` of `source`. Problems go to `findings`; the
-/// samples that the tables place consistently are kept.
-SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings);
+/// samples that the tables place consistently are kept, unless they need
+/// more than `budget` bytes (a problem), which is reduced by what they take.
+SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings,
+                            std::uint64_t* budget);
 
 }  // namespace ovix

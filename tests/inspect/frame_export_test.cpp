@@ -26,10 +26,12 @@ ObjectDescription Matrix(std::uint16_t states, std::uint32_t rows, std::uint32_t
   d.object.viewDuration = frames;
   d.image.codec = FourCC("jpeg");
   const std::uint32_t count = states * rows * columns * frames;
+  std::vector<FrameSample> samples;
   for (std::uint32_t i = 0; i < count; ++i) {
-    d.image.samples.push_back({file->size(), 5, i, 1, true});
+    samples.push_back({file->size(), 5, i, 1, true});
     file->insert(file->end(), {0xFF, 0xD8, static_cast<std::uint8_t>(i), 0xFF, 0xD9});
   }
+  d.image.samples = SampleList(samples);
   return d;
 }
 

@@ -643,7 +643,9 @@ TEST(Views, EachViewStartsAtItsTimeInTheImageTrack) {
   d.object.rows = 2;
   d.object.columns = 3;
   d.object.viewDuration = 20;
-  for (std::uint64_t i = 0; i < 24; ++i) d.image.samples.push_back({1000 + i, 1, 10 * i, 10, true});
+  std::vector<FrameSample> samples;
+  for (std::uint64_t i = 0; i < 24; ++i) samples.push_back({1000 + i, 1, 10 * i, 10, true});
+  d.image.samples = SampleList(samples);
   EXPECT_EQ(d.FramesPerView(), 2u);
   EXPECT_EQ(d.SampleIndex(0, 0, 0), 0);
   EXPECT_EQ(d.SampleIndex(0, 0, 1), 2);
@@ -653,11 +655,13 @@ TEST(Views, EachViewStartsAtItsTimeInTheImageTrack) {
   EXPECT_EQ(d.SampleIndex(0, 2, 0), -1) << "no third row";
   EXPECT_EQ(d.SampleIndex(0, 0, 3), -1) << "no fourth column";
   EXPECT_EQ(d.SampleIndex(0, 0, 0, 2), -1) << "no third frame";
-  d.image.samples.resize(23);
+  samples.resize(23);
+  d.image.samples = SampleList(samples);
   EXPECT_EQ(d.SampleIndex(1, 1, 2, 1), -1) << "the last frame is missing";
   // View state 0 whole, then nothing until the view at time 200.
-  d.image.samples.resize(12);
-  d.image.samples.push_back({2000, 1, 200, 10, true});
+  samples.resize(12);
+  samples.push_back({2000, 1, 200, 10, true});
+  d.image.samples = SampleList(samples);
   EXPECT_EQ(d.SampleIndex(1, 0, 0), -1) << "time 120 falls in a gap: sample 11 ended then";
   EXPECT_EQ(d.SampleIndex(1, 1, 1), 12) << "the sample that begins at time 200";
 }

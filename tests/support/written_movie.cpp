@@ -53,7 +53,8 @@ std::string WrittenMovie::Bytes(std::uint64_t offset, std::uint64_t count) const
 
 std::vector<FrameSample> WrittenMovie::Samples(int track) const {
   if (track < 1 || static_cast<std::size_t>(track) > m_movie->tracks.size()) return {};
-  return m_movie->tracks[static_cast<std::size_t>(track) - 1].table.samples;
+  const SampleList& samples = m_movie->tracks[static_cast<std::size_t>(track) - 1].table.samples;
+  return std::vector<FrameSample>(samples.begin(), samples.end());
 }
 
 std::vector<std::string> WrittenMovie::CheckInvariants() const {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ovix {
 namespace {
 
@@ -27,10 +29,20 @@ ObjectDescription Movie(std::uint32_t columns, std::uint32_t rows, std::uint32_t
   d.image.width = 64;
   d.image.height = 48;
   d.image.timeScale = timeScale;
+  std::vector<FrameSample> list;
   for (std::uint32_t i = 0; i < (samples ? samples : columns * rows); ++i) {
-    d.image.samples.push_back({1000u + i * 100u, 100, i, 1, true});
+    list.push_back({1000u + i * 100u, 100, i, 1, true});
   }
+  d.image.samples = SampleList(list);
   return d;
+}
+
+// The image track of `movie` with `change` made to its samples.
+void ChangeSamples(ObjectDescription* movie,
+                   const std::function<void(std::vector<FrameSample>&)>& change) {
+  std::vector<FrameSample> list(movie->image.samples.begin(), movie->image.samples.end());
+  change(list);
+  movie->image.samples = SampleList(list);
 }
 
 ViewerSettings Settings(const ObjectDescription& movie, bool autoplay = false) {
@@ -151,10 +163,12 @@ TEST(ViewerSettings, AutoRotationAtViewRate) {
   };
   for (const Case& c : cases) {
     ObjectDescription movie = Movie(12, 1, 0, c.timeScale);
-    for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
-      movie.image.samples[i].time = i * c.viewDuration;
-      movie.image.samples[i].duration = c.viewDuration;
-    }
+    ChangeSamples(&movie, [&](std::vector<FrameSample>& samples) {
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i].time = i * c.viewDuration;
+        samples[i].duration = c.viewDuration;
+      }
+    });
     movie.object.viewDuration = c.viewDuration;
     movie.object.viewRate = c.viewRate;
     movie.object.animationSettings = c.animation;
@@ -178,7 +192,9 @@ TEST(ViewerSettings, FramesOfEveryViewState) {
 
   // Animated views: two frames a view; the first frame of each is shown.
   movie = Movie(3, 1, 6);
-  for (std::size_t i = 0; i < 6; ++i) movie.image.samples[i].time = i;
+  ChangeSamples(&movie, [](std::vector<FrameSample>& samples) {
+    for (std::size_t i = 0; i < 6; ++i) samples[i].time = i;
+  });
   movie.object.viewDuration = 2;
   EXPECT_EQ(Settings(movie).frames, (std::vector<std::uint32_t>{0, 2, 4}));
 }
@@ -197,7 +213,9 @@ TEST(ViewerSettings, RefusesWhatIsNoObjectMovie) {
        "its object has no image track with frames"},
       {[](ObjectDescription* d) { d->object.rows = 0; },
        "its object has 4 columns and 0 rows of views"},
-      {[](ObjectDescription* d) { d->image.samples.resize(7); },
+      {[](ObjectDescription* d) {
+         ChangeSamples(d, [](std::vector<FrameSample>& samples) { samples.resize(7); });
+       },
        "its image track holds 7 frames, too few for 4 x 2 views"},
       {[](ObjectDescription* d) { d->image.width = 0; }, "its image track gives no frame size"},
   };
