@@ -1,11 +1,15 @@
 #include "inspect/frame_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "frames/video_decode.h"
 #include "movie/byte_reader.h"
@@ -15,20 +19,126 @@ namespace ovix {
 
 namespace {
 
+// The most names one file takes: ext4 allows 65,000 links to a file.
+constexpr unsigned kMaxNamesPerFile = 65000;
+// What a file takes on disk at the least, counted against the export's limit
+// however small it is.
+constexpr std::uint64_t kBlockSize = 4096;
+
 std::string Padded(std::uint64_t value, std::uint64_t count) {
   std::string digits = std::to_string(value);
   const std::size_t width = std::to_string(count > 0 ? count - 1 : 0).size();
   return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
 }
 
-bool WriteFile(const std::string& path, const Bytes& bytes, std::string* err) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (out) return true;
-  *err = path + ": " + std::strerror(errno);
-  return false;
+// The directory the views go to, written only through its descriptor: each
+// file is made under a temporary name that nothing else has (O_EXCL) and
+// that is never a link followed (O_NOFOLLOW), then renamed over its name. A
+// rename replaces whatever has that name, a symbolic link included, and
+// never writes through it.
+class ViewDirectory {
+ public:
+  ViewDirectory(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+  ~ViewDirectory() { ::close(m_fd); }
+  ViewDirectory(const ViewDirectory&) = delete;
+  ViewDirectory& operator=(const ViewDirectory&) = delete;
+
+  static std::unique_ptr<ViewDirectory> Open(const std::string& path, std::string* err) {
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+      *err = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      *err = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    return std::make_unique<ViewDirectory>(fd, path);
+  }
+
+  /// Puts a new file of `bytes` in place of `name`.
+  bool Write(const std::string& name, const Bytes& bytes, std::string* err) {
+    std::string temporary;
+    int fd = -1;
+    while (fd < 0) {
+      temporary = TemporaryName();
+      fd = ::openat(m_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+      if (fd < 0 && errno != EEXIST) return Fail(name, errno, err);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlinkat(m_fd, temporary.c_str(), 0);
+        return Fail(name, error, err);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+      const int error = errno;
+      ::unlinkat(m_fd, temporary.c_str(), 0);
+      return Fail(name, error, err);
+    }
+    return Rename(temporary, name, err);
+  }
+
+  /// Gives the file `existing` the name `name` too. False with `refused` set
+  /// when the file system takes no more links to it (EMLINK), or none at all
+  /// (EPERM); false with a message for any other failure.
+  bool Link(const std::string& existing, const std::string& name, int* refused, std::string* err) {
+    *refused = 0;
+    // A link never follows a link at its new name: it fails when the name
+    // is taken, and then goes in under a temporary name that is renamed over it.
+    std::string target = name;
+    while (::linkat(m_fd, existing.c_str(), m_fd, target.c_str(), 0) != 0) {
+      if (errno == EMLINK || errno == EPERM) {
+        *refused = errno;
+        return false;
+      }
+      if (errno != EEXIST) return Fail(name, errno, err);
+      target = TemporaryName();
+    }
+    return target == name || Rename(target, name, err);
+  }
+
+ private:
+  std::string TemporaryName() {
+    return ".ovix-inspect-" + std::to_string(::getpid()) + "-" + std::to_string(m_next++);
+  }
+  bool Rename(const std::string& temporary, const std::string& name, std::string* err) {
+    if (::renameat(m_fd, temporary.c_str(), m_fd, name.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlinkat(m_fd, temporary.c_str(), 0);
+    return Fail(name, error, err);
+  }
+  bool Fail(const std::string& name, int error, std::string* err) const {
+    *err = m_path + "/" + name + ": " + std::strerror(error);
+    return false;
+  }
+
+  int m_fd;
+  std::string m_path;
+  std::uint64_t m_next = 0;
+};
+
+// A view as its place in the matrix: ((state * rows + row) * columns + column) * frames + frame.
+struct ViewPlace {
+  std::uint32_t state, row, column, frame;
+};
+
+ViewPlace PlaceOf(const ObjectInfo& o, std::uint32_t frames, std::uint64_t view) {
+  ViewPlace p;
+  p.frame = static_cast<std::uint32_t>(view % frames);
+  view /= frames;
+  p.column = static_cast<std::uint32_t>(view % o.columns);
+  view /= o.columns;
+  p.row = static_cast<std::uint32_t>(view % o.rows);
+  p.state = static_cast<std::uint32_t>(view / o.rows);
+  return p;
 }
 
 }  // namespace
@@ -44,15 +154,17 @@ std::string ViewFileName(const ObjectDescription& movie, std::uint32_t viewState
 }
 
 bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
-                  const std::string& directory, std::size_t* written, std::string* err) {
+                  const std::string& directory, std::size_t* written, std::string* err,
+                  std::optional<std::uint64_t> byteLimit) {
   *written = 0;
-  if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-    *err = directory + ": " + std::strerror(errno);
+  const ObjectInfo& o = movie.object;
+  if (o.viewDuration == 0) {
+    *err = source.path() +
+           ": the object's viewDuration is 0, so its views have no frames of their own";
     return false;
   }
-  // The sample of every view's frame, and its name. A matrix far larger than
-  // the image track is not walked view by view.
-  const ObjectInfo& o = movie.object;
+  // The sample of every view's frame. A matrix far larger than the image
+  // track is not walked view by view.
   const std::uint32_t frames = movie.FramesPerView();
   const double views = static_cast<double>(o.viewStateCount) * o.rows * o.columns * frames;
   if (views > 4.0 * static_cast<double>(movie.image.samples.size()) + 16) {
@@ -63,56 +175,98 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
            std::to_string(movie.image.samples.size()) + " frames";
     return false;
   }
-  std::map<std::size_t, std::string> names;
+  const std::unique_ptr<ViewDirectory> out = ViewDirectory::Open(directory, err);
+  if (!out) return false;
+  // Each view as (its sample, its place), in the order of the samples:
+  // decoders of frames that depend on earlier ones then pass over the track once.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> order;
+  std::uint64_t view = 0;
   for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
     for (std::uint32_t r = 0; r < o.rows; ++r)
       for (std::uint32_t c = 0; c < o.columns; ++c)
-        for (std::uint32_t f = 0; f < frames; ++f) {
+        for (std::uint32_t f = 0; f < frames; ++f, ++view) {
           const long long index = movie.SampleIndex(s, r, c, f);
-          if (index < 0) continue;
-          names.emplace(static_cast<std::size_t>(index),
-                        directory + "/" + ViewFileName(movie, s, r, c, f));
+          if (index >= 0) order.emplace_back(static_cast<std::uint32_t>(index), view);
         }
-  if (names.empty()) return true;
+  std::sort(order.begin(), order.end());
+  if (order.empty()) return true;
 
-  Bytes sample;
-  if (IsJpegCodec(movie.image.codec)) {
-    for (const auto& [index, name] : names) {
-      const FrameSample& s = movie.image.samples[index];
-      if (!source.Read(s.offset, s.size, &sample, err)) return false;
-      if (!WriteFile(name + ".jpg", sample, err)) return false;
-      ++*written;
-    }
-    return true;
-  }
   const ImageTrackInfo& track = movie.image;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
-      track.codec.code, track.width, track.height, track.depth, track.codecConfig, err);
-  if (!decoder) {
-    *err = source.path() + ": " + *err;
-    return false;
-  }
-  std::vector<TrackSample> order;
-  for (const FrameSample& s : track.samples)
-    order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
-  // The views in the order of their samples: decoders of frames that depend
-  // on earlier ones then pass over the track once.
-  TrackFrames decoded(
-      std::move(decoder), order, [&](std::uint32_t i, Bytes* bytes, std::string* why) {
-        return source.Read(track.samples[i].offset, track.samples[i].size, bytes, why);
-      });
-  RgbImage image;
-  Bytes png;
-  for (const auto& [index, name] : names) {
-    if (!decoded.Frame(static_cast<std::uint32_t>(index), &image, err)) {
+  const bool copies = IsJpegCodec(track.codec);
+  const char* suffix = copies ? ".jpg" : ".png";
+  std::unique_ptr<TrackFrames> decoded;
+  if (!copies) {
+    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
+        track.codec.code, track.width, track.height, track.depth, track.codecConfig, err);
+    if (!decoder) {
       *err = source.path() + ": " + *err;
       return false;
     }
-    if (!EncodePng(image, &png, err)) {
-      *err = name + ".png: " + *err;
+    std::vector<TrackSample> samples;
+    for (const FrameSample& s : track.samples)
+      samples.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
+    decoded = std::make_unique<TrackFrames>(std::move(decoder), samples,
+                                            [&](std::uint32_t i, Bytes* bytes, std::string* why) {
+                                              const FrameSample s = track.samples[i];
+                                              return source.Read(s.offset, s.size, bytes, why);
+                                            });
+  }
+
+  // Views that show the same picture share one file: JPEG samples with the
+  // same bytes, decoded frames of the same sample. A file takes at most
+  // kMaxNamesPerFile names, then a fresh copy starts.
+  struct SharedFile {
+    std::uint64_t view;  // whose name the file has
+    unsigned names;
+  };
+  std::map<std::pair<std::uint64_t, std::uint64_t>, SharedFile> files;
+  const std::uint64_t limit = byteLimit ? *byteLimit : ExportByteLimit(source.Size());
+  std::uint64_t spent = 0;
+  bool linksWork = true;
+  Bytes bytes;
+  RgbImage image;
+  const auto name = [&](std::uint64_t v) {
+    const ViewPlace p = PlaceOf(o, frames, v);
+    return ViewFileName(movie, p.state, p.row, p.column, p.frame) + suffix;
+  };
+  for (const auto& [index, place] : order) {
+    const FrameSample s = track.samples[index];
+    const auto key = copies ? std::make_pair(s.offset, std::uint64_t{s.size})
+                            : std::make_pair(std::uint64_t{index}, ~std::uint64_t{0});
+    const std::string file = name(place);
+    const auto shared = files.find(key);
+    if (linksWork && shared != files.end() && shared->second.names < kMaxNamesPerFile) {
+      int refused = 0;
+      if (out->Link(name(shared->second.view), file, &refused, err)) {
+        ++shared->second.names;
+        ++*written;
+        spent += file.size() + 8;  // a directory entry
+        continue;
+      }
+      if (refused == 0) return false;
+      if (refused == EPERM) linksWork = false;  // a file system without links
+    }
+    if (copies) {
+      if (!source.Read(s.offset, s.size, &bytes, err)) return false;
+    } else {
+      if (!decoded->Frame(index, &image, err)) {
+        *err = source.path() + ": " + *err;
+        return false;
+      }
+      if (!EncodePng(image, &bytes, err)) {
+        *err = directory + "/" + file + ": " + *err;
+        return false;
+      }
+    }
+    spent += std::max<std::uint64_t>(bytes.size(), kBlockSize);
+    if (spent > limit) {
+      *err = directory + ": the views would take more than " + std::to_string(limit) +
+             " bytes, the most one export of this movie writes; " + std::to_string(*written) +
+             " files were written";
       return false;
     }
-    if (!WriteFile(name + ".png", png, err)) return false;
+    if (!out->Write(file, bytes, err)) return false;
+    files[key] = {place, 1};
     ++*written;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -11,6 +12,7 @@
 #include "frames/frame_workers.h"
 #include "movie/movie_file.h"
 #include "movie/movie_reader.h"
+#include "movie/object_checks.h"
 #include "movie/object_description.h"
 #include "program/exit_status.h"
 #include "program/options.h"
@@ -79,6 +81,12 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   const std::unique_ptr<MovieFile> file = MovieFile::Open(options.movie, err);
   if (!file) return false;
   const ObjectDescription movie = std::move(ReadMovie(*file)->description);
+  const bool object = movie.kind == MovieKind::Qtvr1Object || movie.kind == MovieKind::Qtvr2Object;
+  if (object && movie.object.viewDuration == 0) {
+    *err = Quoted(options.movie) +
+           ": the object's viewDuration is 0, so its views have no frames of their own";
+    return false;
+  }
   ViewerSettings settings;
   if (!SettingsFor(movie, options.autoplay, &settings, err)) {
     *err = Quoted(options.movie) + ": " + *err;
@@ -107,6 +115,16 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   auto site = SiteOutput::Create(options.outDir, options.force, err);
   if (!site) return false;
 
+  // What the export has written, against the most one export may write.
+  const std::uint64_t limit = ExportByteLimit(file->Size());
+  std::atomic<std::uint64_t> spent{0};
+  const auto spend = [&](std::size_t bytes, std::string* why) {
+    if ((spent += bytes) <= limit) return true;
+    *why = Quoted(options.outDir) + ": the site takes more than " + std::to_string(limit) +
+           " bytes, 16 times the movie's " + std::to_string(file->Size()) +
+           " bytes and 1 GiB, the most one export writes";
+    return false;
+  };
   const auto stopped = [&] {
     if (!options.stop || !options.stop->IsCancelled()) return false;
     *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";
@@ -125,7 +143,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
         for (std::size_t k = 0; k < sizes.size(); ++k) {
           const std::string_view bytes(reinterpret_cast<const char*>(files[k].data()),
                                        files[k].size());
-          if (!site->Write(settings.sizes[k].path + FrameFileName(sample), bytes, why))
+          if (!spend(bytes.size(), why) ||
+              !site->Write(settings.sizes[k].path + FrameFileName(sample), bytes, why))
             return false;
         }
         if (sample == startSample) {
@@ -140,11 +159,12 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   // The export's own files are whole; then each entry file, each naming only
   // files already written, the page last.
   const std::string_view posterBytes(reinterpret_cast<const char*>(poster.data()), poster.size());
-  if (!site->Write(SettingsPath(id), BuildSettingsScript(settings), err) ||
-      !site->Write(kPosterName, posterBytes, err) ||
-      !site->Write(kViewerScriptName, BuildViewerScript(SettingsPath(id)), err) ||
-      !site->Write(kEmbedName, BuildEmbedPage(settings), err) ||
-      !site->Write(kPageName, BuildPage(settings), err))
+  const auto entry = [&](const std::string& name, std::string_view bytes) {
+    return spend(bytes.size(), err) && site->Write(name, bytes, err);
+  };
+  if (!entry(SettingsPath(id), BuildSettingsScript(settings)) || !entry(kPosterName, posterBytes) ||
+      !entry(kViewerScriptName, BuildViewerScript(SettingsPath(id))) ||
+      !entry(kEmbedName, BuildEmbedPage(settings)) || !entry(kPageName, BuildPage(settings)))
     return false;
   if (stopped() || !site->Commit(err)) return false;
 

@@ -5,6 +5,7 @@
 #include "inspect/frame_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +100,67 @@ TEST(FrameExport, FailuresNameTheFileAndTheReason) {
   d.object.rows = 1;
   EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err));
   EXPECT_EQ(err, "movie: libavcodec cannot decode the codec 'XyZ1'");
+}
+
+TEST(FrameExport, ViewsOfOneSampleAreNamesOfOneFile) {
+  // Six views; views 1 and 4 show sample 1, the others their own.
+  Bytes file;
+  ObjectDescription d = Matrix(1, 1, 6, 1, &file);
+  std::vector<FrameSample> samples(d.image.samples.begin(), d.image.samples.end());
+  samples[4].offset = samples[1].offset;
+  d.image.samples = SampleList(samples);
+  const MemorySource source(file, "movie");
+  ScopedTempDir dir;
+  std::size_t written = 0;
+  std::string err;
+  ASSERT_TRUE(ExportFrames(source, d, dir / "views", &written, &err)) << err;
+  EXPECT_EQ(written, 6u);
+  struct stat one {
+  }, four{}, five{};
+  ASSERT_EQ(::stat((dir / "views/row0-column1.jpg").c_str(), &one), 0);
+  ASSERT_EQ(::stat((dir / "views/row0-column4.jpg").c_str(), &four), 0);
+  ASSERT_EQ(::stat((dir / "views/row0-column5.jpg").c_str(), &five), 0);
+  EXPECT_EQ(one.st_ino, four.st_ino);
+  EXPECT_EQ(one.st_nlink, 2u);
+  EXPECT_NE(one.st_ino, five.st_ino);
+  EXPECT_EQ(five.st_nlink, 1u);
+  EXPECT_EQ(ReadFile(dir / "views/row0-column4.jpg"), std::string("\xFF\xD8\x01\xFF\xD9", 5));
+}
+
+TEST(FrameExport, StopsWhereTheFilesWouldPassTheLimit) {
+  // Each file counts as a 4 KiB block: a limit of three blocks takes three
+  // of the four views, and a link costs only its name.
+  Bytes file;
+  ObjectDescription d = Matrix(1, 1, 4, 1, &file);
+  const MemorySource source(file, "movie");
+  ScopedTempDir dir;
+  std::size_t written = 0;
+  std::string err;
+  EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err, 3 * 4096 + 100));
+  EXPECT_EQ(err, dir / "views" +
+                     ": the views would take more than 12388 bytes, the most one export of this "
+                     "movie writes; 3 files were written");
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(ListDir(dir / "views").size(), 3u) << "no temporary file is left";
+
+  std::vector<FrameSample> samples(d.image.samples.begin(), d.image.samples.end());
+  for (FrameSample& s : samples) s.offset = samples[0].offset;
+  d.image.samples = SampleList(samples);
+  EXPECT_TRUE(ExportFrames(source, d, dir / "views", &written, &err, 3 * 4096 + 100)) << err;
+  EXPECT_EQ(ListDir(dir / "views").size(), 4u);
+}
+
+TEST(FrameExport, AViewDurationOfZeroIsRefused) {
+  Bytes file;
+  ObjectDescription d = Matrix(1, 2, 2, 1, &file);
+  d.object.viewDuration = 0;
+  const MemorySource source(file, "movie");
+  ScopedTempDir dir;
+  std::size_t written = 0;
+  std::string err;
+  EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err));
+  EXPECT_EQ(err, "movie: the object's viewDuration is 0, so its views have no frames of their own");
+  EXPECT_FALSE(Exists(dir / "views"));
 }
 
 }  // namespace

@@ -462,6 +462,55 @@ INSTANTIATE_TEST_SUITE_P(
                    With(Good(), &Tables::stsc, U32(1) + U32(1) + U32(0xFFFFFFFF) + U32(1)), "stsc",
                    "places 8589934590 samples in 2 chunks"}));
 
+// What the tracks of one movie keep of their samples is bounded: a track
+// past the budget has no samples and says why, and the budget shrinks by
+// what a track keeps, in proportion to its stored entries alone.
+TEST(SampleTables, KeepNoMoreThanTheMoviesBudget) {
+  const std::string bytes = VideoMovie(Good());
+  const MemorySource source(Bytes(bytes.begin(), bytes.end()), "test.mov");
+  Findings findings;
+  const AtomTree tree = ReadAtomTree(source, &findings);
+  const FileAtom* stbl = tree.Find(kStbl);
+  ASSERT_NE(stbl, nullptr);
+
+  std::uint64_t budget = kSampleTableBudget;
+  const SampleTable whole = ReadSampleTable(source, *stbl, &findings, &budget);
+  EXPECT_EQ(findings.problems.size(), 0u) << Listed(findings.problems);
+  ASSERT_EQ(whole.samples.size(), 4u);
+  const std::uint64_t kept = kSampleTableBudget - budget;
+  EXPECT_EQ(kept, whole.samples.KeptBytes());
+  EXPECT_LT(kept, 1024u);
+
+  budget = kept - 1;
+  const SampleTable refused = ReadSampleTable(source, *stbl, &findings, &budget);
+  EXPECT_TRUE(refused.samples.empty());
+  EXPECT_EQ(budget, kept - 1);
+  EXPECT_TRUE(Has(findings.problems, kStbl, stbl->offset,
+                  "bytes a reader keeps for one movie; the 4 samples of this track are not read"))
+      << Listed(findings.problems);
+}
+
+TEST(SampleTables, OneSizeForAllKeepsNothingPerSample) {
+  // 2^24 samples of one byte in one chunk, in a file that holds them.
+  Tables t;
+  t.payload = 1 << 24;
+  t.stsc = U32(1) + U32(1) + U32(1 << 24) + U32(1);
+  t.stsz = U32(1) + U32(1 << 24);
+  t.chunkOffsets = U32(1) + U32(kPayload);
+  t.stts = U32(1) + U32(1 << 24) + U32(1);
+  const auto movie = Read(VideoMovie(t));
+  const SampleList& samples = movie->description.image.samples;
+  EXPECT_EQ(movie->description.problems.size(), 0u) << Listed(movie->description.problems);
+  ASSERT_EQ(samples.size(), 1u << 24);
+  EXPECT_LT(samples.KeptBytes(), 1024u);
+  EXPECT_EQ(samples.TotalBytes(), 1u << 24);
+  const FrameSample last = samples.back();
+  EXPECT_EQ(last.offset, kPayload + (1u << 24) - 1);
+  EXPECT_EQ(last.size, 1u);
+  EXPECT_EQ(last.time, (1u << 24) - 1);
+  EXPECT_EQ(movie->description.image.duration, 1u << 24);
+}
+
 // --- QT atom containers ----------------------------------------------------------
 
 // A QT atom: size, type, atom ID 1, reserved, child count, reserved, data.

@@ -173,13 +173,14 @@ ProcessResult Process::Finish(std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;
   while ((m_outFd >= 0 || m_errFd >= 0) && Clock::now() < end) Pump(std::min(RemainingMs(end), 50));
   int status = 0;
+  struct rusage usage {};
   for (;;) {
-    const pid_t done = waitpid(m_pid, &status, WNOHANG);
+    const pid_t done = wait4(m_pid, &status, WNOHANG, &usage);
     if (done == m_pid) break;
     if (Clock::now() >= end) {
       result.hung = true;
       kill(m_pid, SIGKILL);
-      waitpid(m_pid, &status, 0);
+      wait4(m_pid, &status, 0, &usage);
       break;
     }
     Pump(20);
@@ -188,6 +189,7 @@ ProcessResult Process::Finish(std::chrono::milliseconds deadline) {
   CloseFd(&m_in);
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.signal;
+  result.maxRssKb = usage.ru_maxrss;
   result.out = m_out;
   result.err = m_err;
   return result;

@@ -36,6 +36,7 @@ struct ProcessResult {
   int status = -1;    // exit status, or 128 + signal
   int signal = 0;     // the signal that ended the child, or 0
   bool hung = false;  // the deadline passed and the child was killed
+  long maxRssKb = 0;  // the child's peak resident memory, in KiB, as getrusage counts it
   std::string out;
   std::string err;
 };
