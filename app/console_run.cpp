@@ -33,10 +33,10 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
   const auto cancelled = [&options] {
     return options.cancellation && options.cancellation->IsCancelled();
   };
-  Print(io.out, "Scanning Directory:\n" + PrintableName(directory) + "\n\n");
+  Print(io.out, "Scanning Directory:\n" + PrintableText(directory) + "\n\n");
   WalkOptions walk;
   if (options.cancellation) walk.cancelled = &options.cancellation->Flag();
-  walk.report = [&io](const std::string& message) { Print(io.err, PrintableName(message) + "\n"); };
+  walk.report = [&io](const std::string& message) { Print(io.err, PrintableText(message) + "\n"); };
   const PathList paths = ScanImageFiles(directory, walk);
   // Stopped during the walk: the list may be partial, and the caller ends the
   // process with the signal.
@@ -55,7 +55,7 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
   std::string err;
   if (!ConvertToMovie(paths, rows, false, false, outputPath, options, &err)) {
     if (cancelled()) return kExitFailure;  // the caller ends with the signal
-    Print(io.err, "Error: " + PrintableName(err) + "\n");
+    Print(io.err, "Error: " + PrintableText(err) + "\n");
     return Fail(io, "Press Enter to exit");
   }
   Print(io.out, "\nOperation Completed\nPress Enter to exit");

@@ -1,6 +1,7 @@
 #include "web/frame_export.h"
 
 #include "frames/jpeg_encode.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 namespace {
@@ -32,7 +33,7 @@ std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
     exporter->m_decoder = VideoDecoder::Create(image.codec.code, image.width, image.height,
                                                image.depth, image.codecConfig, err);
     if (!exporter->m_decoder) {
-      *err = "'" + source.path() + "': " + *err;
+      *err = Quoted(source.path()) + ": " + *err;
       return nullptr;
     }
   }
@@ -49,7 +50,7 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
     const FrameSample& where = m_movie.image.samples[i];
     if (!m_source.Read(where.offset, where.size, &bytes, err)) return false;
     if (!m_decoder->Decode(bytes, where.sync, &m_image, err)) {
-      *err = "'" + m_source.path() + "': frame " + FrameNumber(i) + ": " + *err;
+      *err = Quoted(m_source.path()) + ": frame " + FrameNumber(i) + ": " + *err;
       return false;
     }
   }
@@ -59,14 +60,14 @@ bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
 
 bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   if (sample >= m_movie.image.samples.size()) {
-    *err = "'" + m_source.path() + "': no frame " + FrameNumber(sample);
+    *err = Quoted(m_source.path()) + ": no frame " + FrameNumber(sample);
     return false;
   }
   if (m_copies) {
     const FrameSample& where = m_movie.image.samples[sample];
     if (!m_source.Read(where.offset, where.size, out, err)) return false;
     if (!StartsAsJpeg(*out)) {
-      *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + " at offset " +
+      *err = Quoted(m_source.path()) + ": frame " + FrameNumber(sample) + " at offset " +
              std::to_string(where.offset) + " is not a JPEG image";
       return false;
     }
@@ -74,7 +75,7 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   }
   if (!Decode(sample, err)) return false;
   if (!EncodeJpeg(m_image, kFrameJpegQuality, out, err)) {
-    *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
+    *err = Quoted(m_source.path()) + ": frame " + FrameNumber(sample) + ": " + *err;
     return false;
   }
   return true;

@@ -7,10 +7,10 @@
 #include "movie/movie_file.h"
 #include "movie/movie_reader.h"
 #include "movie/object_description.h"
+#include "text/printable_text.h"
 #include "web/frame_export.h"
 #include "web/page.h"
 #include "web/site_output.h"
-#include "web/text_escape.h"
 #include "web/viewer_settings.h"
 
 #ifndef OVIX_VERSION
@@ -35,8 +35,6 @@ constexpr std::string_view kHelp =
     "  --version     show the version and exit\n"
     "\n"
     "Exit status: 0 when the page was written, 1 otherwise (nothing is left half-written).\n";
-
-std::string Quoted(const std::string& path) { return "'" + ValidUtf8(path) + "'"; }
 
 }  // namespace
 
@@ -69,7 +67,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   }
   for (const Finding& problem : movie.problems) {
     warnings << "ovix-web: warning: " << Quoted(options.movie) << " at " << problem.path
-             << " (offset " << problem.offset << "): " << problem.message << "\n";
+             << " (offset " << problem.offset << "): " << PrintableText(problem.message) << "\n";
   }
   auto frames = FrameExporter::Create(*file, movie, err);
   if (!frames) return false;
@@ -93,7 +91,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!site->Write("index.html", BuildPage(settings, title), err)) return false;
   if (stopped() || !site->Commit(err)) return false;
 
-  out << ValidUtf8(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
+  out << PrintableText(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
       << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
@@ -143,7 +141,7 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
   options.outDir = operands[1];
   std::string message;
   if (!ExportSite(options, out, err, &message)) {
-    err << "ovix-web: " << ValidUtf8(message) << "\n";
+    err << "ovix-web: " << PrintableText(message) << "\n";
     return 1;
   }
   return 0;
