@@ -2,22 +2,21 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/timer.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
-#include <wx/init.h>
-#include <wx/log.h>
-#include <wx/timer.h>
-
 #include "app/console_run.h"
 #include "app/console_text.h"
-#include "app/stop_signals.h"
-#include "convert/conversion.h"
 #include "collect/dir_walk.h"
+#include "convert/conversion.h"
 #include "gui/main_dialog.h"
 #include "gui/prompts.h"
+#include "program/stop_signals.h"
 
 namespace ovix {
 
@@ -91,7 +90,7 @@ int RunDialog(int argc, char** argv) {
   wxTheApp->CallOnInit();
   wxEntryCleanup();
   EndWithStopSignal();
-  return kExitSuccess;
+  return kExitOk;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
   }
   Print(io.out, "\nOperation Completed\nPress Enter to exit");
   WaitForEnter(fileno(io.in));
-  return kExitSuccess;
+  return kExitOk;
 }
 
 }  // namespace ovix

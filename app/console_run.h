@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "program/exit_status.h"
 
 namespace ovix {
 
@@ -15,8 +16,8 @@ struct ConsoleStreams {
   std::FILE* in = stdin;
 };
 
-/// Exit statuses of the program.
-enum ExitStatus : int { kExitSuccess = 0, kExitFailure = 1, kExitNoDisplay = 2 };
+/// The dialog was to open, and no display could be opened.
+constexpr ExitStatus kExitNoDisplay = kExitTrouble;
 
 /// The console conversion of `directory` into `outputPath`, with its messages
 /// and the waits for Enter. Returns the exit status: 0 after a written movie, 1

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "app/stop_signals.h"
+#include "program/stop_signals.h"
 
 namespace ovix {
 

@@ -7,6 +7,7 @@
 #include "inspect/json_output.h"
 #include "inspect/summary.h"
 #include "movie/movie_reader.h"
+#include "program/options.h"
 #include "text/printable_text.h"
 
 namespace ovix {
@@ -78,38 +79,33 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
 }  // namespace
 
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  static const std::vector<OptionSpec> kOptions = {
+      {"atoms"}, {"json"}, {"frames", "a directory"}, {"help", {}, 'h'}, {"version"}};
+  const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   Options options;
-  bool optionsEnd = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
-      options.movies.push_back(a);
-    } else if (a == "--") {
-      optionsEnd = true;
-    } else if (a == "--help" || a == "-h") {
+  options.movies = line.arguments;
+  for (const GivenOption& option : line.options) {
+    if (option.name == "help") {
       out << kUsage;
       return kInspectValid;
-    } else if (a == "--version") {
-      out << "ovix-inspect " OVIX_VERSION "\n";
+    } else if (option.name == "version") {
+      out << VersionLine("ovix-inspect");
       return kInspectValid;
-    } else if (a == "--atoms") {
+    } else if (option.name == "atoms") {
       options.atoms = true;
-    } else if (a == "--json") {
+    } else if (option.name == "json") {
       options.json = true;
-    } else if (a == "--frames" || a.rfind("--frames=", 0) == 0) {
-      if (a == "--frames" && i + 1 == args.size()) {
-        errors << "ovix-inspect: --frames needs a directory\n" << kUsage;
-        return kInspectUnreadable;
-      }
-      options.framesDirectory = a == "--frames" ? args[++i] : a.substr(9);
+    } else if (option.name == "frames") {
+      options.framesDirectory = option.value;
       if (options.framesDirectory.empty()) {
         errors << "ovix-inspect: --frames needs a directory\n" << kUsage;
         return kInspectUnreadable;
       }
-    } else {
-      errors << "ovix-inspect: unknown option " << PrintableText(a) << "\n" << kUsage;
-      return kInspectUnreadable;
     }
+  }
+  if (!line.ok()) {
+    errors << "ovix-inspect: " << PrintableText(line.ProblemText()) << "\n" << kUsage;
+    return kInspectUnreadable;
   }
   if (options.movies.empty()) {
     errors << "ovix-inspect: no movie given\n" << kUsage;

@@ -313,9 +313,20 @@ struct Reader {
     ReadMovieHeader(*moov);
     for (const FileAtom* trak : moov->Children("trak")) ReadTrack(*trak);
 
-    const FileAtom* udta = moov->Child("udta");
-    const FileAtom* ctyp = udta ? udta->Child("ctyp") : nullptr;
-    const FileAtom* navg = udta ? udta->Child("NAVG") : nullptr;
+    // Every user data atom of the movie is read, in file order, and the first
+    // 'ctyp' and 'NAVG' found count: a program that appends its own user data
+    // leaves the QuickTime VR items in a later one.
+    const FileAtom* ctyp = nullptr;
+    const FileAtom* navg = nullptr;
+    const std::vector<const FileAtom*> userData = moov->Children("udta");
+    for (const FileAtom* udta : userData) {
+      if (!ctyp) ctyp = udta->Child("ctyp");
+      if (!navg) navg = udta->Child("NAVG");
+    }
+    if (userData.size() > 1)
+      findings.Note(userData[1]->path, userData[1]->offset,
+                    std::to_string(userData.size()) +
+                        " user data atoms 'udta' in the movie atom, where one is usual");
     Bytes body;
     if (ctyp && Body(*ctyp, &body)) {
       ByteReader r(body);

@@ -7,15 +7,13 @@
 #include "movie/movie_file.h"
 #include "movie/movie_reader.h"
 #include "movie/object_description.h"
+#include "program/exit_status.h"
+#include "program/options.h"
 #include "text/printable_text.h"
 #include "web/frame_export.h"
 #include "web/page.h"
 #include "web/site_output.h"
 #include "web/viewer_settings.h"
-
-#ifndef OVIX_VERSION
-#define OVIX_VERSION "unknown"
-#endif
 
 namespace ovix {
 namespace {
@@ -76,8 +74,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
 
   const std::set<std::uint32_t> samples(settings.frames.begin(), settings.frames.end());
   const auto stopped = [&] {
-    if (!options.stop || !*options.stop) return false;
-    *err = "stopped by signal " + std::to_string(*options.stop) + "; nothing was written";
+    if (!options.stop || !options.stop->IsCancelled()) return false;
+    *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";
     return true;
   };
   Bytes jpeg;
@@ -101,38 +99,35 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
 }
 
 int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const volatile std::sig_atomic_t* stop) {
+           const CancellationToken* stop) {
+  static const std::vector<OptionSpec> kOptions = {
+      {"title", "a text"}, {"autoplay"}, {"force"}, {"help"}, {"version"}};
+  const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   WebOptions options;
   options.stop = stop;
-  std::vector<std::string> operands;
+  const std::vector<std::string>& operands = line.arguments;
   const auto usageError = [&](const std::string& message) {
     err << "ovix-web: " << message << "\n" << kUsage << "Try 'ovix-web --help' for more.\n";
-    return 1;
+    return kExitFailure;
   };
-  bool optionsEnd = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnd = true;
-    } else if (arg == "--help") {
+  for (const GivenOption& option : line.options) {
+    if (option.name == "help") {
       out << kUsage << kHelp;
-      return 0;
-    } else if (arg == "--version") {
-      out << "ovix-web " << OVIX_VERSION << "\n";
-      return 0;
-    } else if (arg == "--autoplay") {
+      return kExitOk;
+    } else if (option.name == "version") {
+      out << VersionLine("ovix-web");
+      return kExitOk;
+    } else if (option.name == "autoplay") {
       options.autoplay = true;
-    } else if (arg == "--force") {
+    } else if (option.name == "force") {
       options.force = true;
-    } else if (arg == "--title" || arg.rfind("--title=", 0) == 0) {
-      if (arg == "--title" && i + 1 == args.size()) return usageError("--title needs a text");
-      options.title = arg == "--title" ? args[++i] : arg.substr(8);
-    } else {
-      return usageError("unknown option " + Quoted(arg));
+    } else if (option.name == "title") {
+      options.title = option.value;
     }
   }
+  if (line.problem == CommandLine::Problem::UnknownOption)
+    return usageError("unknown option " + Quoted(line.wrong));
+  if (!line.ok()) return usageError(line.ProblemText());
   if (operands.size() != 2) {
     return usageError(operands.size() < 2 ? "a MOVIE and an OUTDIR are needed"
                                           : "too many arguments");
@@ -142,9 +137,9 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::string message;
   if (!ExportSite(options, out, err, &message)) {
     err << "ovix-web: " << PrintableText(message) << "\n";
-    return 1;
+    return kExitFailure;
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace ovix

@@ -1,10 +1,11 @@
 #pragma once
 // ovix-web: the command line, and the export from a movie to a site.
 
-#include <csignal>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "convert/cancellation.h"
 
 namespace ovix {
 
@@ -14,9 +15,9 @@ struct WebOptions {
   std::string title;  // empty: named after the movie
   bool autoplay = false;
   bool force = false;
-  /// Set (to the signal's number) when the export is to stop; it then stops
-  /// between two frames and leaves nothing behind.
-  const volatile std::sig_atomic_t* stop = nullptr;
+  /// Cancelled when the export is to stop; it then stops between two frames
+  /// and leaves nothing behind.
+  const CancellationToken* stop = nullptr;
 };
 
 /// The title of a page made from `moviePath` without --title: the movie's
@@ -33,6 +34,6 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
 /// WebOptions. Returns the exit status: 0 when the site was written (or help
 /// or the version was asked for), 1 on any error, with the message on `err`.
 int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const volatile std::sig_atomic_t* stop = nullptr);
+           const CancellationToken* stop = nullptr);
 
 }  // namespace ovix

@@ -17,6 +17,7 @@
 
 #include "movie/object_checks.h"
 #include "movie/sample_table.h"
+#include "readers/object_fixtures.h"
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 
@@ -495,6 +496,31 @@ TEST(Qtvr1, TheNavgItemGivesTheMatrixAndAShortOneIsAProblem) {
   EXPECT_TRUE(Has(shortNavg->description.problems, "moov/udta/NAVG", atom->offset,
                   "'NAVG' holds 40 bytes, not 48"))
       << Listed(shortNavg->description.problems);
+}
+
+TEST(Qtvr1, TheItemsInASecondUserDataAfterFfmpegsOwnAreRead) {
+  OVIX_NEED_FFMPEG();
+  // FFmpeg writes its own 'udta' (the title); the QuickTime VR items follow in
+  // a second one, as a program that appends its user data leaves them.
+  ScopedTempDir dir;
+  WriteFfmpegMovie(dir / "plain.mov", 6, 32, 24, "-c:v mjpeg -metadata title=ffmpeg");
+  const std::string plain = ReadFile(dir / "plain.mov");
+  const auto own = Read(plain);
+  ASSERT_NE(own->atoms.Find("moov/udta"), nullptr) << "FFmpeg wrote no user data";
+  const std::string grafted =
+      AddMovieAtom(plain, Box("udta", Box("ctyp", "stna") + NavgAtom(Navg{3, 2})));
+  const auto movie = Read(grafted);
+  const ObjectDescription& d = movie->description;
+  EXPECT_EQ(d.kind, MovieKind::Qtvr1Object);
+  EXPECT_EQ(d.controllerType, FourCC("stna"));
+  EXPECT_EQ(d.object.columns, 3u);
+  EXPECT_EQ(d.object.rows, 2u);
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  const FileAtom* second = movie->atoms.Find("moov/udta[2]");
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(Has(d.notes, "moov/udta[2]", second->offset,
+                  "2 user data atoms 'udta' in the movie atom, where one is usual"))
+      << Listed(d.notes);
 }
 
 // --- The frames of an object movie -------------------------------------------

@@ -84,8 +84,11 @@ std::string NavgAtom(const Navg& n) {
   return BigEndian(8 + body.size(), 4) + "NAVG" + body;
 }
 
-std::string AddMovieUserData(const std::string& bytes, const std::string& items) {
-  // Find the top-level 'moov' and, inside it, its 'udta'.
+namespace {
+
+// The offset of the top-level 'moov', which must follow the media data so that
+// growing it moves no sample; npos (and a failed test) when there is none.
+std::size_t MovieAtomAfterMediaData(const std::string& bytes) {
   std::size_t pos = 0, moov = std::string::npos;
   bool mdatBefore = false;
   while (pos + 8 <= bytes.size()) {
@@ -98,6 +101,13 @@ std::string AddMovieUserData(const std::string& bytes, const std::string& items)
   }
   EXPECT_NE(moov, std::string::npos) << "no moov";
   EXPECT_TRUE(mdatBefore) << "the movie atom must follow the media data";
+  return moov;
+}
+
+}  // namespace
+
+std::string AddMovieUserData(const std::string& bytes, const std::string& items) {
+  const std::size_t moov = MovieAtomAfterMediaData(bytes);
   if (moov == std::string::npos) return bytes;
   std::string out = bytes;
   const std::size_t moovEnd = moov + U32At(out, moov);
@@ -112,6 +122,15 @@ std::string AddMovieUserData(const std::string& bytes, const std::string& items)
     SetU32At(out, udta, U32At(out, udta) + static_cast<std::uint32_t>(items.size()));
     SetU32At(out, moov, U32At(out, moov) + static_cast<std::uint32_t>(items.size()));
   }
+  return out;
+}
+
+std::string AddMovieAtom(const std::string& bytes, const std::string& atom) {
+  const std::size_t moov = MovieAtomAfterMediaData(bytes);
+  if (moov == std::string::npos) return bytes;
+  std::string out = bytes;
+  out.insert(moov + U32At(out, moov), atom);
+  SetU32At(out, moov, U32At(out, moov) + static_cast<std::uint32_t>(atom.size()));
   return out;
 }
 

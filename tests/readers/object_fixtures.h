@@ -67,6 +67,10 @@ void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string&
 /// end; the movie atom must follow the media data, so no offset moves.
 std::string AddMovieUserData(const std::string& bytes, const std::string& items);
 
+/// `bytes` with `atom` (a whole atom) added at the end of the movie atom, after
+/// the atoms it holds; the movie atom must follow the media data.
+std::string AddMovieAtom(const std::string& bytes, const std::string& atom);
+
 /// The file's bytes cut to `size`, or with byte `offset` XORed with `mask`.
 std::string Truncated(const std::string& bytes, std::size_t size);
 std::string Flipped(std::string bytes, std::size_t offset, std::uint8_t mask);

@@ -1,4 +1,4 @@
-#include "app/stop_signals.h"
+#include "program/stop_signals.h"
 
 #include <csignal>
 #include <initializer_list>
@@ -15,7 +15,6 @@ void OnStopSignal(int signal) { g_stop.Cancel(signal); }
 
 CancellationToken& StopToken() { return g_stop; }
 
-// A file size limit shows as a failed write (EFBIG), not as a killed process.
 void InstallSignalHandlers(bool oncePerSignal) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;

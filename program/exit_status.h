@@ -1,0 +1,22 @@
+#pragma once
+// The exit statuses the three programs share. Each program's man page says
+// which of them it uses, and for what; the names here only give the numbers
+// one meaning across the programs.
+
+namespace ovix {
+
+enum ExitStatus : int {
+  /// The work was done, or help or the version was asked for.
+  kExitOk = 0,
+  /// The work failed, and nothing half-done is left behind; for ovix-inspect,
+  /// a movie with problems; for ovix-web, also a wrong command line.
+  kExitFailure = 1,
+  /// The work could not begin: a wrong command line (ovix-inspect), a file
+  /// that is not QuickTime at all (ovix-inspect), no display for the dialog
+  /// (ovix).
+  kExitTrouble = 2,
+};
+// A stop signal ends the process by that signal instead of with a status
+// (EndWithStopSignal), so that the caller sees it: a shell shows 128 + N.
+
+}  // namespace ovix

@@ -1,0 +1,91 @@
+#include "program/options.h"
+
+#ifndef OVIX_VERSION
+#define OVIX_VERSION "unknown"
+#endif
+
+namespace ovix {
+
+namespace {
+
+const OptionSpec* Find(const std::vector<OptionSpec>& specs, std::string_view name) {
+  for (const OptionSpec& spec : specs)
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char shortName) {
+  for (const OptionSpec& spec : specs)
+    if (spec.shortName != '\0' && spec.shortName == shortName) return &spec;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string CommandLine::ProblemText() const {
+  switch (problem) {
+    case Problem::None:
+      return {};
+    case Problem::UnknownOption:
+      return "unknown option " + wrong;
+    case Problem::MissingValue:
+      return wrong + " needs " + std::string(missing);
+  }
+  return {};
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& args,
+                            const std::vector<OptionSpec>& specs, SingleDash singleDash) {
+  CommandLine line;
+  const auto fail = [&line](CommandLine::Problem problem, const std::string& arg) {
+    line.problem = problem;
+    line.wrong = arg;
+    return line;
+  };
+  bool optionsEnd = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool dash = arg.size() >= 2 && arg[0] == '-';
+    const bool doubleDash = dash && arg[1] == '-';
+    if (optionsEnd || !dash || (!doubleDash && singleDash == SingleDash::Argument)) {
+      line.arguments.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (!doubleDash) {
+      const OptionSpec* spec = arg.size() == 2 ? FindShort(specs, arg[1]) : nullptr;
+      if (!spec || !spec->valueName.empty()) return fail(CommandLine::Problem::UnknownOption, arg);
+      line.options.push_back({spec->name, {}});
+      continue;
+    }
+    const std::string_view body = std::string_view(arg).substr(2);
+    const std::size_t equals = body.find('=');
+    const OptionSpec* valued =
+        equals == std::string_view::npos ? nullptr : Find(specs, body.substr(0, equals));
+    if (valued && !valued->valueName.empty()) {
+      line.options.push_back({valued->name, std::string(body.substr(equals + 1))});
+      continue;
+    }
+    const OptionSpec* spec = Find(specs, body);
+    if (!spec) return fail(CommandLine::Problem::UnknownOption, arg);
+    if (spec->valueName.empty()) {
+      line.options.push_back({spec->name, {}});
+      continue;
+    }
+    if (i + 1 == args.size()) {
+      line.missing = spec->valueName;
+      return fail(CommandLine::Problem::MissingValue, arg);
+    }
+    line.options.push_back({spec->name, args[++i]});
+  }
+  return line;
+}
+
+std::string VersionLine(std::string_view program) {
+  return std::string(program) + " " OVIX_VERSION "\n";
+}
+
+}  // namespace ovix
