@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "frames/frame_limits.h"
@@ -101,7 +102,10 @@ struct JpegDecode {
   JpegErrors errors;
   ScanLimit scans;
   unsigned char* pixels = nullptr;  // RGB rows, malloc'd as the toolkit's image takes them
+  RgbImage* rgb = nullptr;          // when set, the rows go into its pixels instead
   JDIMENSION width = 0, height = 0;
+  JDIMENSION fullWidth = 0, fullHeight = 0;
+  unsigned scaleNum = 8;  // of 8
 
   JpegDecode() = default;
   JpegDecode(const JpegDecode&) = delete;
@@ -120,10 +124,14 @@ void CmykRowToRgb(const JSAMPLE* cmyk, JDIMENSION width, unsigned char* rgb) {
   }
 }
 
-// Decodes `bytes` into d->pixels at the smallest scale whose picture is at
-// least minWidth x minHeight. False with the reason in d->errors.message.
+// The scales n/8 a decode may choose from.
+enum class JpegScales { kEighths, kPowersOfTwo };
+
+// Decodes `bytes` into d->pixels (or d->rgb) at the smallest of `scales` whose picture is
+// at least minWidth x minHeight. False with the reason in d->errors.message.
 // Only plain data live in this frame, for the longjmp back to it.
-bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigned minHeight) {
+bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigned minHeight,
+                   JpegScales scales) {
   jpeg_decompress_struct* info = &d->info;
   info->err = UseJpegErrors(&d->errors);
   if (setjmp(d->errors.jump)) {
@@ -151,18 +159,30 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
   // picture when none smaller is. Its size at full scale passed the declared
   // size check before decoding.
   info->scale_denom = 8;
-  for (unsigned n = 1; n <= 8; ++n) {
+  for (unsigned n = 1; n <= 8; n = scales == JpegScales::kPowersOfTwo ? n * 2 : n + 1) {
     info->scale_num = n;
     jpeg_calc_output_dimensions(info);
     if (info->output_width >= minWidth && info->output_height >= minHeight) break;
   }
 
   jpeg_start_decompress(info);
+  d->fullWidth = info->image_width;
+  d->fullHeight = info->image_height;
+  d->scaleNum = info->scale_num;
   d->width = info->output_width;
   d->height = info->output_height;
   const std::size_t stride = std::size_t{d->width} * 3;
-  d->pixels = static_cast<unsigned char*>(std::malloc(stride * d->height));
-  if (!d->pixels) {
+  unsigned char* pixels = nullptr;
+  if (d->rgb) {
+    try {
+      d->rgb->pixels.resize(stride * d->height);
+      pixels = d->rgb->pixels.data();
+    } catch (const std::bad_alloc&) {
+    }
+  } else {
+    pixels = d->pixels = static_cast<unsigned char*>(std::malloc(stride * d->height));
+  }
+  if (!pixels) {
     std::snprintf(d->errors.message, sizeof d->errors.message,
                   "not enough memory for %u x %u pixels", d->width, d->height);
     jpeg_destroy_decompress(info);
@@ -172,7 +192,7 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
     JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                 d->width * 4, 1);
     while (info->output_scanline < d->height) {
-      unsigned char* out = d->pixels + stride * info->output_scanline;
+      unsigned char* out = pixels + stride * info->output_scanline;
       if (jpeg_read_scanlines(info, row, 1) == 1) CmykRowToRgb(row[0], d->width, out);
     }
   } else {
@@ -181,7 +201,7 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
     while (info->output_scanline < d->height) {
       const JDIMENSION first = info->output_scanline;
       const JDIMENSION n = std::min<JDIMENSION>(16, d->height - first);
-      for (JDIMENSION i = 0; i < n; ++i) rows[i] = d->pixels + stride * (first + i);
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = pixels + stride * (first + i);
       jpeg_read_scanlines(info, rows, n);
     }
   }
@@ -192,14 +212,18 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
   return !d->errors.endedEarly;
 }
 
+std::string JpegFailure(const JpegDecode& d) {
+  // The library says this when its working memory would pass the bound.
+  return d.errors.manager.msg_code == JERR_NO_BACKING_STORE
+             ? "the picture needs more working memory than one picture may take"
+             : d.errors.message;
+}
+
 bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
                 std::string* reason) {
   JpegDecode d;
-  if (!RunJpegDecode(&d, bytes, minWidth, minHeight)) {
-    // The library says this when its working memory would pass the bound.
-    *reason = d.errors.manager.msg_code == JERR_NO_BACKING_STORE
-                  ? "the picture needs more working memory than one picture may take"
-                  : d.errors.message;
+  if (!RunJpegDecode(&d, bytes, minWidth, minHeight, JpegScales::kEighths)) {
+    *reason = JpegFailure(d);
     return false;
   }
   // The image takes ownership of the malloc'd pixels.
@@ -268,6 +292,25 @@ bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight,
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
   if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
   return DecodeWithToolkit(std::move(bytes), image, reason);
+}
+
+bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
+                       JpegScale* scale, std::string* reason) {
+  if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
+  if (!IsJpeg(bytes)) {
+    *reason = "not JPEG data";
+    return false;
+  }
+  JpegDecode d;
+  d.rgb = image;
+  if (!RunJpegDecode(&d, bytes, minWidth, minHeight, JpegScales::kPowersOfTwo)) {
+    *reason = JpegFailure(d);
+    return false;
+  }
+  image->width = static_cast<int>(d.width);
+  image->height = static_cast<int>(d.height);
+  if (scale) *scale = {d.fullWidth, d.fullHeight, 8 / d.scaleNum};
+  return true;
 }
 
 bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason) {

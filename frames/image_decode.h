@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frames/frame_source.h"
+#include "frames/rgb_image.h"
 
 namespace ovix {
 
@@ -30,6 +31,22 @@ bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason);
 /// formats are decoded at full size.
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
                              std::string* reason);
+
+/// The scale a JPEG picture was decoded at: its full size, and N of 1/N.
+/// Each side of the decoded picture is the full side / N rounded up, so its
+/// last column and row may stand for fewer than N of the full picture's.
+struct JpegScale {
+  unsigned fullWidth = 0, fullHeight = 0;
+  unsigned denominator = 1;
+};
+
+/// Decodes JPEG `bytes` after the same checks and with the same decoder as
+/// DecodeImageBytes, at the smallest scale 1/8, 1/4, 1/2 or 1 whose picture
+/// is still at least `minWidth` x `minHeight`, or at full size when none is,
+/// and sets `*scale` (unless null) to the scale. False with the reason, "not JPEG data" for bytes
+/// of any other format.
+bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
+                       JpegScale* scale, std::string* reason);
 
 /// Reads the file at `path` with ReadImageFile and decodes it with
 /// DecodeImageBytes.

@@ -45,22 +45,20 @@ namespace {
 
 constexpr int kBorder = 5;
 
-// The flag sets of the layout. An item that expands fills its cell, so the
-// alignments that came with wxEXPAND are left out (the toolkit ignores them
-// and asserts), as is an alignment along a box sizer's own direction.
-// clang-format off
-constexpr int kExpandAll   = wxALL | wxEXPAND;                                             // A
-constexpr int kExpand      = wxEXPAND;                                                     // B
-constexpr int kCentreAll   = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;  // C
-constexpr int kMiddleAll   = wxALL | wxALIGN_CENTER_VERTICAL;                // D, in a grid
-constexpr int kAllSides    = wxALL;                                          // D, in a column
-constexpr int kCentred     = wxALIGN_CENTER_HORIZONTAL;                                    // E
-constexpr int kTopBorder   = wxTOP;                                                        // F
-constexpr int kExpandBelow = wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND;                       // G
-// clang-format on
-
-void Add(wxSizer* sizer, wxWindow* window, int flags) { sizer->Add(window, 1, flags, kBorder); }
-void Add(wxSizer* sizer, wxSizer* child, int flags) { sizer->Add(child, 1, flags, kBorder); }
+// How the items sit in their cells. Every item takes an equal share of the
+// room its sizer grows by. An item that expands fills its cell, so it takes
+// no alignment (the toolkit ignores one and asserts), and no item is aligned
+// along a box sizer's own direction.
+wxSizerFlags Filled() { return wxSizerFlags(1).Expand().Border(wxALL, kBorder); }
+wxSizerFlags FilledWithoutBorder() { return wxSizerFlags(1).Expand(); }
+wxSizerFlags FilledBelow() {
+  return wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
+}
+wxSizerFlags Centred() { return wxSizerFlags(1).Centre().Border(wxALL, kBorder); }
+wxSizerFlags CentredAcross() { return wxSizerFlags(1).CentreHorizontal(); }
+wxSizerFlags Middle() { return wxSizerFlags(1).CentreVertical().Border(wxALL, kBorder); }
+wxSizerFlags Bordered() { return wxSizerFlags(1).Border(wxALL, kBorder); }
+wxSizerFlags BorderAbove() { return wxSizerFlags(1).Border(wxTOP, kBorder); }
 
 // A GTK spin control needs this much room for its value and both buttons.
 const wxSize kSpinSize(116, 34);
@@ -84,80 +82,108 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m
       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER,
       "wxID_ANY");
 
-  auto* mainGrid = new wxFlexGridSizer(0, 1, 0, 0);
-  mainGrid->AddGrowableCol(0);
-  mainGrid->AddGrowableRow(1);
+  // One column, top to bottom; the content takes the height the window grows by.
+  auto* window = new wxFlexGridSizer(0, 1, 0, 0);
+  window->AddGrowableCol(0);
+  window->AddGrowableRow(1);
+  window->Add(DirectoryArea(), Filled());
+  window->Add(ContentArea(), Filled());
+  window->Add(HelpArea(), FilledBelow());
+  window->Add(MakeButton(), Centred());
+  // The first size leaves the hidden help out, and the dialog cannot be made
+  // smaller than it.
+  SetSizerAndFit(window);
+  Centre(wxBOTH);
 
-  // Working Directory: the field and "Browse...".
-  auto* directoryBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Working Directory"));
-  auto* directoryRow = new wxFlexGridSizer(0, 2, 0, 0);
-  directoryRow->AddGrowableCol(0);
+  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnBrowseClick, this, ID_BUTTON1);
+  Bind(wxEVT_SPINCTRL, &qtvrGUIDialog::OnRowsChange, this, ID_SPINCTRL1);
+  Bind(wxEVT_CHECKBOX, &qtvrGUIDialog::OnFlipPanClick, this, ID_CHECKBOX1);
+  Bind(wxEVT_CHECKBOX, &qtvrGUIDialog::OnFlipTiltClick, this, ID_CHECKBOX2);
+  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnHelpToggleClick, this, ID_BUTTON3);
+  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnMakeQtvrClick, this, ID_BUTTON2);
+}
+
+// Working Directory: the field, and "Browse..." beside it.
+wxSizer* qtvrGUIDialog::DirectoryArea() {
+  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Working Directory"));
+  auto* row = new wxFlexGridSizer(0, 2, 0, 0);
+  row->AddGrowableCol(0);
   m_directoryField = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition,
                                     wxDefaultSize, 0, wxDefaultValidator, "ID_TEXTCTRL1");
   m_directoryField->Disable();
-  Add(directoryRow, m_directoryField, kExpandAll);
+  row->Add(m_directoryField, Filled());
   // Buttons take the size their label needs under the system's theme.
   m_browseButton = new wxButton(this, ID_BUTTON1, _("Browse..."), wxDefaultPosition, wxDefaultSize,
                                 0, wxDefaultValidator, "ID_BUTTON1");
-  Add(directoryRow, m_browseButton, kExpandAll);
-  Add(directoryBox, directoryRow, kExpand);
-  Add(mainGrid, directoryBox, kExpandAll);
+  row->Add(m_browseButton, Filled());
+  box->Add(row, FilledWithoutBorder());
+  return box;
+}
 
-  // Content: the preview and the options column.
-  auto* contentBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Content"));
-  auto* contentGrid = new wxFlexGridSizer(0, 2, 0, 0);
-  contentGrid->AddGrowableCol(0);
-  contentGrid->AddGrowableRow(0);
+// Content: the preview, which takes the room the window grows by, and the
+// options column beside it.
+wxSizer* qtvrGUIDialog::ContentArea() {
+  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Content"));
+  auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
+  grid->AddGrowableCol(0);
+  grid->AddGrowableRow(0);
   m_preview = new wxHtmlWindow(this, ID_HTMLWINDOW1, wxDefaultPosition, wxDefaultSize,
                                wxHW_SCROLLBAR_AUTO | wxSIMPLE_BORDER, "ID_HTMLWINDOW1");
   m_preview->SetMinSize(wxSize(480, 240));
   m_thumbnails = std::make_unique<ThumbnailView>(m_preview);
-  Add(contentGrid, m_preview, kExpandAll);
+  grid->Add(m_preview, Filled());
+  grid->Add(OptionsColumn(), CentredAcross());
+  box->Add(grid, FilledWithoutBorder());
+  return box;
+}
 
-  auto* options = new wxBoxSizer(wxVERTICAL);
+// Images (shown, not set), Rows, and the two flips, one under the other.
+wxSizer* qtvrGUIDialog::OptionsColumn() {
+  auto* column = new wxBoxSizer(wxVERTICAL);
   auto* imagesRow = new wxFlexGridSizer(0, 2, 0, 0);
   m_imagesField = new wxSpinCtrl(this, ID_SPINCTRL2, "0", wxDefaultPosition, kSpinSize, 0, 0, 100,
                                  0, "ID_SPINCTRL2");
   m_imagesField->SetValue("0");
   m_imagesField->Disable();
-  Add(imagesRow, m_imagesField, kCentreAll);
-  Add(imagesRow,
-      new wxStaticText(this, ID_STATICTEXT2, _("Images"), wxDefaultPosition, wxDefaultSize, 0,
-                       "ID_STATICTEXT2"),
-      kCentreAll);
-  Add(options, imagesRow, kExpand);
+  imagesRow->Add(m_imagesField, Centred());
+  imagesRow->Add(new wxStaticText(this, ID_STATICTEXT2, _("Images"), wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_STATICTEXT2"),
+                 Centred());
+  column->Add(imagesRow, FilledWithoutBorder());
+
   auto* rowsRow = new wxFlexGridSizer(0, 2, 0, 0);
   m_rowsField = new wxSpinCtrl(this, ID_SPINCTRL1, "1", wxDefaultPosition, kSpinSize, 0, 1, 100, 1,
                                "ID_SPINCTRL1");
   m_rowsField->SetValue("1");
-  Add(rowsRow, m_rowsField, kMiddleAll);
-  Add(rowsRow,
-      new wxStaticText(this, ID_STATICTEXT1, _("Rows"), wxDefaultPosition, wxDefaultSize, 0,
-                       "ID_STATICTEXT1"),
-      kMiddleAll);
-  Add(options, rowsRow, kExpand);
+  rowsRow->Add(m_rowsField, Middle());
+  rowsRow->Add(new wxStaticText(this, ID_STATICTEXT1, _("Rows"), wxDefaultPosition, wxDefaultSize,
+                                0, "ID_STATICTEXT1"),
+               Middle());
+  column->Add(rowsRow, FilledWithoutBorder());
+
   m_flipPan = new wxCheckBox(this, ID_CHECKBOX1, _("Flip Pan"), wxDefaultPosition, wxDefaultSize,
                              wxNO_BORDER, wxDefaultValidator, "ID_CHECKBOX1");
   m_flipPan->SetValue(false);
-  Add(options, m_flipPan, kAllSides);
+  column->Add(m_flipPan, Bordered());
   m_flipTilt = new wxCheckBox(this, ID_CHECKBOX2, _("Flip Tilt"), wxDefaultPosition, wxDefaultSize,
                               wxNO_BORDER, wxDefaultValidator, "ID_CHECKBOX2");
   m_flipTilt->SetValue(false);
-  Add(options, m_flipTilt, kAllSides);
-  Add(contentGrid, options, kCentred);
-  Add(contentBox, contentGrid, kExpand);
-  Add(mainGrid, contentBox, kExpandAll);
+  column->Add(m_flipTilt, Bordered());
+  return column;
+}
 
-  // The help toggle and the help, hidden until it is asked for.
-  auto* helpColumn = new wxFlexGridSizer(0, 1, 0, 0);
-  helpColumn->AddGrowableCol(0);
+// The help toggle, and under it the help, hidden until it is asked for.
+wxSizer* qtvrGUIDialog::HelpArea() {
+  auto* column = new wxFlexGridSizer(0, 1, 0, 0);
+  column->AddGrowableCol(0);
   m_helpButton = new wxButton(this, ID_BUTTON3, _(">>"), wxDefaultPosition, wxDefaultSize,
                               wxNO_BORDER | wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON3");
   m_helpButton->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                                false, wxEmptyString, wxFONTENCODING_DEFAULT));
-  Add(helpColumn, m_helpButton, kTopBorder);
-  auto* helpBoxSizer = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Help"));
-  m_helpBox = helpBoxSizer->GetStaticBox();
+  column->Add(m_helpButton, BorderAbove());
+
+  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Help"));
+  m_helpBox = box->GetStaticBox();
   const wxString help = _(kHelpText);
   m_helpText = new wxTextCtrl(this, ID_TEXTCTRL2, help, wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_NO_VSCROLL | wxTE_DONTWRAP | wxTE_AUTO_URL |
@@ -177,29 +203,19 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m
     room.IncTo(m_helpText->GetBestSize());
     m_helpText->SetMinSize(room);
   }
-  Add(helpBoxSizer, m_helpText, kExpandAll);
-  Add(helpColumn, helpBoxSizer, kExpand);
-  Add(mainGrid, helpColumn, kExpandBelow);
+  box->Add(m_helpText, Filled());
+  column->Add(box, FilledWithoutBorder());
+  return column;
+}
 
+// "Make QTVR", bold, with the focus.
+wxButton* qtvrGUIDialog::MakeButton() {
   m_makeButton = new wxButton(this, ID_BUTTON2, _("Make QTVR"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "ID_BUTTON2");
   m_makeButton->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
                                wxEmptyString, wxFONTENCODING_DEFAULT));
   m_makeButton->SetFocus();
-  Add(mainGrid, m_makeButton, kCentreAll);
-
-  // The first size leaves the hidden help out, and the dialog cannot be made
-  // smaller than it.
-  SetSizerAndFit(mainGrid);
-  Centre(wxBOTH);
-
-  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnBrowseClick, this, ID_BUTTON1);
-  Bind(wxEVT_SPINCTRL, &qtvrGUIDialog::OnRowsChange, this, ID_SPINCTRL1);
-  Bind(wxEVT_CHECKBOX, &qtvrGUIDialog::OnFlipPanClick, this, ID_CHECKBOX1);
-  Bind(wxEVT_CHECKBOX, &qtvrGUIDialog::OnFlipTiltClick, this, ID_CHECKBOX2);
-  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnHelpToggleClick, this, ID_BUTTON3);
-  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnMakeQtvrClick, this, ID_BUTTON2);
-  m_imageCount = 0;
+  return m_makeButton;
 }
 
 // The thumbnails' workers end before the preview pane goes.

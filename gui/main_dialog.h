@@ -20,6 +20,7 @@ class wxCheckBox;
 class wxHtmlWindow;
 class wxSpinCtrl;
 class wxSpinEvent;
+class wxSizer;
 class wxStaticBox;
 class wxTextCtrl;
 
@@ -77,6 +78,13 @@ class qtvrGUIDialog : public wxDialog {
   void UpdatePreview();
 
  private:
+  // The areas of the window from top to bottom, each built into its sizer.
+  wxSizer* DirectoryArea();
+  wxSizer* ContentArea();
+  wxSizer* OptionsColumn();
+  wxSizer* HelpArea();
+  wxButton* MakeButton();
+
   Prompts& m_prompts;
   wxTextCtrl* m_directoryField = nullptr;
   wxButton* m_browseButton = nullptr;

@@ -22,18 +22,27 @@ bool OutOfRange(const ByteSource& source, std::uint64_t offset, std::uint64_t si
 }  // namespace
 
 std::unique_ptr<MovieFile> MovieFile::Open(const std::string& path, std::string* err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or a device is refused at once instead of
+  // waiting in open() for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *err = path + ": " + std::strerror(errno);
     return nullptr;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *err =
-        path + ": " + (S_ISDIR(st.st_mode) ? std::string("is a directory") : "not a regular file");
+  const auto refuse = [&](const std::string& reason) {
+    *err = path + ": " + reason;
     ::close(fd);
     return nullptr;
-  }
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return refuse("is a directory");
+  if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+  // Reads of a regular file never wait anyway; the flag goes so that none ever
+  // returns EAGAIN, whatever the file system.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return refuse(std::strerror(errno));
   return std::unique_ptr<MovieFile>(
       new MovieFile(fd, static_cast<std::uint64_t>(st.st_size), path));
 }

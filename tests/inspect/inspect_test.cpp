@@ -4,6 +4,7 @@
 // the frames FFmpeg decodes; and its command line.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -619,6 +620,19 @@ TEST(CommandLine, EveryFileIsReportedAndTheWorstStatusWins) {
   EXPECT_NE(Inspect({dir / "notes.txt"}).out.find("kind: not a QuickTime file"), std::string::npos);
   EXPECT_NE(Inspect({dir / "missing.mov"}).err.find("No such file or directory"),
             std::string::npos);
+}
+
+TEST(CommandLine, AFifoIsRefusedWithoutWaitingForAWriter) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.mov").c_str(), 0600), 0);  // nothing ever writes it
+  for (const std::vector<std::string>& args : {std::vector<std::string>{dir / "fifo.mov"},
+                                               {"--frames", dir / "views", dir / "fifo.mov"}}) {
+    const RunResult run = Inspect(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ovix-inspect: " + dir / "fifo.mov" + ": not a regular file\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(Exists(dir / "views"));
 }
 
 TEST(CommandLine, AReportThatCannotBeWrittenIsAFailure) {

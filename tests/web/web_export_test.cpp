@@ -2,6 +2,7 @@
 // refusal or a failure leaves nothing behind.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -129,6 +130,7 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   MakeDirs(m_dir / "a file");
   WriteFile(m_dir / "a file/x", "");
+  ASSERT_EQ(mkfifo((m_dir / "fifo.mov").c_str(), 0600), 0);  // nothing ever writes it
 
   struct Case {
     std::vector<std::string> args;
@@ -149,6 +151,7 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
        "'plain.mov': it is not a QuickTime VR object movie but a QuickTime movie without QTVR"},
       {{"text.mov", "site"}, "'text.mov': it is not a QuickTime file\n"},
       {{"missing.mov", "site"}, "missing.mov: No such file or directory\n"},
+      {{"fifo.mov", "site"}, "fifo.mov: not a regular file\n"},
       {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
       {{"cut.mov", "site"}, firstCut},
       // The frame the reader warns about and the one the export stops at are counted alike.

@@ -1,0 +1,218 @@
+#include "frames/frame_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "frames/frame_limits.h"
+#include "frames/image_decode.h"
+
+namespace ovix {
+
+unsigned EvenHeightForWidth(FrameSize full, unsigned width) {
+  if (full.width == 0) return 2;
+  // The nearest even number to H * w / W is 2 * floor((H * w / W + 1) / 2).
+  const std::uint64_t w = full.width;
+  const std::uint64_t half = (std::uint64_t{full.height} * width + w) / (2 * w);
+  return static_cast<unsigned>(std::max<std::uint64_t>(2 * half, 2));
+}
+
+std::vector<FrameSize> SizeLadder(FrameSize full, unsigned smallest) {
+  std::vector<FrameSize> sizes{full};
+  for (unsigned k = 1; k < 32; ++k) {
+    // full.width / 2^k, to the nearest even number.
+    const std::uint64_t width = ((std::uint64_t{full.width} + (1ull << k)) >> (k + 1)) << 1;
+    if (width < smallest || width == 0) break;
+    const auto w = static_cast<unsigned>(width);
+    sizes.push_back({w, EvenHeightForWidth(full, w)});
+  }
+  return sizes;
+}
+
+namespace {
+
+// Weights are fixed point with this many fraction bits; the weights of one
+// output pixel sum to exactly 1. Both passes work in 32 bits: a sum of
+// 255 times the weights of a column, times the weights of a row, is at most
+// 255 << 24, and the rounding half on top of it still fits.
+constexpr int kWeightBits = 12;
+constexpr std::uint32_t kOne = 1u << kWeightBits;
+
+// For each output position along one side, the input positions it is made
+// of and their weights.
+struct Taps {
+  std::vector<unsigned> first;  // first input position of output i
+  std::vector<unsigned> start;  // where output i's weights begin in `weights`
+  std::vector<unsigned> count;  // how many
+  std::vector<std::uint32_t> weights;
+
+  void Add(unsigned firstInput, const std::vector<double>& w) {
+    first.push_back(firstInput);
+    start.push_back(static_cast<unsigned>(weights.size()));
+    count.push_back(static_cast<unsigned>(w.size()));
+    // Rounded, with the rounding error given to the largest weight, so that
+    // a flat picture stays exactly flat.
+    const std::size_t begin = weights.size();
+    std::int64_t sum = 0;
+    for (double v : w) {
+      weights.push_back(static_cast<std::uint32_t>(std::lround(v * kOne)));
+      sum += weights.back();
+    }
+    auto largest =
+        std::max_element(weights.begin() + static_cast<std::ptrdiff_t>(begin), weights.end());
+    *largest = static_cast<std::uint32_t>(*largest + (std::int64_t{kOne} - sum));
+  }
+};
+
+// How many input pixels a side of the output stands for: num / den. A
+// picture libjpeg decoded at 1/N stands for its full side / N, which may end
+// inside its last pixel.
+struct Span {
+  std::uint64_t num, den;
+};
+
+// For `out` positions along a side of `in` input pixels, of which `span`
+// are covered. Shrinking, each output position is the area average of the
+// input it covers: output i covers [i * span / out, (i + 1) * span / out),
+// exact in units of 1 / (den * out). Growing, it is interpolated linearly,
+// pixel centres aligned and the edges held.
+Taps TapsFor(unsigned in, Span span, unsigned out) {
+  Taps taps;
+  const std::uint64_t unit = span.den * out;  // an input pixel, in those units
+  if (span.num == unit && in == out) {
+    for (unsigned i = 0; i < out; ++i) taps.Add(i, {1.0});
+  } else if (span.num > unit) {
+    std::vector<double> w;
+    for (unsigned i = 0; i < out; ++i) {
+      const std::uint64_t begin = i * span.num, end = begin + span.num;
+      const auto j0 = static_cast<unsigned>(begin / unit);
+      const auto j1 = static_cast<unsigned>(std::min<std::uint64_t>((end + unit - 1) / unit, in));
+      w.clear();
+      for (unsigned j = j0; j < j1; ++j) {
+        const std::uint64_t lo = std::max<std::uint64_t>(begin, j * unit);
+        const std::uint64_t hi = std::min<std::uint64_t>(end, (j + 1) * unit);
+        w.push_back(static_cast<double>(hi - lo) / static_cast<double>(span.num));
+      }
+      taps.Add(j0, w);
+    }
+  } else {
+    const double step = static_cast<double>(span.num) / static_cast<double>(unit);
+    for (unsigned i = 0; i < out; ++i) {
+      const double centre = (i + 0.5) * step - 0.5;
+      if (centre <= 0) {
+        taps.Add(0, {1.0});
+      } else if (centre >= in - 1) {
+        taps.Add(in - 1, {1.0});
+      } else {
+        const auto j = static_cast<unsigned>(centre);
+        const double t = centre - j;
+        taps.Add(j, {1.0 - t, t});
+      }
+    }
+  }
+  return taps;
+}
+
+bool CheckSize(FrameSize size, std::string* err) {
+  if (size.width == 0 || size.height == 0 || size.width > kMaxFrameSide ||
+      size.height > kMaxFrameSide) {
+    *err = "cannot scale to " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+           " pixels: each side must be 1 to " + std::to_string(kMaxFrameSide);
+    return false;
+  }
+  return true;
+}
+
+// Resamples the `spanX` x `spanY` input pixels at the top left of `in` (a
+// picture the caller checked) to `size`.
+void Resample(const RgbImage& in, Span spanX, Span spanY, FrameSize size, RgbImage* out) {
+  const auto inWidth = static_cast<unsigned>(in.width), inHeight = static_cast<unsigned>(in.height);
+  out->width = static_cast<int>(size.width);
+  out->height = static_cast<int>(size.height);
+  out->pixels.resize(std::size_t{3} * size.width * size.height);
+
+  const Taps rows = TapsFor(inHeight, spanY, size.height);
+  const Taps columns = TapsFor(inWidth, spanX, size.width);
+  const std::size_t inStride = std::size_t{3} * inWidth;
+  // One output row at a time: the input rows it is made of, summed by their
+  // weights (vertical), then each output pixel from that sum (horizontal).
+  std::vector<std::uint32_t> sum(inStride);
+  for (unsigned y = 0; y < size.height; ++y) {
+    std::uint32_t* line = sum.data();
+    const std::uint8_t* pixels = in.pixels.data() + inStride * rows.first[y];
+    const std::uint32_t* rowWeights = rows.weights.data() + rows.start[y];
+    for (std::size_t k = 0; k < inStride; ++k) line[k] = rowWeights[0] * pixels[k];
+    for (unsigned t = 1; t < rows.count[y]; ++t) {
+      const std::uint32_t w = rowWeights[t];
+      const std::uint8_t* row = pixels + inStride * t;
+      for (std::size_t k = 0; k < inStride; ++k) line[k] += w * row[k];
+    }
+
+    std::uint8_t* to = out->pixels.data() + std::size_t{3} * size.width * y;
+    for (unsigned x = 0; x < size.width; ++x, to += 3) {
+      const std::uint32_t* from = line + std::size_t{3} * columns.first[x];
+      const std::uint32_t* w = columns.weights.data() + columns.start[x];
+      std::uint32_t r = 0, g = 0, b = 0;
+      for (unsigned t = 0; t < columns.count[x]; ++t, from += 3) {
+        r += w[t] * from[0];
+        g += w[t] * from[1];
+        b += w[t] * from[2];
+      }
+      constexpr int kShift = 2 * kWeightBits;
+      constexpr std::uint32_t kHalf = 1u << (kShift - 1);
+      to[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>((r + kHalf) >> kShift, 255));
+      to[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>((g + kHalf) >> kShift, 255));
+      to[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>((b + kHalf) >> kShift, 255));
+    }
+  }
+}
+
+}  // namespace
+
+bool ScaleImage(const RgbImage& in, FrameSize size, RgbImage* out, std::string* err) {
+  if (in.width <= 0 || in.height <= 0 ||
+      in.pixels.size() !=
+          std::size_t{3} * static_cast<unsigned>(in.width) * static_cast<unsigned>(in.height)) {
+    *err = "the picture to scale has no pixels, or not as many as its sides say";
+    return false;
+  }
+  if (!CheckSize(size, err)) return false;
+  if (in.width == static_cast<int>(size.width) && in.height == static_cast<int>(size.height)) {
+    *out = in;
+    return true;
+  }
+  Resample(in, {static_cast<unsigned>(in.width), 1}, {static_cast<unsigned>(in.height), 1}, size,
+           out);
+  return true;
+}
+
+bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, FrameSize* decoded,
+                      std::string* err) {
+  if (!CheckSize(size, err)) return false;
+  RgbImage picture;
+  JpegScale scale;
+  if (!DecodeJpegAtLeast(bytes, size.width, size.height, &picture, &scale, err)) return false;
+  const auto width = static_cast<unsigned>(picture.width);
+  const auto height = static_cast<unsigned>(picture.height);
+  if (decoded) *decoded = {width, height};
+  // A picture whose sides are not a multiple of N ends, at 1/N, in pixels
+  // that stand for less than N: resampled from the span it stands for, a
+  // picture of the same size stays in place instead of drifting by up to a
+  // pixel towards its end.
+  const Span spanX{scale.fullWidth, scale.denominator}, spanY{scale.fullHeight, scale.denominator};
+  if (width == size.width && height == size.height && spanX.num == spanX.den * width &&
+      spanY.num == spanY.den * height) {
+    *out = std::move(picture);
+    return true;
+  }
+  Resample(picture, spanX, spanY, size, out);
+  return true;
+}
+
+bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, std::string* err) {
+  return DecodeJpegScaled(bytes, size, out, nullptr, err);
+}
+
+}  // namespace ovix
