@@ -23,7 +23,8 @@ struct DirCloser {
 
 class Walker {
  public:
-  Walker(PathTraverser& visitor, const WalkOptions& options) : m_visitor(visitor), m_options(options) {}
+  Walker(PathTraverser& visitor, const WalkOptions& options)
+      : m_visitor(visitor), m_options(options) {}
 
   // Returns false when the visitor asked to stop, or the walk was cancelled.
   bool Walk(const std::string& directory) {
@@ -33,7 +34,7 @@ class Walker {
     if (!dir) {
       if (m_options.report)
         m_options.report("Can not enumerate files in directory '" + directory + "'");
-      return m_visitor.OnOpenError(directory) != wxDIR_STOP;
+      return m_visitor.OnOpenError(directory) != WalkAction::kStop;
     }
     struct stat self;
     if (fstat(dirfd(dir.get()), &self) == 0 && !m_seen.insert({self.st_dev, self.st_ino}).second)
@@ -60,12 +61,12 @@ class Walker {
       const std::string path = prefix + name;
       struct stat info;
       if (stat(path.c_str(), &info) == 0 && m_seen.count({info.st_dev, info.st_ino})) continue;
-      const wxDirTraverseResult action = m_visitor.OnDir(path);
-      if (action == wxDIR_STOP) return false;
-      if (action == wxDIR_CONTINUE && !Walk(path)) return false;
+      const WalkAction action = m_visitor.OnDir(path);
+      if (action == WalkAction::kStop) return false;
+      if (action == WalkAction::kContinue && !Walk(path)) return false;
     }
     for (const std::string& name : files)
-      if (m_visitor.OnFile(prefix + name) == wxDIR_STOP) return false;
+      if (m_visitor.OnFile(prefix + name) == WalkAction::kStop) return false;
     return true;
   }
 
@@ -79,25 +80,25 @@ constexpr const char* kImageSuffixes[] = {".png", ".bmp", ".jpg", ".gif", ".tif"
 
 }  // namespace
 
-wxDirTraverseResult wxDirTraverserFiles::OnFile(const std::string& path) {
+WalkAction FileRecorder::OnFile(const std::string& path) {
   m_files.push_back(path);
-  return wxDIR_CONTINUE;
+  return WalkAction::kContinue;
 }
-wxDirTraverseResult wxDirTraverserFiles::OnDir(const std::string&) { return wxDIR_CONTINUE; }
+WalkAction FileRecorder::OnDir(const std::string&) { return WalkAction::kContinue; }
 
-wxDirTraverseResult wxDirTraverserDirectories::OnFile(const std::string&) { return wxDIR_CONTINUE; }
-wxDirTraverseResult wxDirTraverserDirectories::OnDir(const std::string& path) {
+WalkAction DirectoryRecorder::OnFile(const std::string&) { return WalkAction::kContinue; }
+WalkAction DirectoryRecorder::OnDir(const std::string& path) {
   m_directories.push_back(path);
-  return wxDIR_CONTINUE;
+  return WalkAction::kContinue;
 }
 
-wxDirTraverseResult wxDirTraverserAll::OnFile(const std::string& path) {
+WalkAction EntryRecorder::OnFile(const std::string& path) {
   m_entries.push_back(path);
-  return wxDIR_CONTINUE;
+  return WalkAction::kContinue;
 }
-wxDirTraverseResult wxDirTraverserAll::OnDir(const std::string& path) {
+WalkAction EntryRecorder::OnDir(const std::string& path) {
   m_entries.push_back(path);
-  return wxDIR_CONTINUE;
+  return WalkAction::kContinue;
 }
 
 void TraverseDirectory(const std::string& directory, PathTraverser& visitor,
@@ -115,7 +116,7 @@ bool HasImageSuffix(const std::string& path) {
 
 PathList ScanImageFiles(const std::string& directory, const WalkOptions& options) {
   PathList paths;
-  wxDirTraverserFiles visitor(paths);
+  FileRecorder visitor(paths);
   TraverseDirectory(directory, visitor, options);
   paths.erase(std::remove_if(paths.begin(), paths.end(),
                              [](const std::string& p) { return !HasImageSuffix(p); }),

@@ -10,55 +10,60 @@
 #include <string>
 #include <vector>
 
-#include <wx/dir.h>  // wxDirTraverseResult
-
 namespace ovix {
 
 using PathList = std::vector<std::string>;
+
+/// What a visitor tells the walk after each entry.
+enum class WalkAction {
+  kContinue,  ///< go on; for a directory, descend into it
+  kSkip,      ///< for a directory, go on without descending into it
+  kStop,      ///< end the walk
+};
 
 /// Visitor of a directory walk. Each path is the walked directory's name, '/',
 /// and the entry name, repeated down the tree.
 class PathTraverser {
  public:
   virtual ~PathTraverser() = default;
-  virtual wxDirTraverseResult OnFile(const std::string& path) = 0;
-  /// wxDIR_CONTINUE descends into the directory, wxDIR_IGNORE skips it.
-  virtual wxDirTraverseResult OnDir(const std::string& path) = 0;
-  /// A directory that cannot be listed. wxDIR_IGNORE skips it.
-  virtual wxDirTraverseResult OnOpenError(const std::string& path) {
+  virtual WalkAction OnFile(const std::string& path) = 0;
+  /// WalkAction::kContinue descends into the directory, WalkAction::kSkip skips it.
+  virtual WalkAction OnDir(const std::string& path) = 0;
+  /// A directory that cannot be listed. WalkAction::kSkip skips it.
+  virtual WalkAction OnOpenError(const std::string& path) {
     (void)path;
-    return wxDIR_IGNORE;
+    return WalkAction::kSkip;
   }
 };
 
 /// Records the files and descends into every directory.
-class wxDirTraverserFiles : public PathTraverser {
+class FileRecorder : public PathTraverser {
  public:
-  explicit wxDirTraverserFiles(PathList& files) : m_files(files) {}
-  wxDirTraverseResult OnFile(const std::string& path) override;
-  wxDirTraverseResult OnDir(const std::string& path) override;
+  explicit FileRecorder(PathList& files) : m_files(files) {}
+  WalkAction OnFile(const std::string& path) override;
+  WalkAction OnDir(const std::string& path) override;
 
  private:
   PathList& m_files;
 };
 
 /// Records the directories and descends into each.
-class wxDirTraverserDirectories : public PathTraverser {
+class DirectoryRecorder : public PathTraverser {
  public:
-  explicit wxDirTraverserDirectories(PathList& directories) : m_directories(directories) {}
-  wxDirTraverseResult OnFile(const std::string& path) override;
-  wxDirTraverseResult OnDir(const std::string& path) override;
+  explicit DirectoryRecorder(PathList& directories) : m_directories(directories) {}
+  WalkAction OnFile(const std::string& path) override;
+  WalkAction OnDir(const std::string& path) override;
 
  private:
   PathList& m_directories;
 };
 
 /// Records files and directories alike and descends into each directory.
-class wxDirTraverserAll : public PathTraverser {
+class EntryRecorder : public PathTraverser {
  public:
-  explicit wxDirTraverserAll(PathList& entries) : m_entries(entries) {}
-  wxDirTraverseResult OnFile(const std::string& path) override;
-  wxDirTraverseResult OnDir(const std::string& path) override;
+  explicit EntryRecorder(PathList& entries) : m_entries(entries) {}
+  WalkAction OnFile(const std::string& path) override;
+  WalkAction OnDir(const std::string& path) override;
 
  private:
   PathList& m_entries;

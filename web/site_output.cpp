@@ -113,10 +113,14 @@ std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool r
       *err = Quoted(outDir) + " is not empty (--force replaces the files the page needs in it)";
       return nullptr;
     }
-    // What the export puts in place must be of the same kind as what it replaces.
+    // What the export puts in place must be of the same kind as what it
+    // replaces. The frames go into a link to a directory; the page replaces
+    // a link, whatever it points to.
     for (const auto& [name, directory] : {std::pair{kPageName, false}, {"frames", true}}) {
       struct stat old {};
-      if (lstat((target + "/" + name).c_str(), &old) == 0 && S_ISDIR(old.st_mode) != directory) {
+      const std::string at = target + "/" + name;
+      if ((directory ? stat(at.c_str(), &old) : lstat(at.c_str(), &old)) == 0 &&
+          S_ISDIR(old.st_mode) != directory) {
         *err = "cannot replace " + Quoted(path + "/" + name) + ": it is " +
                (directory ? "not a directory" : "a directory");
         return nullptr;

@@ -122,6 +122,9 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } else if (option.name == "force") {
       options.force = true;
     } else if (option.name == "title") {
+      // An empty title would leave the page and the viewer without a name;
+      // it most often comes from an unset shell variable, so it is refused.
+      if (option.value.empty()) return usageError("--title needs a text");
       options.title = option.value;
     }
   }
@@ -132,6 +135,9 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return usageError(operands.size() < 2 ? "a MOVIE and an OUTDIR are needed"
                                           : "too many arguments");
   }
+  if (operands[0].empty()) return usageError("MOVIE is an empty name");
+  if (operands[1].empty())
+    return usageError("OUTDIR is an empty name ('.' is the current directory)");
   options.movie = operands[0];
   options.outDir = operands[1];
   std::string message;

@@ -124,9 +124,9 @@ TEST(Visitors, RecordWhatTheirNamesSay) {
   Touch(dir / "h");
 
   PathList files, directories, all;
-  wxDirTraverserFiles fileVisitor(files);
-  wxDirTraverserDirectories directoryVisitor(directories);
-  wxDirTraverserAll allVisitor(all);
+  FileRecorder fileVisitor(files);
+  DirectoryRecorder directoryVisitor(directories);
+  EntryRecorder allVisitor(all);
   TraverseDirectory(dir.path(), fileVisitor);
   TraverseDirectory(dir.path(), directoryVisitor);
   TraverseDirectory(dir.path(), allVisitor);

@@ -53,7 +53,7 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
     box.WriteSlowFrames(60);
     ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
     launch.oneCpu = true;  // one worker: frames are loaded one after another
-    if (change.asOrdinaryUser) AsOrdinaryUser(box, &launch);
+    if (change.asOrdinaryUser) OVIX_AS_ORDINARY_USER(box, &launch);
     Process child(launch);
     ASSERT_TRUE(child.WaitForOutput("Loading: " + FrameName(0), seconds(30))) << child.out();
     // Held still while the last frame changes; it has not been announced, so

@@ -17,7 +17,7 @@ TEST(Unlistable, ADirectoryThatCannotBeListedIsNamedOnStandardError) {
   WriteFrame(box / "c.png", 32, 24, 3);
   chmod((box / "a-locked").c_str(), 0);
   ProcessLaunch launch = OvixLaunch({box.images(), "1"}, box.images(), box.Env());
-  AsOrdinaryUser(box, &launch);  // root may list anything
+  OVIX_AS_ORDINARY_USER(box, &launch);  // root may list anything
   const ProcessResult run = RunOvixProcess(launch);
   chmod((box / "a-locked").c_str(), 0755);
   EXPECT_EQ(CrashReport(run), "");

@@ -87,7 +87,7 @@ TEST(WriteFaults, AMissingOrUnwritableTmpdirChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
     ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), {{"TMPDIR", c.tmpdir}});
-    if (c.asOrdinaryUser) AsOrdinaryUser(box, &launch);  // root writes anywhere
+    if (c.asOrdinaryUser) OVIX_AS_ORDINARY_USER(box, &launch);  // root writes anywhere
     const ProcessResult run = RunOvixProcess(launch);
     EXPECT_EQ(CrashReport(run), "");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -122,7 +122,7 @@ TEST(WriteFaults, AnOutputThatCannotBeCreatedOrReplacedFailsCleanly) {
     box.WriteFrames(4);
     WriteFile(box / "output.mov", kOldMovie);
     ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
-    AsOrdinaryUser(box, &launch);  // root writes anywhere
+    OVIX_AS_ORDINARY_USER(box, &launch);  // root writes anywhere
     chmod(box.images().c_str(), 0555);
     const ProcessResult run = RunOvixProcess(launch);
     chmod(box.images().c_str(), 0755);

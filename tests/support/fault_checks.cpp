@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -31,11 +32,27 @@ std::string FrameName(int index) {
   return name;
 }
 
-void AsOrdinaryUser(const FaultSandbox& box, ProcessLaunch* launch) {
-  if (geteuid() != 0) return;
+std::string AsOrdinaryUser(const FaultSandbox& box, ProcessLaunch* launch) {
+  if (geteuid() != 0) return "";
   constexpr uid_t kNobody = 65534;
+  // "nobody" reaches the sandbox only through directories that others may enter.
+  for (std::string d = box.root(); d.rfind('/') != std::string::npos && d != "/";) {
+    d = d.substr(0, std::max<std::size_t>(d.rfind('/'), 1));
+    struct stat info {};
+    if (stat(d.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+      return "the user nobody cannot enter " + d +
+             ", which holds the test's directory: set TMPDIR to one it can reach";
+  }
   for (const std::string& d : {box.root(), box.images(), box.tmp()}) chmod(d.c_str(), 0777);
+  // The program runs from a copy in the sandbox: the build tree may lie where
+  // nobody cannot enter, such as a home directory of mode 0700.
+  const std::string program = launch->program.empty() ? OVIX_BINARY : launch->program;
+  const std::string copy = box.root() + program.substr(program.rfind('/'));
+  WriteFile(copy, ReadFile(program));
+  chmod(copy.c_str(), 0755);
+  launch->program = copy;
   launch->runAsUser = kNobody;
+  return "";
 }
 
 std::string Leftovers(const std::string& directory) {

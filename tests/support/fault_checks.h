@@ -38,9 +38,16 @@ std::string FrameName(int index);
 
 /// Makes `launch` run as an ordinary user, for cases that depend on a
 /// permission being refused: root reads and writes anything. As root, opens
-/// the sandbox's directories to everyone and runs the child as "nobody";
-/// otherwise the tests already run as an ordinary user and nothing changes.
-void AsOrdinaryUser(const FaultSandbox& box, ProcessLaunch* launch);
+/// the sandbox's directories to everyone and runs the child as "nobody",
+/// from a copy of the program in the sandbox; otherwise the tests already run
+/// as an ordinary user and nothing changes. Empty, or why the case must skip:
+/// nobody cannot enter a directory above the sandbox.
+std::string AsOrdinaryUser(const FaultSandbox& box, ProcessLaunch* launch);
+
+/// Skips the test when AsOrdinaryUser cannot make `launch` run as nobody.
+#define OVIX_AS_ORDINARY_USER(box, launch)                                                 \
+  if (const std::string why = ::ovix::test::AsOrdinaryUser((box), (launch)); !why.empty()) \
+  GTEST_SKIP() << why
 
 /// Names in `directory` that a run must never leave: unfinished output files
 /// (".output.mov.*") and scratch directories ("ovix-*").

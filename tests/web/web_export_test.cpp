@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -93,6 +94,19 @@ TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
   EXPECT_EQ(ListDir(site + "/frames").size(), 9u);
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}))
       << "no hidden directory left beside";
+}
+
+TEST_F(WebExport, ForceTakesALinkToADirectoryAsTheFramesDirectory) {
+  const std::string movie = OvixMovie();
+  const std::string site = m_dir / "site";
+  MakeDirs(site);
+  MakeDirs(m_dir / "store/views");
+  WriteFile(site + "/index.html", "old page");
+  ASSERT_EQ(symlink("../store/views", (site + "/frames").c_str()), 0);
+  const RunResult run = Web({"--force", movie, site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadFile(site + "/index.html").find("<!DOCTYPE html>"), std::string::npos);
+  EXPECT_EQ(ListDir(site + "/frames").size(), 8u);
 }
 
 TEST_F(WebExport, EmptyDirectoryIsTakenWithoutForce) {
@@ -316,6 +330,10 @@ TEST_F(WebExport, CommandLine) {
       {{"a.mov", "b", "c"}, 1, "", "ovix-web: too many arguments\n"},
       {{"--fast", "a.mov", "b"}, 1, "", "ovix-web: unknown option '--fast'\n"},
       {{"a.mov", "b", "--title"}, 1, "", "ovix-web: --title needs a text\n"},
+      {{"--title", "", "a.mov", "b"}, 1, "", "ovix-web: --title needs a text\nUsage: "},
+      {{"--title=", "a.mov", "b"}, 1, "", "ovix-web: --title needs a text\n"},
+      {{"", "b"}, 1, "", "ovix-web: MOVIE is an empty name\nUsage: "},
+      {{"a.mov", ""}, 1, "", "ovix-web: OUTDIR is an empty name ('.' is the current directory)\n"},
   };
   for (const Case& c : cases) {
     const RunResult run = Web(c.args);
