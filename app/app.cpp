@@ -14,6 +14,7 @@
 #include "app/console_text.h"
 #include "collect/dir_walk.h"
 #include "convert/conversion.h"
+#include "frames/toolkit_decode.h"
 #include "gui/main_dialog.h"
 #include "gui/prompts.h"
 #include "program/stop_signals.h"
@@ -65,7 +66,7 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
     return kExitFailure;
   }
   delete wxLog::SetActiveTarget(new wxLogStderr);
-  wxInitAllImageHandlers();
+  InstallToolkitDecoders();
   const std::string directory = argv[1];
   ConversionOptions options;
   options.workers = WorkersFromEnvironment();
@@ -96,7 +97,7 @@ int RunDialog(int argc, char** argv) {
 }  // namespace
 
 bool qtvrGUIApp::OnInit() {
-  wxInitAllImageHandlers();
+  InstallToolkitDecoders();
   // What the toolkit logs in dialog mode (an image the preview cannot read,
   // for one) is shown in its own boxes.
   delete wxLog::SetActiveTarget(new wxLogGui);

@@ -40,6 +40,7 @@
 #include "frames/frame_pipeline.h"
 #include "frames/image_decode.h"
 #include "frames/thumbnails.h"
+#include "frames/toolkit_decode.h"
 #include "gui/main_dialog.h"
 #include "gui/thumbnail_view.h"
 
@@ -117,7 +118,7 @@ class BenchApp : public wxApp {
       std::fprintf(stderr, "usage: bench_preview DIR ROWS\n");
       return false;
     }
-    wxInitAllImageHandlers();
+    ovix::InstallToolkitDecoders();
     m_rows = std::atoi(argv[2]);
     m_picker = std::make_unique<InstantPicker>(argv[1]);
     m_dialog = new ovix::qtvrGUIDialog(nullptr, wxID_ANY, *m_picker);

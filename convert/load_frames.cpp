@@ -1,15 +1,12 @@
 #include "convert/load_frames.h"
 
 #include "collect/matrix_order.h"
-#include "frames/frame_limits.h"
 #include "frames/image_decode.h"
 
 namespace ovix {
 
-bool FrameMatrix::DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const {
-  if (!DecodeImageFile(m_framePaths[index], image, reason)) return false;
-  image->SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
-  return true;
+bool FrameMatrix::DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const {
+  return DecodeImageFile(m_framePaths[index], image, reason);
 }
 
 FrameMatrix LoadFrames(const PathList& paths, std::uint32_t rows, std::uint32_t columns,

@@ -3,8 +3,6 @@
 // matrix, row 0 first, and the decoding of each frame when the frame workers
 // ask for it. A decoded frame lives only until it has been encoded.
 
-#include <wx/image.h>
-
 #include <cstdint>
 #include <string>
 
@@ -22,8 +20,8 @@ class FrameMatrix : public FrameSource {
     return static_cast<std::uint32_t>(m_framePaths.size());
   }
   const std::string& FramePath(std::uint32_t index) const override { return m_framePaths[index]; }
-  /// Decodes frame `index` and marks it for JPEG quality 85.
-  bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const override;
+  /// Decodes frame `index`.
+  bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override;
 
  private:
   PathList m_framePaths;

@@ -110,14 +110,14 @@ class Run {
   // Decodes, checks and encodes one frame, outside the lock.
   bool Make(std::uint32_t index, EncodedFrame* frame, std::string* err) {
     const std::string& path = m_source.FramePath(index);
-    wxImage image;
+    RgbImage image;
     std::string why;
     if (!m_source.DecodeFrame(index, &image, &why)) {
       *err = "cannot use image " + Quoted(path) + ": " + why;
       return false;
     }
-    frame->width = static_cast<std::uint32_t>(image.GetWidth());
-    frame->height = static_cast<std::uint32_t>(image.GetHeight());
+    frame->width = static_cast<std::uint32_t>(image.width);
+    frame->height = static_cast<std::uint32_t>(image.height);
     if (frame->width > kMaxFrameSide || frame->height > kMaxFrameSide) {
       *err = "image " + Quoted(path) + " is " + SideText(frame->width, frame->height) +
              " pixels; a frame may be at most " + std::to_string(kMaxFrameSide) +
@@ -230,9 +230,9 @@ class Run {
 
 }  // namespace
 
-bool FrameSource::EncodeFrame(std::uint32_t, const wxImage& image, Bytes* jpeg,
+bool FrameSource::EncodeFrame(std::uint32_t, const RgbImage& image, Bytes* jpeg,
                               std::string* reason) const {
-  return EncodeJpeg(image, jpeg, reason);
+  return EncodeJpeg(image, kFrameJpegQuality, jpeg, reason);
 }
 
 unsigned UsableCores() {

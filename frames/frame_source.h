@@ -1,11 +1,11 @@
 #pragma once
 // What the frame workers take their frames from, and whom they tell.
 
-#include <wx/image.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "frames/rgb_image.h"
 
 namespace ovix {
 
@@ -21,10 +21,10 @@ class FrameSource {
   virtual const std::string& FramePath(std::uint32_t index) const = 0;
   /// Decodes frame `index`. Safe to call from several threads for different
   /// indices. False with the reason (the path is not in it).
-  virtual bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const = 0;
+  virtual bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const = 0;
   /// Encodes decoded frame `index` as it goes into the movie: by default a
-  /// JPEG at the quality the image's "quality" option says.
-  virtual bool EncodeFrame(std::uint32_t index, const wxImage& image, Bytes* jpeg,
+  /// JPEG at kFrameJpegQuality.
+  virtual bool EncodeFrame(std::uint32_t index, const RgbImage& image, Bytes* jpeg,
                            std::string* reason) const;
 };
 

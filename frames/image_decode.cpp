@@ -3,17 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/thread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -101,16 +97,10 @@ struct JpegDecode {
   jpeg_decompress_struct info{};
   JpegErrors errors;
   ScanLimit scans;
-  unsigned char* pixels = nullptr;  // RGB rows, malloc'd as the toolkit's image takes them
-  RgbImage* rgb = nullptr;          // when set, the rows go into its pixels instead
+  RgbImage* rgb = nullptr;  // the caller's, so no destructor runs in the frames a longjmp leaves
   JDIMENSION width = 0, height = 0;
   JDIMENSION fullWidth = 0, fullHeight = 0;
   unsigned scaleNum = 8;  // of 8
-
-  JpegDecode() = default;
-  JpegDecode(const JpegDecode&) = delete;
-  JpegDecode& operator=(const JpegDecode&) = delete;
-  ~JpegDecode() { std::free(pixels); }
 };
 
 // Adobe's CMYK JPEG files hold inverted values (255 - C and so on, K too).
@@ -127,7 +117,7 @@ void CmykRowToRgb(const JSAMPLE* cmyk, JDIMENSION width, unsigned char* rgb) {
 // The scales n/8 a decode may choose from.
 enum class JpegScales { kEighths, kPowersOfTwo };
 
-// Decodes `bytes` into d->pixels (or d->rgb) at the smallest of `scales` whose picture is
+// Decodes `bytes` into d->rgb's pixels at the smallest of `scales` whose picture is
 // at least minWidth x minHeight. False with the reason in d->errors.message.
 // Only plain data live in this frame, for the longjmp back to it.
 bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigned minHeight,
@@ -173,14 +163,10 @@ bool RunJpegDecode(JpegDecode* d, const Bytes& bytes, unsigned minWidth, unsigne
   d->height = info->output_height;
   const std::size_t stride = std::size_t{d->width} * 3;
   unsigned char* pixels = nullptr;
-  if (d->rgb) {
-    try {
-      d->rgb->pixels.resize(stride * d->height);
-      pixels = d->rgb->pixels.data();
-    } catch (const std::bad_alloc&) {
-    }
-  } else {
-    pixels = d->pixels = static_cast<unsigned char*>(std::malloc(stride * d->height));
+  try {
+    d->rgb->pixels.resize(stride * d->height);
+    pixels = d->rgb->pixels.data();
+  } catch (const std::bad_alloc&) {
   }
   if (!pixels) {
     std::snprintf(d->errors.message, sizeof d->errors.message,
@@ -219,79 +205,37 @@ std::string JpegFailure(const JpegDecode& d) {
              : d.errors.message;
 }
 
-bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
                 std::string* reason) {
+  RgbImage decoded;
   JpegDecode d;
+  d.rgb = &decoded;
   if (!RunJpegDecode(&d, bytes, minWidth, minHeight, JpegScales::kEighths)) {
     *reason = JpegFailure(d);
     return false;
   }
-  // The image takes ownership of the malloc'd pixels.
-  *image = wxImage(static_cast<int>(d.width), static_cast<int>(d.height), d.pixels);
-  d.pixels = nullptr;
+  decoded.width = static_cast<int>(d.width);
+  decoded.height = static_cast<int>(d.height);
+  *image = std::move(decoded);
   return true;
 }
 
-// Collects the messages that the toolkit's handlers log while one image is
-// decoded, on whichever thread decodes it: the messages alone, without the
-// time stamp and level that a log target would add.
-class LogCapture : public wxLog {
- public:
-  LogCapture() {
-    if (wxThread::IsMain())
-      m_previous = wxLog::SetActiveTarget(this);
-    else
-      m_previous = wxLog::SetThreadActiveTarget(this);
-  }
-  ~LogCapture() override {
-    if (wxThread::IsMain())
-      wxLog::SetActiveTarget(m_previous);
-    else
-      wxLog::SetThreadActiveTarget(m_previous);
-  }
-  const std::string& text() const { return m_text; }
-
- protected:
-  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-    if (level > wxLOG_Warning) return;
-    if (!m_text.empty()) m_text += "; ";
-    m_text += msg.utf8_string();
-  }
-
- private:
-  wxLog* m_previous = nullptr;
-  std::string m_text;
-};
-
-bool DecodeWithToolkit(Bytes bytes, wxImage* image, std::string* reason) {
-  PrepareForToolkitDecoder(&bytes);
-  LogCapture log;
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
-  // The handlers are tried in turn, as loading with wxBITMAP_TYPE_ANY tries
-  // them, but here, so that a failure is the handlers' own words without
-  // the toolkit's closing "Unknown image data format.".
-  bool claimed = false;
-  for (wxObject* object : wxImage::GetHandlers()) {
-    auto* handler = static_cast<wxImageHandler*>(object);
-    if (!handler->CanRead(stream)) continue;
-    claimed = true;
-    if (image->LoadFile(stream, handler->GetType(), -1) && image->IsOk()) return true;
-    stream.SeekI(0);
-  }
-  if (!claimed)
-    *reason = "not an image in a format this program can read";
-  else
-    *reason = log.text().empty() ? "the toolkit's decoder could not read it" : log.text();
-  return false;
-}
+std::atomic<OtherFormatDecoder> g_otherFormats{nullptr};
 
 }  // namespace
 
-bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+void SetOtherFormatDecoder(OtherFormatDecoder decoder) { g_otherFormats = decoder; }
+
+bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
                              std::string* reason) {
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
   if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
-  return DecodeWithToolkit(std::move(bytes), image, reason);
+  const OtherFormatDecoder others = g_otherFormats;
+  if (!others) {
+    *reason = "not an image in a format this program can read";
+    return false;
+  }
+  return others(std::move(bytes), image, reason);
 }
 
 bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
@@ -313,12 +257,12 @@ bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight
   return true;
 }
 
-bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason) {
+bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason) {
   // No picture is larger than the largest frame, so n = 8 is chosen.
   return DecodeImageBytesAtLeast(std::move(bytes), kMaxFrameSide, kMaxFrameSide, image, reason);
 }
 
-bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason) {
+bool DecodeImageFile(const std::string& path, RgbImage* image, std::string* reason) {
   Bytes bytes;
   return ReadImageFile(path, &bytes, reason) && DecodeImageBytes(std::move(bytes), image, reason);
 }

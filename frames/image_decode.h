@@ -1,7 +1,5 @@
 #pragma once
 
-#include <wx/image.h>
-
 #include <string>
 
 #include "frames/frame_source.h"
@@ -14,22 +12,34 @@ namespace ovix {
 /// empty file. False with the system's reason otherwise.
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason);
 
+/// A decoder of the image formats other than JPEG (PNG, GIF, TIFF, BMP, TGA,
+/// XPM, ...), given a whole file that passed the header checks: the picture,
+/// or false with the decoder's own words as the reason. It must be safe to
+/// call from several threads at once.
+using OtherFormatDecoder = bool (*)(Bytes bytes, RgbImage* image, std::string* reason);
+
+/// Makes `decoder` the one DecodeImageBytes hands every file but a JPEG to
+/// (the toolkit's handlers, in the converter: see frames/toolkit_decode.h).
+/// Called once at the start, before any decoding; without it such files are
+/// refused as a format this program cannot read.
+void SetOtherFormatDecoder(OtherFormatDecoder decoder);
+
 /// Decodes `bytes`, a whole image file, after the header checks of
 /// image_header.h, choosing the decoder by content, not by any name: JPEG
-/// through libjpeg-turbo, every other format through the toolkit's registered
-/// image handlers. JPEG files are read as the toolkit reads them (grey, RGB,
+/// through libjpeg-turbo, every other format through the decoder that
+/// SetOtherFormatDecoder installed. JPEG files are read as the toolkit reads them (grey, RGB,
 /// YCbCr, CMYK and YCCK as Adobe writes them; baseline, progressive and
 /// arithmetic coding; stray bytes between markers), except that data ending
 /// before the picture is whole is refused. False with the decoder's own
 /// message as the reason.
-bool DecodeImageBytes(Bytes bytes, wxImage* image, std::string* reason);
+bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason);
 
 /// As DecodeImageBytes, but a JPEG is decoded at the smallest scale of n/8
 /// (n = 1 ... 8) whose picture is still at least `minWidth` x `minHeight`,
 /// or at full size when none is; libjpeg scales while it decodes, which is
 /// much faster than decoding the whole picture and shrinking it. Other
 /// formats are decoded at full size.
-bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, wxImage* image,
+bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
                              std::string* reason);
 
 /// The scale a JPEG picture was decoded at: its full size, and N of 1/N.
@@ -50,6 +60,6 @@ bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight
 
 /// Reads the file at `path` with ReadImageFile and decodes it with
 /// DecodeImageBytes.
-bool DecodeImageFile(const std::string& path, wxImage* image, std::string* reason);
+bool DecodeImageFile(const std::string& path, RgbImage* image, std::string* reason);
 
 }  // namespace ovix

@@ -127,17 +127,6 @@ bool EncodePixels(const unsigned char* pixels, int width, int height, int qualit
 
 }  // namespace
 
-bool EncodeJpeg(const wxImage& image, Bytes* out, std::string* err) {
-  if (!image.IsOk()) {
-    *err = "there is no picture to encode";
-    return false;
-  }
-  const int quality = image.HasOption(wxIMAGE_OPTION_QUALITY)
-                          ? image.GetOptionInt(wxIMAGE_OPTION_QUALITY)
-                          : kFrameJpegQuality;
-  return EncodePixels(image.GetData(), image.GetWidth(), image.GetHeight(), quality, out, err);
-}
-
 bool EncodeJpeg(const RgbImage& image, int quality, Bytes* out, std::string* err) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {

@@ -3,12 +3,12 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <wx/image.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "frames/frame_pipeline.h"
+#include "frames/frame_scale.h"
 #include "frames/image_decode.h"
 
 namespace ovix {
@@ -22,17 +22,15 @@ constexpr int kWorkerNice = 10;
 
 bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
   Bytes bytes;
-  wxImage picture;
+  RgbImage picture;
   if (!ReadImageFile(path, &bytes, reason) ||
       !DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason))
     return false;
   // The preview shows every picture stretched to the square, so the
-  // thumbnail is stretched the same way. Reducing averages whole areas;
-  // enlarging a small picture interpolates.
-  const wxImage square = picture.Scale(kThumbnailSide, kThumbnailSide, wxIMAGE_QUALITY_HIGH);
-  picture.Destroy();
-  const unsigned char* pixels = square.GetData();
-  rgb->assign(pixels, pixels + std::size_t{kThumbnailSide} * kThumbnailSide * 3);
+  // thumbnail is stretched the same way.
+  RgbImage square;
+  if (!ScaleImage(picture, {kThumbnailSide, kThumbnailSide}, &square, reason)) return false;
+  *rgb = std::move(square.pixels);
   return true;
 }
 

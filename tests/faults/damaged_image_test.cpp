@@ -80,16 +80,15 @@ struct Outcome {
 
 // Decodes `bytes` as the converter decodes a file's content.
 Outcome Decode(const std::string& bytes) {
-  wxImage image;
+  RgbImage image;
   std::string reason;
   if (!DecodeImageBytes(AsBytes(bytes), &image, &reason))
     return {false, reason.empty() ? "refused without a reason" : ""};
-  if (!image.IsOk() || image.GetData() == nullptr)
+  if (image.width <= 0 || image.height <= 0 || image.width > 65535 || image.height > 65535)
+    return {true, "accepted with a size of " + std::to_string(image.width) + " x " +
+                      std::to_string(image.height)};
+  if (image.pixels.size() != std::size_t(image.width) * image.height * 3)
     return {true, "accepted, but the image is not valid"};
-  if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetWidth() > 65535 ||
-      image.GetHeight() > 65535)
-    return {true, "accepted with a size of " + std::to_string(image.GetWidth()) + " x " +
-                      std::to_string(image.GetHeight())};
   return {true, ""};
 }
 
@@ -207,7 +206,7 @@ TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
   all.insert(all.end(), std::begin(more), std::end(more));
   for (const Case& c : all) {
     SCOPED_TRACE(c.what);
-    wxImage image;
+    RgbImage image;
     std::string reason;
     EXPECT_FALSE(DecodeImageBytes(AsBytes(c.bytes), &image, &reason));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
@@ -229,13 +228,13 @@ TEST(DamagedImages, ValidFilesTheToolkitMishandlesDecodeCleanly) {
   WriteFile(dir / "quote.xpm", endsInQuote);
   for (const char* name : {"wide.xpm", "quote.xpm"}) {
     SCOPED_TRACE(name);
-    wxImage image;
+    RgbImage image;
     std::string reason;
     ASSERT_TRUE(DecodeImageFile(dir / name, &image, &reason)) << reason;
-    EXPECT_EQ(image.GetWidth(), 300);
-    EXPECT_EQ(image.GetHeight(), 10);
-    EXPECT_EQ(image.GetRed(0, 0), 255);
-    EXPECT_EQ(image.GetRed(299, 9), 0);
+    EXPECT_EQ(image.width, 300);
+    EXPECT_EQ(image.height, 10);
+    EXPECT_EQ(image.pixels[0], 255);
+    EXPECT_EQ(image.pixels[(10 * 300 - 1) * 3], 0);
   }
 }
 

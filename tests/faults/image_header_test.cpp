@@ -83,7 +83,7 @@ TEST(ImageHeader, FilesFromAnotherEncoderPass) {
                            "-frames:v", gif ? "3" : "1", "-update", gif ? "0" : "1", file});
       ASSERT_EQ(made.status, 0) << made.err;
       EXPECT_EQ(Check(ReadFile(file)), "");
-      wxImage image;
+      RgbImage image;
       std::string reason;
       EXPECT_TRUE(DecodeImageFile(file, &image, &reason)) << reason;
     }

@@ -45,10 +45,11 @@ TEST(DecodeImageFile, EveryFormatByItsContent) {
   for (const FormatCase& c : kFormats) {
     WriteFrame(dir / "drawing", kWidth, kHeight, 5, c.type);
     ASSERT_EQ(rename((dir / "drawing").c_str(), (dir / c.name).c_str()), 0);
-    wxImage image;
+    RgbImage image;
     std::string reason;
     ASSERT_TRUE(DecodeImageFile(dir / c.name, &image, &reason)) << c.name << ": " << reason;
-    ASSERT_TRUE(image.IsOk()) << c.name;
+    ASSERT_EQ(image.width, kWidth) << c.name;
+    ASSERT_EQ(image.height, kHeight) << c.name;
     EXPECT_LE(MeanDifference(image, drawn), c.loss) << c.name;
   }
 }
@@ -60,7 +61,7 @@ TEST(DecodeImageFile, AnAlphaChannelIsNotInTheWay) {
   drawn.InitAlpha();
   for (int x = 0; x < kWidth; ++x) drawn.SetAlpha(x, 0, 0);
   ASSERT_TRUE(drawn.SaveFile(wxString::FromUTF8(dir / "alpha.png"), wxBITMAP_TYPE_PNG));
-  wxImage image;
+  RgbImage image;
   std::string reason;
   ASSERT_TRUE(DecodeImageFile(dir / "alpha.png", &image, &reason)) << reason;
   EXPECT_EQ(MeanDifference(image, DrawFrame(kWidth, kHeight, 9)), 0.0);
@@ -105,7 +106,7 @@ TEST(DecodeImageFile, FailsWithTheDecodersReason) {
   for (const BrokenCase& c : kBroken) {
     const std::string path = dir / c.name;
     c.make(path);
-    wxImage image;
+    RgbImage image;
     std::string reason;
     EXPECT_FALSE(DecodeImageFile(path, &image, &reason)) << c.name;
     EXPECT_FALSE(reason.empty()) << c.name << " fails without a reason";
@@ -136,7 +137,7 @@ TEST(DecodeImageBytes, ReasonsHoldTheDecodersWordsAlone) {
   const std::regex logDecoration("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]|Error: |Warning: ");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    wxImage image;
+    RgbImage image;
     std::string reason;
     ASSERT_FALSE(DecodeImageBytes(AsBytes(c.bytes), &image, &reason));
     EXPECT_EQ(reason, c.reason);
@@ -169,16 +170,16 @@ TEST(DecodeImageBytesAtLeast, DecodesAJpegAtTheSmallestScaleThatIsLargeEnough) {
                  FlavourName(c.flavour) + " at least " + std::to_string(c.minWidth) + " x " +
                  std::to_string(c.minHeight));
     const std::string file = JpegFixture(DrawFrame(c.width, c.height, 7), c.flavour);
-    wxImage scaled, full;
+    RgbImage scaled, full;
     std::string reason;
     ASSERT_TRUE(DecodeImageBytesAtLeast(AsBytes(file), c.minWidth, c.minHeight, &scaled, &reason))
         << reason;
-    EXPECT_EQ(scaled.GetWidth(), c.expectedWidth);
-    EXPECT_EQ(scaled.GetHeight(), c.expectedHeight);
+    EXPECT_EQ(scaled.width, c.expectedWidth);
+    EXPECT_EQ(scaled.height, c.expectedHeight);
     // The same picture as the full one shrunk.
     ASSERT_TRUE(DecodeImageBytes(AsBytes(file), &full, &reason)) << reason;
     const wxImage shrunk =
-        full.Scale(c.expectedWidth, c.expectedHeight, wxIMAGE_QUALITY_BOX_AVERAGE);
+        ToWxImage(full).Scale(c.expectedWidth, c.expectedHeight, wxIMAGE_QUALITY_BOX_AVERAGE);
     EXPECT_LT(MeanDifference(scaled, shrunk), 4.0);
   }
 }
@@ -186,7 +187,7 @@ TEST(DecodeImageBytesAtLeast, DecodesAJpegAtTheSmallestScaleThatIsLargeEnough) {
 TEST(DecodeImageBytesAtLeast, DecodesOtherFormatsAtFullSize) {
   InitToolkitOnce();
   const wxImage drawn = DrawFrame(300, 200, 3);
-  wxImage image;
+  RgbImage image;
   std::string reason;
   ASSERT_TRUE(DecodeImageBytesAtLeast(AsBytes(SavedBytes(drawn, wxBITMAP_TYPE_PNG)), 100, 100,
                                       &image, &reason))
@@ -200,13 +201,13 @@ TEST(DecodeImageBytes, ASmallFileOfALargeBlankPictureDecodes) {
   InitToolkitOnce();
   const std::string file = BlankArithmeticJpeg(3000, 3000);
   EXPECT_LT(file.size(), 1000u);
-  wxImage image;
+  RgbImage image;
   std::string reason;
   ASSERT_TRUE(DecodeImageBytes(AsBytes(file), &image, &reason)) << reason;
-  ASSERT_EQ(image.GetWidth(), 3000);
-  ASSERT_EQ(image.GetHeight(), 3000);
+  ASSERT_EQ(image.width, 3000);
+  ASSERT_EQ(image.height, 3000);
   for (const auto& [x, y] : {std::pair{0, 0}, {2999, 2999}, {1500, 700}})
-    EXPECT_EQ(image.GetRed(x, y), 128) << x << ", " << y;
+    EXPECT_EQ(image.pixels[(std::size_t{3000} * y + x) * 3], 128) << x << ", " << y;
 }
 
 }  // namespace

@@ -42,10 +42,10 @@ wxImage ShadedImage(int width, int height, unsigned seed) {
   return image;
 }
 
-std::string Encoded(const wxImage& image) {
+std::string Encoded(const RgbImage& image) {
   Bytes ours;
   std::string err;
-  EXPECT_TRUE(EncodeJpeg(image, &ours, &err)) << err;
+  EXPECT_TRUE(EncodeJpeg(image, kFrameJpegQuality, &ours, &err)) << err;
   return std::string(ours.begin(), ours.end());
 }
 
@@ -73,7 +73,7 @@ TEST(JpegCodec, EncodingEqualsTheToolkitsHandlerAtQuality85) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     wxImage image = ShadedImage(size.width, size.height, static_cast<unsigned>(size.width));
     image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
-    const std::string ours = Encoded(image);
+    const std::string ours = Encoded(ToRgbImage(image));
     const std::string theirs = SavedBytes(image, wxBITMAP_TYPE_JPEG);
     ASSERT_GT(theirs.size(), 100u);
     EXPECT_EQ(ours.size(), theirs.size());
@@ -86,7 +86,9 @@ TEST(JpegCodec, EncodingEqualsTheToolkitsHandlerAtQuality85) {
   }
 }
 
-TEST(JpegCodec, EncodingIgnoresAlphaAsTheToolkitDoes) {
+TEST(JpegCodec, AFrameWithAlphaEncodesAsTheToolkitEncodesItsColours) {
+  // The toolkit's JPEG handler ignores alpha; a frame decoded from a file
+  // with alpha keeps the colours under it.
   InitToolkitOnce();
   wxImage image = ShadedImage(48, 40, 7);
   image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
@@ -94,14 +96,19 @@ TEST(JpegCodec, EncodingIgnoresAlphaAsTheToolkitDoes) {
   image.InitAlpha();
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 48; ++x) image.SetAlpha(x, y, static_cast<unsigned char>(x * 5));
-  EXPECT_TRUE(Encoded(image) == opaque);
+  RgbImage decoded;
+  std::string reason;
+  ASSERT_TRUE(DecodeImageBytes(AsBytes(SavedBytes(image, wxBITMAP_TYPE_PNG)), &decoded, &reason))
+      << reason;
+  EXPECT_TRUE(Encoded(decoded) == opaque);
 }
 
 TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
   InitToolkitOnce();
   wxImage image = ShadedImage(257, 131, 5);
   image.SetOption(wxIMAGE_OPTION_QUALITY, kFrameJpegQuality);
-  const std::string plain = Encoded(image);
+  const RgbImage pixels = ToRgbImage(image);
+  const std::string plain = Encoded(pixels);
   const std::string progressive = JpegFixture(image, JpegFlavour::kProgressive);
   const auto turboJpeg = [&] {
     tjhandle encoder = tjInitCompress();
@@ -126,15 +133,15 @@ TEST(JpegCodec, NoEnvironmentVariableChangesTheBytes) {
     const auto set = SetAll({setting});
     // The variable does reach the library: TurboJPEG's output changes.
     EXPECT_FALSE(turboJpeg() == plain);
-    EXPECT_TRUE(Encoded(image) == plain);
+    EXPECT_TRUE(Encoded(pixels) == plain);
   }
   // All at once, and libjpeg's own memory setting.
   std::vector<Setting> all = settings;
   all.push_back({"JPEGMEM", "1"});
   const auto allSet = SetAll(all);
-  EXPECT_TRUE(Encoded(image) == plain);
+  EXPECT_TRUE(Encoded(pixels) == plain);
   // libjpeg would keep a progressive picture's coefficients in 1000 bytes.
-  wxImage decoded;
+  RgbImage decoded;
   std::string reason;
   EXPECT_TRUE(DecodeImageBytes(AsBytes(progressive), &decoded, &reason)) << reason;
 }
@@ -176,12 +183,13 @@ TEST(JpegCodec, DecodingEqualsTheToolkitsHandlerForEveryKindOfJpeg) {
     }
 
     StderrCapture printed;
-    wxImage ours;
+    RgbImage decoded;
     std::string reason;
-    ASSERT_TRUE(DecodeImageBytes(AsBytes(file), &ours, &reason)) << reason;
+    ASSERT_TRUE(DecodeImageBytes(AsBytes(file), &decoded, &reason)) << reason;
     EXPECT_EQ(printed.Text(), "");
-    ASSERT_EQ(ours.GetWidth(), input.size.width);
-    ASSERT_EQ(ours.GetHeight(), input.size.height);
+    ASSERT_EQ(decoded.width, input.size.width);
+    ASSERT_EQ(decoded.height, input.size.height);
+    const wxImage ours = ToWxImage(decoded);
     EXPECT_EQ(WorstDifference(ours, theirs), 0);
     // And it is the picture that was saved, within JPEG loss. CMYK and YCCK
     // hold K = 160 on the left half, which darkens it to 160/255.
@@ -205,7 +213,7 @@ TEST(JpegCodec, DataThatEndEarlyAreRefusedInEveryCoding) {
     const std::string whole = JpegFixture(source, flavour);
     const std::string cut = whole.substr(0, whole.size() * 3 / 4);
     StderrCapture printed;
-    wxImage image;
+    RgbImage image;
     std::string reason;
     EXPECT_FALSE(DecodeImageBytes(AsBytes(cut), &image, &reason));
     EXPECT_EQ(reason, "Premature end of JPEG file");

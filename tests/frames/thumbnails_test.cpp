@@ -41,7 +41,9 @@ TEST(MakeThumbnail, ShowsThePictureStretchedToTheSquare) {
       {"tall.bmp", 120, 480, wxBITMAP_TYPE_BMP, 1.0},
       {"photo.jpg", 1600, 1200, wxBITMAP_TYPE_JPEG, 3.0},  // decoded at a reduced scale
       {"odd.jpg", 803, 397, wxBITMAP_TYPE_JPEG, 3.0},
-      {"small.png", 30, 20, wxBITMAP_TYPE_PNG, 1.0},  // enlarged
+      // Enlarged: interpolated linearly, where the toolkit's bicubic filter
+      // draws the bar's edges a little differently.
+      {"small.png", 30, 20, wxBITMAP_TYPE_PNG, 3.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frames/toolkit_decode.h"
 #include "gui/main_dialog.h"
 #include "support/scripted_prompts.h"
 
@@ -21,7 +22,7 @@ class ShotsApp : public wxApp {
   bool OnInit() override {
     if (argc < 2) return false;
     const wxString state = argv[1];
-    wxInitAllImageHandlers();
+    ovix::InstallToolkitDecoders();
     // The log's box would cover the dialog in the picture.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     ovix::test::ScriptedPrompts prompts;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "frames/toolkit_decode.h"
 #include "support/process.h"
 
 namespace ovix::test {
@@ -55,8 +56,27 @@ void InitToolkitOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     static wxInitializer toolkit;
-    wxInitAllImageHandlers();
+    InstallToolkitDecoders();
   });
+}
+
+double MeanDifference(const RgbImage& a, const wxImage& b) {
+  return MeanDifference(ToWxImage(a), b);
+}
+
+wxImage ToWxImage(const RgbImage& image) {
+  wxImage converted(image.width, image.height, false);
+  std::copy(image.pixels.begin(), image.pixels.end(), converted.GetData());
+  return converted;
+}
+
+RgbImage ToRgbImage(const wxImage& image) {
+  RgbImage converted;
+  converted.width = image.GetWidth();
+  converted.height = image.GetHeight();
+  const unsigned char* pixels = image.GetData();
+  converted.pixels.assign(pixels, pixels + std::size_t(converted.width) * converted.height * 3);
+  return converted;
 }
 
 wxImage DrawFrame(int width, int height, int seed) {

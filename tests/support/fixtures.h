@@ -10,6 +10,7 @@
 
 #include <wx/image.h>
 
+#include "frames/rgb_image.h"
 #include "support/process.h"
 
 namespace ovix::test {
@@ -29,8 +30,14 @@ class ScopedTempDir {
   std::string m_path;
 };
 
-/// Initialises the toolkit's non-GUI part and its image handlers once.
+/// Initialises the toolkit's non-GUI part once, and makes its image handlers
+/// the decoder of the formats other than JPEG.
 void InitToolkitOnce();
+
+/// The pixels of `image` in the toolkit's image, and back, for drawing
+/// fixtures and comparing pictures.
+wxImage ToWxImage(const RgbImage& image);
+RgbImage ToRgbImage(const wxImage& image);
 
 /// An image whose content depends on `seed`: a colour ramp and a bar whose
 /// position and colour encode the seed, so that frames can be told apart
@@ -44,6 +51,7 @@ void WriteFrame(const std::string& path, int width, int height, int seed,
 std::string SavedBytes(const wxImage& image, wxBitmapType type);
 /// Mean absolute difference per channel of two same-sized images.
 double MeanDifference(const wxImage& a, const wxImage& b);
+double MeanDifference(const RgbImage& a, const wxImage& b);
 
 void MakeDirs(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

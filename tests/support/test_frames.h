@@ -42,7 +42,7 @@ class FixedFrames : public FrameSource {
 
   std::uint32_t FrameCount() const override { return static_cast<std::uint32_t>(m_sizes.size()); }
   const std::string& FramePath(std::uint32_t index) const override { return m_paths[index]; }
-  bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const override {
+  bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override {
     for (const auto& [failing, reason_] : m_failures)
       if (failing == index) {
         *reason = reason_;
@@ -51,10 +51,12 @@ class FixedFrames : public FrameSource {
     std::uint32_t width = m_width, height = m_height;
     for (const Odd& o : m_odd)
       if (o.index == index) width = o.width, height = o.height;
-    image->Create(static_cast<int>(width), static_cast<int>(height), false);
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    image->pixels.assign(std::size_t{width} * height * 3, 0);
     return true;
   }
-  bool EncodeFrame(std::uint32_t index, const wxImage&, Bytes* jpeg, std::string*) const override {
+  bool EncodeFrame(std::uint32_t index, const RgbImage&, Bytes* jpeg, std::string*) const override {
     jpeg->assign(m_sizes[index], static_cast<std::uint8_t>('A' + index));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_encoded.push_back(index);
@@ -93,7 +95,7 @@ class StaggeredFrames : public FrameSource {
   const std::string& FramePath(std::uint32_t index) const override {
     return m_inner.FramePath(index);
   }
-  bool DecodeFrame(std::uint32_t index, wxImage* image, std::string* reason) const override {
+  bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override {
     const std::uint32_t last = std::min(index + m_lead, FrameCount() - 1);
     std::unique_lock<std::mutex> lock(m_mutex);
     const bool released = m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
@@ -109,7 +111,7 @@ class StaggeredFrames : public FrameSource {
     m_changed.notify_all();
     return ok;
   }
-  bool EncodeFrame(std::uint32_t index, const wxImage& image, Bytes* jpeg,
+  bool EncodeFrame(std::uint32_t index, const RgbImage& image, Bytes* jpeg,
                    std::string* reason) const override {
     return m_inner.EncodeFrame(index, image, jpeg, reason);
   }

@@ -1,0 +1,84 @@
+#include "frames/toolkit_decode.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/thread.h>
+
+#include <utility>
+
+#include "frames/image_decode.h"
+#include "frames/image_header.h"
+
+namespace ovix {
+
+namespace {
+
+// Collects the messages that the toolkit's handlers log while one image is
+// decoded, on whichever thread decodes it: the messages alone, without the
+// time stamp and level that a log target would add.
+class LogCapture : public wxLog {
+ public:
+  LogCapture() {
+    if (wxThread::IsMain())
+      m_previous = wxLog::SetActiveTarget(this);
+    else
+      m_previous = wxLog::SetThreadActiveTarget(this);
+  }
+  ~LogCapture() override {
+    if (wxThread::IsMain())
+      wxLog::SetActiveTarget(m_previous);
+    else
+      wxLog::SetThreadActiveTarget(m_previous);
+  }
+  const std::string& text() const { return m_text; }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+    if (level > wxLOG_Warning) return;
+    if (!m_text.empty()) m_text += "; ";
+    m_text += msg.utf8_string();
+  }
+
+ private:
+  wxLog* m_previous = nullptr;
+  std::string m_text;
+};
+
+}  // namespace
+
+void InstallToolkitDecoders() {
+  wxInitAllImageHandlers();
+  SetOtherFormatDecoder(DecodeWithToolkit);
+}
+
+bool DecodeWithToolkit(Bytes bytes, RgbImage* image, std::string* reason) {
+  PrepareForToolkitDecoder(&bytes);
+  LogCapture log;
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  // The handlers are tried in turn, as loading with wxBITMAP_TYPE_ANY tries
+  // them, but here, so that a failure is the handlers' own words without
+  // the toolkit's closing "Unknown image data format.".
+  bool claimed = false;
+  wxImage decoded;
+  for (wxObject* object : wxImage::GetHandlers()) {
+    auto* handler = static_cast<wxImageHandler*>(object);
+    if (!handler->CanRead(stream)) continue;
+    claimed = true;
+    if (decoded.LoadFile(stream, handler->GetType(), -1) && decoded.IsOk()) {
+      image->width = decoded.GetWidth();
+      image->height = decoded.GetHeight();
+      const unsigned char* pixels = decoded.GetData();
+      image->pixels.assign(pixels, pixels + std::size_t(image->width) * image->height * 3);
+      return true;
+    }
+    stream.SeekI(0);
+  }
+  if (!claimed)
+    *reason = "not an image in a format this program can read";
+  else
+    *reason = log.text().empty() ? "the toolkit's decoder could not read it" : log.text();
+  return false;
+}
+
+}  // namespace ovix

@@ -1,0 +1,24 @@
+#pragma once
+// The toolkit's image handlers as the decoder of every format but JPEG (PNG,
+// GIF, TIFF, BMP, TGA, XPM, ...), which frames/ has no decoder of its own for.
+// The one place below the dialog where the toolkit's image type appears.
+
+#include <string>
+
+#include "frames/frame_source.h"
+#include "frames/rgb_image.h"
+
+namespace ovix {
+
+/// Registers the toolkit's image handlers and makes DecodeWithToolkit the
+/// decoder that DecodeImageBytes hands every format but JPEG to. Called once,
+/// after the toolkit is initialised and before any image is decoded.
+void InstallToolkitDecoders();
+
+/// Decodes `bytes` (a whole file that passed the header checks) with the
+/// first of the toolkit's handlers that reads it; any alpha is dropped. False
+/// with the handlers' own messages as the reason, or with "not an image in a
+/// format this program can read" when no handler knows the format.
+bool DecodeWithToolkit(Bytes bytes, RgbImage* image, std::string* reason);
+
+}  // namespace ovix
