@@ -62,7 +62,8 @@ function shownDifference(page, settings, row, column) {
   return page.evaluate(async (cfg, r, c) => {
     const v = document.querySelector("ovix-viewer"), canvas = v.shadowRoot.querySelector("canvas");
     const base = location.href.replace(/[^/]*$/, "");
-    const need = canvas.width;
+    // The size the viewer picks: the box at the screen's density, at most 2.
+    const need = canvas.width / devicePixelRatio * Math.min(devicePixelRatio, 2);
     const size = [...cfg.sizes].reverse().find((z) => z.width >= need - 0.5) || cfg.sizes[0];
     const img = new Image();
     img.src = base + size.path + cfg.frames[(cfg.defaultState * cfg.rows + r) * cfg.columns + c];
@@ -137,12 +138,16 @@ async function waitFor(page, f, ...args) {
       await page.mouse.move(x, y);
       await page.mouse.down();
       await page.mouse.move(x + box.width / 4, y, { steps: 6 });
+      // Held still before the release, so that it does not coast on.
+      await page.evaluate(() => new Promise((r) => { const t0 = performance.now(); const f = () => (performance.now() - t0 > 120 ? r() : requestAnimationFrame(f)); f(); }));
       await page.mouse.up();
       await waitFor(page, (c) => document.querySelector("ovix-viewer").column !== c, before.column);
       const at = await page.evaluate(() => performance.now());
       const after = await state(page);
       const difference = await shownDifference(page, lSettings, after.row, after.column);
-      const ok = after.row === before.row && after.column !== before.column && difference < 3 && at < 4500;
+      const still = await state(page);
+      const ok = after.row === before.row && after.column !== before.column && difference < 3 &&
+        still.column === after.column && at < 4500;
       report("4G phone L: drag at 4 s shows column (shown by)", `${after.column + 1} (${(at / 1000).toFixed(2)} s)`,
         "another", ok);
       report("4G phone L: picture against that view's frame", difference.toFixed(2), "< 3", difference < 3);

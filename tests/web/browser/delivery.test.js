@@ -220,16 +220,10 @@ describe("lazy and polite", () => {
     // Another tab in front hides this one.
     const other = await browser.newPage();
     await other.bringToFront();
-    const hidden = await page.evaluate(() => document.hidden);
-    if (hidden) {
-      await page.evaluate(() => { window.turns = 0; });
-      await other.evaluate(() => new Promise((resolve) => {
-        let n = 30;
-        const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
-        requestAnimationFrame(step);
-      }));
-      assert.equal(await page.evaluate(() => window.turns), 0, "turned in a hidden tab");
-    }
+    assert.equal(await page.evaluate(() => document.hidden), true);
+    await page.evaluate(() => { window.turns = 0; });
+    await animationFrames(other, 30);
+    assert.equal(await page.evaluate(() => window.turns), 0, "turned in a hidden tab");
     await other.close();
     await page.bringToFront();
     await turned();
