@@ -19,7 +19,7 @@ constexpr std::uint64_t kThreadAddressSpace = std::uint64_t{72} << 20;
 // Decoded pictures may take half of what the process may use: the encoded
 // frames, the decoders' own tables and the rest of the program need room too.
 constexpr std::uint64_t kBudgetShare = 2;
-// cgroup v1 says "no limit" with a number near 2^63.
+// cgroup v1 says "no limit" with a number near 2^63 (v2 says "max").
 constexpr std::uint64_t kNoCgroupLimit = std::uint64_t{1} << 62;
 
 // The first number in the file at `path`, or nothing ("max", no such file).
@@ -48,39 +48,42 @@ void KeepLowest(std::optional<std::uint64_t>* lowest, std::uint64_t value) {
   if (!*lowest || value < **lowest) *lowest = value;
 }
 
-// The room left in the cgroups of this process: under v2 the lowest of
-// memory.max less memory.current from its own cgroup up to the root; under v1
-// its memory cgroup's limit less its usage.
-std::optional<std::uint64_t> CgroupRoom() {
+// The lowest room left (limit less usage) in the cgroup `path` of the
+// hierarchy mounted at `root` and in each cgroup above it, whose limits hold
+// too.
+void KeepCgroupRoom(const std::string& root, std::string path, const char* limitFile,
+                    const char* usageFile, std::optional<std::uint64_t>* room) {
+  for (;;) {
+    const std::string dir = root + (path == "/" ? "" : path);
+    const auto limit = ReadNumber(dir + "/" + limitFile);
+    const auto usage = ReadNumber(dir + "/" + usageFile);
+    if (limit && *limit < kNoCgroupLimit)
+      KeepLowest(room, usage && *usage < *limit ? *limit - *usage : 0);
+    if (path.empty() || path == "/") return;
+    path.erase(path.rfind('/'));
+    if (path.empty()) path = "/";
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ReadCgroupRoom(const std::string& cgroupFile,
+                                            const std::string& mountRoot) {
   std::optional<std::uint64_t> room;
-  std::ifstream in("/proc/self/cgroup");
+  std::ifstream in(cgroupFile);
   for (std::string line; std::getline(in, line);) {
     const std::size_t first = line.find(':'), second = line.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) continue;
     const std::string controllers = line.substr(first + 1, second - first - 1);
-    std::string path = line.substr(second + 1);
-    if (controllers.empty()) {
-      for (;;) {
-        const std::string dir = "/sys/fs/cgroup" + (path == "/" ? "" : path);
-        const auto max = ReadNumber(dir + "/memory.max");
-        const auto current = ReadNumber(dir + "/memory.current");
-        if (max) KeepLowest(&room, current && *current < *max ? *max - *current : 0);
-        if (path.empty() || path == "/") break;
-        path.erase(path.rfind('/'));
-        if (path.empty()) path = "/";
-      }
-    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-      const std::string dir = "/sys/fs/cgroup/memory" + (path == "/" ? "" : path);
-      const auto limit = ReadNumber(dir + "/memory.limit_in_bytes");
-      const auto usage = ReadNumber(dir + "/memory.usage_in_bytes");
-      if (limit && *limit < kNoCgroupLimit)
-        KeepLowest(&room, usage && *usage < *limit ? *limit - *usage : 0);
-    }
+    const std::string path = line.substr(second + 1);
+    if (controllers.empty())
+      KeepCgroupRoom(mountRoot, path, "memory.max", "memory.current", &room);
+    else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+      KeepCgroupRoom(mountRoot + "/memory", path, "memory.limit_in_bytes", "memory.usage_in_bytes",
+                     &room);
   }
   return room;
 }
-
-}  // namespace
 
 bool ParseMemorySize(const std::string& text, std::uint64_t* bytes) {
   std::size_t digits = 0;
@@ -118,7 +121,7 @@ MemoryFacts ReadMemoryFacts() {
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     facts.addressLimit = static_cast<std::uint64_t>(limit.rlim_cur);
   facts.addressUsed = ReadKibibytes("/proc/self/status", "VmSize").value_or(0);
-  facts.cgroupRoom = CgroupRoom();
+  facts.cgroupRoom = ReadCgroupRoom("/proc/self/cgroup", "/sys/fs/cgroup");
   return facts;
 }
 

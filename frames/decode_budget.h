@@ -32,10 +32,16 @@ struct MemoryFacts {
   std::optional<std::uint64_t> cgroupRoom;    // the tightest cgroup limit less its usage
 };
 
-/// Reads the facts of this process from /proc, getrlimit and its cgroups
-/// (v2 memory.max and memory.current up the hierarchy, or v1 memory's
-/// limit_in_bytes and usage_in_bytes).
+/// Reads the facts of this process from /proc, getrlimit and its cgroups.
 MemoryFacts ReadMemoryFacts();
+
+/// The least room left in the cgroups that `cgroupFile` (as
+/// /proc/self/cgroup) names, in the hierarchies mounted at `mountRoot` (as
+/// /sys/fs/cgroup): memory.max less memory.current under v2, and the memory
+/// controller's memory.limit_in_bytes less memory.usage_in_bytes under v1,
+/// in each cgroup and every one above it. Nothing when no limit is set.
+std::optional<std::uint64_t> ReadCgroupRoom(const std::string& cgroupFile,
+                                            const std::string& mountRoot);
 
 /// The memory a process may still take, `workers` threads of it to come: the
 /// lowest of the machine's available memory, the room left under the

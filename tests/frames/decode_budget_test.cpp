@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -33,78 +34,103 @@ namespace {
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
-// The orders of the requests that had to wait, and a wait for the next ones.
-class WaitLog {
+// Requests to a budget, each on a thread of its own, and what became of them.
+class BudgetClient {
  public:
-  explicit WaitLog(DecodeBudget& budget) {
+  explicit BudgetClient(DecodeBudget& budget) : m_budget(budget) {
     budget.SetWaitObserver([this](std::uint64_t order) {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_orders.push_back(order);
+      m_waited.push_back(order);
       m_changed.notify_all();
     });
   }
-  /// Blocks until `count` requests have begun to wait; their orders.
-  std::vector<std::uint64_t> WaitFor(std::size_t count) {
+  ~BudgetClient() {
+    for (std::thread& t : m_threads) t.join();
+  }
+  void Ask(std::uint64_t order, std::uint64_t bytes) {
+    m_threads.emplace_back([this, order, bytes] {
+      m_budget.Acquire(order, bytes);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_admitted.push_back(order);
+      m_changed.notify_all();
+    });
+  }
+  /// Blocks until the request of `order` waits or is admitted; whether it waited.
+  bool Waits(std::uint64_t order) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_orders.size() >= count; });
-    return m_orders;
+    m_changed.wait(lock, [&] { return Has(m_waited, order) || Has(m_admitted, order); });
+    return Has(m_waited, order);
+  }
+  /// Blocks until the request of `order` is admitted.
+  void Admitted(std::uint64_t order) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return Has(m_admitted, order); });
   }
 
  private:
+  static bool Has(const std::vector<std::uint64_t>& v, std::uint64_t order) {
+    return std::find(v.begin(), v.end(), order) != v.end();
+  }
+  DecodeBudget& m_budget;
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::vector<std::uint64_t> m_orders;
+  std::vector<std::uint64_t> m_waited, m_admitted;
+  std::vector<std::thread> m_threads;
 };
 
 TEST(DecodeBudget, AdmitsWhatFitsAndTheLowestOrderFirst) {
   DecodeBudget budget(100);
-  WaitLog log(budget);
+  BudgetClient client(budget);
   budget.Acquire(0, 60);
-  std::thread second([&] { budget.Acquire(2, 50); });  // 110 would pass the budget
-  log.WaitFor(1);
-  std::thread third([&] { budget.Acquire(3, 10); });  // fits, but the request of order 2 is first
-  EXPECT_EQ(log.WaitFor(2), (std::vector<std::uint64_t>{2, 3}));
-  EXPECT_EQ(budget.InUse(), 60u);
-  // A lower order than every waiting request that fits goes at once.
-  std::thread first([&] { budget.Acquire(1, 30); });
-  first.join();
+  client.Ask(2, 50);
+  EXPECT_TRUE(client.Waits(2)) << "60 + 50 would pass the budget";
+  client.Ask(3, 10);
+  EXPECT_TRUE(client.Waits(3)) << "it fits, but the request of order 2 waits before it";
+  client.Ask(1, 30);
+  EXPECT_FALSE(client.Waits(1)) << "it fits, and no request of a lower order waits";
   EXPECT_EQ(budget.InUse(), 90u);
 
   budget.Release(60);
   budget.Release(30);
-  second.join();
-  third.join();
+  client.Admitted(2);
+  client.Admitted(3);
   EXPECT_EQ(budget.InUse(), 60u);
-  EXPECT_EQ(log.WaitFor(2).size(), 2u) << "no other request waited";
 }
 
 TEST(DecodeBudget, ADecodeLargerThanTheBudgetGoesAloneOnceNothingElseIsDecoding) {
   DecodeBudget budget(100);
-  WaitLog log(budget);
+  BudgetClient client(budget);
   budget.Acquire(0, 30);
-  std::thread huge([&] { budget.Acquire(1, 250); });
-  log.WaitFor(1);
-  std::thread small([&] { budget.Acquire(2, 10); });
-  log.WaitFor(2);
+  client.Ask(1, 250);
+  EXPECT_TRUE(client.Waits(1));
+  client.Ask(2, 10);
+  EXPECT_TRUE(client.Waits(2)) << "it fits, but the request of order 1 waits before it";
   budget.Release(30);
-  huge.join();
+  client.Admitted(1);
   // 250 + 10 would pass the budget, so the small one still waits.
   EXPECT_EQ(budget.InUse(), 250u);
   budget.Release(250);
-  small.join();
+  client.Admitted(2);
   EXPECT_EQ(budget.InUse(), 10u);
 }
 
 // Frames that cost what `costs` says, 16 x 8 pixels each. Frame `heldBefore`
 // waits at a gate before it asks the budget, frame `heldAfter` once it has
-// been admitted; the source notes what the budget held at each admission.
+// been admitted; the source notes what the budget held at each admission,
+// and which frames had to wait for it.
 class BudgetedFrames : public FixedFrames {
  public:
-  BudgetedFrames(std::vector<std::uint64_t> costs, const DecodeBudget& budget)
+  BudgetedFrames(std::vector<std::uint64_t> costs, DecodeBudget& budget)
       : FixedFrames(std::vector<std::uint32_t>(costs.size(), 100), 16, 8),
         m_costs(std::move(costs)),
         m_budget(budget),
-        m_heldAt(m_costs.size(), 0) {}
+        m_heldAt(m_costs.size(), 0) {
+    budget.SetWaitObserver([this](std::uint64_t order) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_waited.push_back(static_cast<std::uint32_t>(order));
+      m_changed.notify_all();
+    });
+  }
 
   bool DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
                           std::string* reason) const override {
@@ -124,8 +150,13 @@ class BudgetedFrames : public FixedFrames {
   void OpenAfter() { Open(&m_afterOpen); }
   /// Blocks until frame `index` has been admitted.
   void WaitForDecode(std::uint32_t index) const {
-    WaitFor(
-        [&] { return std::find(m_decoded.begin(), m_decoded.end(), index) != m_decoded.end(); });
+    WaitFor([&] { return Has(m_decoded, index); });
+  }
+  /// Blocks until frame `index` waits for the budget or is admitted; whether it waited.
+  bool Waits(std::uint32_t index) const {
+    WaitFor([&] { return Has(m_waited, index) || Has(m_decoded, index); });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Has(m_waited, index);
   }
   std::vector<std::uint64_t> HeldAt() const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -135,6 +166,9 @@ class BudgetedFrames : public FixedFrames {
   std::uint32_t heldBefore = UINT32_MAX, heldAfter = UINT32_MAX;
 
  private:
+  static bool Has(const std::vector<std::uint32_t>& v, std::uint32_t index) {
+    return std::find(v.begin(), v.end(), index) != v.end();
+  }
   template <typename Ready>
   void WaitFor(Ready ready) const {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -152,6 +186,7 @@ class BudgetedFrames : public FixedFrames {
   mutable std::condition_variable m_changed;
   mutable std::vector<std::uint64_t> m_heldAt;
   mutable std::vector<std::uint32_t> m_decoded;
+  std::vector<std::uint32_t> m_waited;
   bool m_beforeOpen = false, m_afterOpen = false;
 };
 
@@ -169,7 +204,6 @@ TEST(FramePipeline, AHugeFrameGetsTheBudgetWhileLaterFramesWaitInTheWindow) {
   // budget; frame 1 is next for the window, so frame 2 must have given its
   // bytes back while it waits there, or neither could ever move.
   DecodeBudget budget(100);
-  WaitLog log(budget);
   BudgetedFrames frames({60, 250, 30, 30, 30, 30}, budget);
   frames.heldAfter = 0;
   frames.heldBefore = 1;
@@ -183,7 +217,7 @@ TEST(FramePipeline, AHugeFrameGetsTheBudgetWhileLaterFramesWaitInTheWindow) {
   std::thread run([&] { ok = RunFramePipeline(frames, sink, options, &err); });
   frames.WaitForDecode(2);
   frames.OpenBefore();
-  EXPECT_EQ(log.WaitFor(1), std::vector<std::uint64_t>{1}) << "frame 1 waits for frame 0";
+  EXPECT_TRUE(frames.Waits(1)) << "frame 1 waits for frame 0";
   frames.OpenAfter();
   run.join();
 
@@ -283,6 +317,37 @@ TEST(DecodeBudget, TheLowestOfTheMemoryLimitsBounds) {
       {"the machine below the rest", facts(kGiB, 16 * kGiB, kGiB, 2 * kGiB), 8, kGiB},
   };
   for (const auto& c : cases) EXPECT_EQ(UsableMemory(c.facts, c.workers), c.expected) << c.name;
+}
+
+TEST(DecodeBudget, ReadsTheRoomLeftInEveryCgroupAboveTheProcess) {
+  ScopedTempDir dir;
+  const std::string root = dir / "sys";
+  const auto write = [&](const std::string& path, const std::string& text) {
+    MakeDirs(path.substr(0, path.rfind('/')));
+    WriteFile(path, text);
+  };
+  // v2: the parent's limit is the tighter one; v1: the memory controller's.
+  write(root + "/a/b/memory.max", "max\n");
+  write(root + "/a/b/memory.current", "100\n");
+  write(root + "/a/memory.max", "1000\n");
+  write(root + "/a/memory.current", "300\n");
+  write(root + "/memory/x/memory.limit_in_bytes", "9223372036854771712\n");
+  write(root + "/memory/x/memory.usage_in_bytes", "50\n");
+  write(root + "/memory/memory.limit_in_bytes", "5000\n");
+  write(root + "/memory/memory.usage_in_bytes", "1000\n");
+  const struct {
+    const char* cgroups;
+    std::optional<std::uint64_t> room;
+  } cases[] = {
+      {"0::/a/b\n", 700},
+      {"4:memory:/x\n3:cpu:/y\n", 4000},
+      {"0::/a/b\n4:memory:/x\n", 700},
+      {"0::/\n4:cpu,cpuacct:/x\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "cgroup", c.cgroups);
+    EXPECT_EQ(ReadCgroupRoom(dir / "cgroup", root), c.room) << c.cgroups;
+  }
 }
 
 // Runs `body` in a child process; its exit status (128 + signal when killed).
