@@ -15,22 +15,17 @@
 
 #include "web/site_layout.h"
 
+#include "text/printable_text.h"
+
 namespace ovix {
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
 std::string DirName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool RealPath(const std::string& path, std::string* out) {
@@ -183,6 +178,10 @@ bool SiteOutput::Write(const std::string& name, std::string_view bytes, std::str
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  // Starts writing the file back now, while the other frames are made, so
+  // that the flush before the commit has little left to wait for. Only a
+  // hint: where it is refused, that flush does it all.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (close(fd) != 0) {
     *err = "cannot write " + Quoted(path) + ": " + Reason();
     return false;
