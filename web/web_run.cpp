@@ -114,13 +114,13 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!site) return false;
 
   // What the export has written, against the most one export may write.
-  const std::uint64_t limit = ExportByteLimit(file->Size());
+  const std::uint64_t limit =
+      options.byteLimit ? *options.byteLimit : ExportByteLimit(file->Size());
   std::atomic<std::uint64_t> spent{0};
   const auto spend = [&](std::size_t bytes, std::string* why) {
     if ((spent += bytes) <= limit) return true;
-    *why = Quoted(options.outDir) + ": the site takes more than " + std::to_string(limit) +
-           " bytes, 16 times the movie's " + std::to_string(file->Size()) +
-           " bytes and 1 GiB, the most one export writes";
+    *why = Quoted(options.outDir) + ": the site would take more than " + std::to_string(limit) +
+           " bytes, the most one export of this movie writes";
     return false;
   };
   const auto stopped = [&] {

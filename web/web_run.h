@@ -1,7 +1,9 @@
 #pragma once
 // ovix-web: the command line, and the export from a movie to a site.
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct WebOptions {
   /// Cancelled when the export is to stop; it then stops between two frames
   /// and leaves nothing behind.
   const CancellationToken* stop = nullptr;
+  /// The most bytes the export writes, frames and pages together; by
+  /// default ExportByteLimit of the movie's size.
+  std::optional<std::uint64_t> byteLimit;
 };
 
 /// The title of a page made from `moviePath` without --title: the movie's

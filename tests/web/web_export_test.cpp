@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "movie/object_description.h"
@@ -21,6 +22,7 @@
 #include "support/text_cases.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
+#include "web/web_run.h"
 
 namespace ovix::test {
 namespace {
@@ -63,6 +65,25 @@ std::string ExportFolder(const std::string& site) {
 
 std::vector<std::string> SiteEntries(const std::string& exportFolder) {
   return {"embed.html", "index.html", exportFolder, "ovix-viewer.js", "poster.jpg"};
+}
+
+// The export stops where its files would pass the most it may write, and
+// leaves nothing behind.
+TEST_F(WebExport, StopsWhereTheSiteWouldPassTheLimit) {
+  WebOptions options;
+  options.movie = OvixMovie();
+  options.outDir = m_dir / "site";
+  options.byteLimit = 2000;
+  std::ostringstream out, warnings;
+  std::string err;
+  EXPECT_FALSE(ExportSite(options, out, warnings, &err));
+  EXPECT_EQ(err, "'" + options.outDir +
+                     "': the site would take more than 2000 bytes, the most one export of this "
+                     "movie writes");
+  EXPECT_FALSE(Exists(options.outDir));
+  EXPECT_EQ(out.str(), "");
+  options.byteLimit.reset();
+  EXPECT_TRUE(ExportSite(options, out, warnings, &err)) << err;
 }
 
 TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
