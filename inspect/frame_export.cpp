@@ -177,40 +177,29 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   }
   const std::unique_ptr<ViewDirectory> out = ViewDirectory::Open(directory, err);
   if (!out) return false;
-  // Each view as (its sample, its place), in the order of the samples:
-  // decoders of frames that depend on earlier ones then pass over the track once.
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> order;
-  std::uint64_t view = 0;
-  for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
-    for (std::uint32_t r = 0; r < o.rows; ++r)
-      for (std::uint32_t c = 0; c < o.columns; ++c)
-        for (std::uint32_t f = 0; f < frames; ++f, ++view) {
-          const long long index = movie.SampleIndex(s, r, c, f);
-          if (index >= 0) order.emplace_back(static_cast<std::uint32_t>(index), view);
-        }
-  std::sort(order.begin(), order.end());
-  if (order.empty()) return true;
-
   const ImageTrackInfo& track = movie.image;
   const bool copies = IsJpegCodec(track.codec);
   const char* suffix = copies ? ".jpg" : ".png";
+  // Made for the first view that needs it.
   std::unique_ptr<TrackFrames> decoded;
-  if (!copies) {
-    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
+  const auto decoder = [&] {
+    if (decoded) return true;
+    std::unique_ptr<VideoDecoder> d = VideoDecoder::Create(
         track.codec.code, track.width, track.height, track.depth, track.codecConfig, err);
-    if (!decoder) {
+    if (!d) {
       *err = source.path() + ": " + *err;
       return false;
     }
     std::vector<TrackSample> samples;
     for (const FrameSample& s : track.samples)
       samples.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
-    decoded = std::make_unique<TrackFrames>(std::move(decoder), samples,
+    decoded = std::make_unique<TrackFrames>(std::move(d), samples,
                                             [&](std::uint32_t i, Bytes* bytes, std::string* why) {
                                               const FrameSample s = track.samples[i];
                                               return source.Read(s.offset, s.size, bytes, why);
                                             });
-  }
+    return true;
+  };
 
   // Views that show the same picture share one file: JPEG samples with the
   // same bytes, decoded frames of the same sample. A file takes at most
@@ -229,11 +218,11 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
     const ViewPlace p = PlaceOf(o, frames, v);
     return ViewFileName(movie, p.state, p.row, p.column, p.frame) + suffix;
   };
-  for (const auto& [index, place] : order) {
+  const auto exportView = [&](std::uint32_t index, std::uint64_t view) {
     const FrameSample s = track.samples[index];
     const auto key = copies ? std::make_pair(s.offset, std::uint64_t{s.size})
                             : std::make_pair(std::uint64_t{index}, ~std::uint64_t{0});
-    const std::string file = name(place);
+    const std::string file = name(view);
     const auto shared = files.find(key);
     if (linksWork && shared != files.end() && shared->second.names < kMaxNamesPerFile) {
       int refused = 0;
@@ -241,7 +230,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
         ++shared->second.names;
         ++*written;
         spent += file.size() + 8;  // a directory entry
-        continue;
+        return true;
       }
       if (refused == 0) return false;
       if (refused == EPERM) linksWork = false;  // a file system without links
@@ -249,6 +238,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
     if (copies) {
       if (!source.Read(s.offset, s.size, &bytes, err)) return false;
     } else {
+      if (!decoder()) return false;
       if (!decoded->Frame(index, &image, err)) {
         *err = source.path() + ": " + *err;
         return false;
@@ -266,9 +256,21 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
       return false;
     }
     if (!out->Write(file, bytes, err)) return false;
-    files[key] = {place, 1};
+    files[key] = {view, 1};
     ++*written;
-  }
+    return true;
+  };
+  // In view order, which is the order of the samples (each view starts
+  // after the one before it): decoders of frames that depend on earlier
+  // ones pass over the track once.
+  std::uint64_t view = 0;
+  for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
+    for (std::uint32_t r = 0; r < o.rows; ++r)
+      for (std::uint32_t c = 0; c < o.columns; ++c)
+        for (std::uint32_t f = 0; f < frames; ++f, ++view) {
+          const long long index = movie.SampleIndex(s, r, c, f);
+          if (index >= 0 && !exportView(static_cast<std::uint32_t>(index), view)) return false;
+        }
   return true;
 }
 
