@@ -6,6 +6,7 @@
 #include "movie/atom_fields.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -168,13 +169,13 @@ struct Reader {
   void ReadObji(const QtAtomTree& sample, const QtAtomNode& obji) {
     if (obji.dataSize < kObjiSize) {
       findings.Problem(obji.path, obji.offset,
-                       "'obji' holds " + std::to_string(obji.dataSize) + " bytes, not " +
+                       "'obji' holds " + Plural(obji.dataSize, "byte", "bytes") + ", not " +
                            std::to_string(kObjiSize));
       return;
     }
     if (obji.dataSize > kObjiSize)
       findings.Note(obji.path, obji.offset,
-                    "'obji' holds " + std::to_string(obji.dataSize) + " bytes; the " +
+                    "'obji' holds " + Plural(obji.dataSize, "byte", "bytes") + "; the " +
                         std::to_string(obji.dataSize - kObjiSize) + " after the first " +
                         std::to_string(kObjiSize) + " are not read");
     ReadObjectInfo(sample.Data(obji), &movie.description.object);
@@ -224,7 +225,7 @@ struct Reader {
     if (!Body(*navg, &body)) return FirstTrack("vide");
     if (body.size() < kNavgSize) {
       findings.Problem(navg->path, navg->offset,
-                       "'NAVG' holds " + std::to_string(body.size()) + " bytes, not " +
+                       "'NAVG' holds " + Plural(body.size(), "byte", "bytes") + ", not " +
                            std::to_string(kNavgSize));
       return FirstTrack("vide");
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/byte_reader.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -37,8 +38,9 @@ std::uint32_t EntryCount(ByteReader& r, std::size_t entrySize, const FileAtom& a
   const std::size_t room = r.remaining() / entrySize;
   if (count > room) {
     findings->Problem(atom.path, atom.offset,
-                      "says " + std::to_string(count) + " entries, but its " +
-                          std::to_string(r.remaining()) + " bytes hold " + std::to_string(room));
+                      "says " + Plural(count, "entry", "entries") + ", but its " +
+                          Plural(r.remaining(), "byte holds", "bytes hold") + " " +
+                          std::to_string(room));
     return static_cast<std::uint32_t>(room);
   }
   return count;
@@ -142,17 +144,17 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
       sampleCount = count;
       if (sampleCount > r.remaining() / 4) {
         findings->Problem(stsz->path, stsz->offset,
-                          "says " + std::to_string(count) + " sample sizes, but its table holds " +
-                              std::to_string(r.remaining() / 4));
+                          "says " + Plural(count, "sample size", "sample sizes") +
+                              ", but its table holds " + std::to_string(r.remaining() / 4));
         sampleCount = r.remaining() / 4;
       }
     } else {
       sampleCount = count;
       if (sampleCount > source.Size() / uniformSize) {
         findings->Problem(stsz->path, stsz->offset,
-                          std::to_string(count) + " samples of " + std::to_string(uniformSize) +
-                              " bytes cannot lie in a file of " + std::to_string(source.Size()) +
-                              " bytes");
+                          Plural(count, "sample", "samples") + " of " +
+                              Plural(uniformSize, "byte", "bytes") + " cannot lie in a file of " +
+                              std::to_string(source.Size()) + " bytes");
         sampleCount = source.Size() / uniformSize;
       }
     }
@@ -238,8 +240,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   }
   if (stsc && stsz && placed != sampleCount)
     findings->Problem(stsc->path, stsc->offset,
-                      "places " + std::to_string(placed) + " samples in " +
-                          std::to_string(chunks.size()) + " chunks, but 'stsz' lists " +
+                      "places " + Plural(placed, "sample", "samples") + " in " +
+                          Plural(chunks.size(), "chunk", "chunks") + ", but 'stsz' lists " +
                           std::to_string(sampleCount));
 
   // Durations.
@@ -318,10 +320,11 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   if (outside > 0) {
     const FrameSample& s = table.samples[first];
     findings->Problem(stco ? stco->path : stbl.path, stco ? stco->offset : stbl.offset,
-                      std::to_string(outside) + " sample" + (outside == 1 ? "" : "s") +
-                          " lie past the end of the file (" + std::to_string(source.Size()) +
+                      Plural(outside, "sample lies", "samples lie") +
+                          " past the end of the file (" + std::to_string(source.Size()) +
                           " bytes); the first is sample " + std::to_string(first + 1) + ", " +
-                          std::to_string(s.size) + " bytes at offset " + std::to_string(s.offset));
+                          Plural(s.size, "byte", "bytes") + " at offset " +
+                          std::to_string(s.offset));
   }
   return table;
 }

@@ -9,6 +9,7 @@
 #include "movie/object_description.h"
 #include "program/exit_status.h"
 #include "program/options.h"
+#include "text/plural.h"
 #include "web/frame_export.h"
 #include "web/page.h"
 #include "web/site_output.h"
@@ -95,8 +96,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
-      << ", " << samples.size() << " frames " << (frames->copies() ? "copied" : "encoded as JPEG")
-      << "\n";
+      << ", " << Plural(samples.size(), "frame", "frames") << " "
+      << (frames->copies() ? "copied" : "encoded as JPEG") << "\n";
   return true;
 }
 
