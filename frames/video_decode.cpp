@@ -11,6 +11,8 @@ extern "C" {
 
 #include <cstring>
 
+#include "text/four_char_code.h"
+
 namespace ovix {
 
 namespace {
@@ -30,12 +32,6 @@ void QuietLibav() {
     return true;
   }();
   static_cast<void>(quiet);
-}
-
-std::string CodecName(const char (&codec)[4]) {
-  std::string name = "'";
-  for (char c : codec) name += (c >= 0x20 && c <= 0x7E) ? c : '?';
-  return name + "'";
 }
 
 struct CodecContextFree {
@@ -82,7 +78,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
                                                    const std::vector<std::uint8_t>& config,
                                                    std::string* err) {
   QuietLibav();
-  const std::string name = CodecName(codec);
+  const std::string name = QuotedFourCharCode({codec, 4});
   const unsigned tag = MKTAG(codec[0], codec[1], codec[2], codec[3]);
   const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
   const AVCodecID id = av_codec_get_id(tables, tag);
