@@ -24,6 +24,6 @@ constexpr ExitStatus kExitNoDisplay = kExitTrouble;
 /// on every failure.
 int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
                          const std::string& outputPath, const ConsoleStreams& io,
-                         ConversionOptions options = {});
+                         const ConversionOptions& options = {});
 
 }  // namespace ovix

@@ -1,5 +1,7 @@
 #include "convert/conversion.h"
 
+#include <cstdint>
+
 #include "convert/load_frames.h"
 #include "frames/frame_pipeline.h"
 
@@ -51,6 +53,27 @@ bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, boo
   const std::uint32_t columns = count / rows;
   return MakeMovie(LoadFrames(paths, rows, columns, flipPan, flipTilt), columns, rows, outputPath,
                    options, err);
+}
+
+DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t rows,
+                                     const std::string& outputPath, ConversionOptions options,
+                                     DirectoryProgress& progress, std::string* err) {
+  const auto cancelled = [&options] {
+    return options.cancellation && options.cancellation->IsCancelled();
+  };
+  WalkOptions walk;
+  if (options.cancellation) walk.cancelled = &options.cancellation->Flag();
+  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
+  const PathList paths = ScanImageFiles(directory, walk);
+  // Stopped during the walk, the list may be partial.
+  if (cancelled()) return DirectoryConversion::Stopped;
+  if (paths.empty()) return DirectoryConversion::NoImages;
+  if (paths.size() > UINT32_MAX || !IsValidRowCount(rows, static_cast<std::uint32_t>(paths.size())))
+    return DirectoryConversion::RowsNotDivisor;
+  options.progress = &progress;
+  if (ConvertToMovie(paths, rows, false, false, outputPath, options, err))
+    return DirectoryConversion::Written;
+  return cancelled() ? DirectoryConversion::Stopped : DirectoryConversion::Failed;
 }
 
 }  // namespace ovix

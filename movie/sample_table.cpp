@@ -104,6 +104,47 @@ bool ReadVideoFields(ByteReader r, VideoFields* out) {
   return whole;
 }
 
+namespace {
+
+// An MPEG-4 descriptor's header: its tag, then its length in 1 to 4 bytes of
+// 7 bits each, high bit set on all but the last. False when cut short or
+// longer than what is left.
+bool DescriptorHeader(ByteReader* r, std::uint8_t* tag, std::size_t* length) {
+  *tag = r->U8();
+  *length = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint8_t b = r->U8();
+    *length = *length << 7 | (b & 0x7F);
+    if (!(b & 0x80)) break;
+  }
+  return r->ok() && *length <= r->remaining();
+}
+
+// The decoder-specific info of an 'esds' body (ISO/IEC 14496-1): version and
+// flags, then an ES_Descriptor (tag 3) holding a DecoderConfigDescriptor
+// (tag 4) holding a DecoderSpecificInfo (tag 5). Nothing when it is missing
+// or damaged.
+Bytes EsdsDecoderSpecificInfo(const std::uint8_t* data, std::size_t size) {
+  constexpr std::uint8_t kEsDescriptor = 3, kDecoderConfig = 4, kDecoderSpecificInfo = 5;
+  ByteReader r(data, size);
+  r.Skip(4);  // version and flags
+  std::uint8_t tag = 0;
+  std::size_t length = 0;
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kEsDescriptor) return {};
+  r.Skip(2);  // ES_ID
+  const std::uint8_t flags = r.U8();
+  if (flags & 0x80) r.Skip(2);       // streamDependenceFlag: dependsOn_ES_ID
+  if (flags & 0x40) r.Skip(r.U8());  // URL_Flag: a counted URL
+  if (flags & 0x20) r.Skip(2);       // OCRstreamFlag: OCR_ES_Id
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderConfig) return {};
+  // objectTypeIndication, streamType, bufferSizeDB (24 bits), maxBitrate, avgBitrate.
+  r.Skip(1 + 1 + 3 + 4 + 4);
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderSpecificInfo) return {};
+  return Bytes(r.here(), r.here() + length);
+}
+
+}  // namespace
+
 Bytes CodecConfiguration(const Bytes& rest) {
   if (rest.size() < kVideoFieldsSize) return {};
   ByteReader r(rest.data() + kVideoFieldsSize, rest.size() - kVideoFieldsSize);
@@ -113,6 +154,7 @@ Bytes CodecConfiguration(const Bytes& rest) {
     if (size < 8 || size - 8 > r.remaining()) break;
     if (type == FourCC("avcC") || type == FourCC("hvcC") || type == FourCC("glbl"))
       return Bytes(r.here(), r.here() + (size - 8));
+    if (type == FourCC("esds")) return EsdsDecoderSpecificInfo(r.here(), size - 8);
     r.Skip(size - 8);
   }
   return {};
@@ -308,6 +350,28 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
       const std::uint32_t number = r.U32();
       if (number >= 1 && number <= table.samples.size()) table.samples[number - 1].sync = true;
     }
+  }
+
+  // Composition offsets: without 'ctts' each sample shows at its decode time.
+  // Version 0 stores them unsigned, yet writers store negative ones in it as
+  // well; both are read signed, as FFmpeg reads them.
+  const FileAtom* ctts = nullptr;
+  if (Body(source, stbl, "ctts", findings, &ctts, &body)) {
+    ByteReader r(body);
+    const std::uint32_t n = EntryCount(r, 8, *ctts, findings);
+    std::uint64_t listed = 0;
+    std::size_t next = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t samples = r.U32();
+      const auto offset = static_cast<std::int32_t>(r.U32());
+      listed += samples;
+      for (std::uint32_t k = 0; k < samples && next < table.samples.size(); ++k)
+        table.samples[next++].compositionOffset = offset;
+    }
+    if (listed != table.samples.size())
+      findings->Problem(ctts->path, ctts->offset,
+                        "gives composition offsets to " + std::to_string(listed) +
+                            " samples, but the track has " + std::to_string(table.samples.size()));
   }
 
   // Every sample within the file.

@@ -25,22 +25,21 @@ class FrameExporter {
   /// Whether frames are copied as they are, without decoding.
   bool copies() const { return m_copies; }
 
-  /// The JPEG file of sample `sample` of the image track. Samples are asked
-  /// for in rising order: a codec whose frames depend on earlier ones decodes
-  /// every sample in between. False with a message naming the movie, the
-  /// frame (counted from 1) and the reason.
+  /// The JPEG file of sample `sample` of the image track: for a codec with
+  /// B-frames, the frame a player shows in that sample's time. Samples asked
+  /// for in rising order cost one pass: a codec whose frames depend on
+  /// earlier ones decodes every sample in between. False with a message
+  /// naming the movie, the frame (counted from 1) and the reason.
   bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
 
  private:
   FrameExporter(const ByteSource& source, const ObjectDescription& movie);
-  bool Decode(std::uint32_t sample, std::string* err);
 
   const ByteSource& m_source;
   const ObjectDescription& m_movie;
   bool m_copies = false;
-  std::unique_ptr<VideoDecoder> m_decoder;
-  std::uint32_t m_nextSample = 0;  // the next sample the decoder takes
-  RgbImage m_image;                // the last sample decoded
+  std::unique_ptr<TrackFrames> m_frames;
+  RgbImage m_image;  // the last frame decoded
 };
 
 }  // namespace ovix

@@ -14,6 +14,7 @@
 #include "movie/object_description.h"
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
+#include "support/picture_compare.h"
 #include "support/process.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
@@ -225,6 +226,39 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
       ASSERT_TRUE(shown.LoadFile(site + "/frames/000" + std::to_string(i) + ".jpg"));
       ASSERT_TRUE(expected.LoadFile(decoded + "/" + std::to_string(i + 1) + ".png"));
       EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
+    }
+  }
+}
+
+TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  // Stored in decode order, shown in presentation order; MPEG-4 Part 2 keeps
+  // its configuration in 'esds'.
+  const std::vector<RgbImage> source = FfmpegPictureFrames("testsrc2", 8, 160, 120);
+  ASSERT_EQ(source.size(), 8u);
+  for (const char* codecArgs : {"-c:v libx264 -bf 2 -g 4 -sc_threshold 0 -pix_fmt yuv420p",
+                                "-c:v mpeg4 -bf 2 -g 4 -q:v 2"}) {
+    SCOPED_TRACE(codecArgs);
+    const std::string movie = m_dir / "b-frames.mov", site = m_dir / "b-frames";
+    WriteQtvr1Movie(Navg{4, 2}, 160, 120, movie, codecArgs, "testsrc2");
+    const RunResult run = Web({"--force", movie, site});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG\n");
+    for (int i = 0; i < 8; ++i) {
+      wxImage shown;
+      ASSERT_TRUE(shown.LoadFile(site + "/frames/000" + std::to_string(i) + ".jpg")) << i;
+      const RgbImage pixels{
+          shown.GetWidth(), shown.GetHeight(),
+          std::vector<std::uint8_t>(shown.GetData(), shown.GetData() + 3 * 160 * 120)};
+      // Within the loss of the codec and then of JPEG (at 4:2:0, on sharp
+      // coloured edges) of its own source frame, and far from the others.
+      const double own = Psnr(pixels, source[static_cast<std::size_t>(i)]);
+      EXPECT_GE(own, 22.0) << "frame " << i;
+      for (int other = 0; other < 8; ++other) {
+        if (other == i) continue;
+        EXPECT_GT(own, Psnr(pixels, source[static_cast<std::size_t>(other)]) + 8)
+            << "frame " << i << " against " << other;
+      }
     }
   }
 }
