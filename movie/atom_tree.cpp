@@ -220,4 +220,11 @@ bool ReadAtomBody(const ByteSource& source, const FileAtom& atom, Bytes* body, s
   return source.Read(atom.BodyOffset(), atom.BodySize(), body, err);
 }
 
+bool ReadAtomBody(const ByteSource& source, const FileAtom& atom, Bytes* body, Findings* findings) {
+  std::string err;
+  if (ReadAtomBody(source, atom, body, &err)) return true;
+  findings->Problem(atom.path, atom.offset, err);
+  return false;
+}
+
 }  // namespace ovix

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "movie/atom_records.h"
 #include "movie/invariant.h"
 
 namespace ovix {
@@ -13,30 +14,19 @@ constexpr std::uint32_t kMdatHeaderSize = 8;
 constexpr std::uint32_t kNextTrackId = 4;
 
 Atom Mvhd(const MovieCommon& m) {
-  ByteWriter w;
-  w.U8(0).U24(0);                         // version, flags
-  w.U32(m.timestamp).U32(m.timestamp);    // creation, modification
-  w.U32(m.frameCount).U32(m.frameCount);  // time scale, duration: one second
-  w.U32(0x00010000);                      // preferred rate 1.0
-  w.U16(0x00FF);                          // preferred volume 255/256
-  w.Zeros(10);                            // reserved
-  w.U32(0x00010000).U32(0).U32(0);        // identity matrix
-  w.U32(0).U32(0x00010000).U32(0);
-  w.U32(0).U32(0).U32(0x40000000);
-  w.U32(0).U32(0);  // preview time, duration
-  w.U32(0);         // poster time
-  w.U32(0).U32(0);  // selection time, duration
-  w.U32(0);         // current time
-  w.U32(kNextTrackId);
-  return Atom::Leaf("mvhd", w.Take());
+  MvhdFields f;
+  f.creationTime = f.modificationTime = m.timestamp;
+  f.timeScale = m.frameCount;
+  f.duration = m.frameCount;  // one second
+  f.preferredVolume = kVolumeJustBelowOne;
+  f.nextTrackId = kNextTrackId;
+  return Atom::Leaf("mvhd", WriteFields(f));
 }
 
 // The controller type: the QuickTime VR controller. The list has no
 // terminating zero word.
 Atom Udta() {
-  ByteWriter ctyp;
-  ctyp.Code("qtvr");
-  return Atom::Container("udta", {Atom::Leaf("ctyp", ctyp.Take())});
+  return Atom::Container("udta", {Atom::Leaf("ctyp", WriteFields(CtypFields{"qtvr"}))});
 }
 
 std::uint32_t Size32(const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
@@ -45,7 +35,7 @@ std::uint32_t Size32(const Bytes& bytes) { return static_cast<std::uint32_t>(byt
 Bytes MdatHead(std::uint32_t columns, std::uint32_t rows) {
   ByteWriter mdat;
   mdat.U32(0).Code("mdat");
-  mdat.Append(SceneSample()).Append(ObjectSample(columns, rows));
+  mdat.Append(SceneSample()).Append(ObjectSample(ObjectNode(columns, rows)));
   return mdat.Take();
 }
 
@@ -107,7 +97,7 @@ std::unique_ptr<qtvrObjectMovie> qtvrObjectMovie::Create(const std::string& path
 
 std::uint64_t qtvrObjectMovie::FirstFrameOffset() const {
   return std::uint64_t{m_moovSize} + kMdatHeaderSize + SceneSample().size() +
-         ObjectSample(m_columns, m_rows).size();
+         ObjectSample(ObjectNode(m_columns, m_rows)).size();
 }
 
 bool qtvrObjectMovie::AddFrame(const std::vector<std::uint8_t>& jpeg, std::uint32_t width,

@@ -1,12 +1,14 @@
 // ConvertToMovie, the one conversion both modes use, and ConvertDirectory, the
 // console's walk and conversion of a directory: their failures come back as
-// words naming the file, and leave nothing behind.
+// words naming the file, and leave nothing behind; and the row count and
+// output path they are given.
 
 #include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -135,6 +137,23 @@ TEST_F(Conversion, ADirectoryIsWalkedCheckedAndConvertedInOneCall) {
     }
     EXPECT_TRUE(ListDir(m_tmp).empty()) << "TMPDIR was used";
   }
+}
+
+TEST(IsValidRowCount, RowsMustDivideTheCount) {
+  EXPECT_TRUE(IsValidRowCount(4, 12));
+  EXPECT_TRUE(IsValidRowCount(1, 7));
+  EXPECT_TRUE(IsValidRowCount(7, 7));
+  EXPECT_FALSE(IsValidRowCount(5, 12));
+  EXPECT_FALSE(IsValidRowCount(5, 4));
+  EXPECT_FALSE(IsValidRowCount(0, 4));
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(-2), 12));  // -2 as it arrives
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(INT_MIN), 0x80000000u / 2));
+}
+
+TEST(OutputPathFor, JoinsAsTyped) {
+  EXPECT_EQ(OutputPathFor("images"), "images/output.mov");
+  EXPECT_EQ(OutputPathFor("images/"), "images//output.mov");
+  EXPECT_EQ(OutputPathFor("/"), "//output.mov");
 }
 
 }  // namespace
