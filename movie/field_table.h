@@ -26,7 +26,8 @@ namespace ovix {
 constexpr const char* kUnlisted = nullptr;
 
 /// A 3 x 3 transformation matrix as stored: a b u / c d v / x y w, with
-/// u, v and w in 2.30 fixed point and the others in 16.16.
+/// u, v and w in 2.30 fixed point and the others in 16.16 (the last column
+/// is every third value).
 using Matrix = std::array<std::int32_t, 9>;
 /// The identity transformation: 1.0 on the diagonal.
 constexpr Matrix kIdentityMatrix = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
@@ -66,15 +67,6 @@ std::string RealText(double v);
 /// byte. Reads the rest of `r`.
 std::string ReadComponentName(ByteReader& r);
 
-namespace fixed {
-inline std::uint32_t To16_16(double v) {
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536.0)));
-}
-inline std::uint16_t To8_8(double v) {
-  return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 256.0)));
-}
-}  // namespace fixed
-
 // Writes the fields into bytes.
 class FieldWriter {
  public:
@@ -101,8 +93,8 @@ class FieldWriter {
   }
   void SignedWide(const char* name, std::int64_t v) { Wide(name, static_cast<std::uint64_t>(v)); }
   void Code(const char*, FourCC v) { m_w.Code(v); }
-  void Fixed16_16(const char*, double v) { m_w.U32(fixed::To16_16(v)); }
-  void Fixed8_8(const char*, double v) { m_w.U16(fixed::To8_8(v)); }
+  void Fixed16_16(const char*, double v) { m_w.Fixed16_16(v); }
+  void Fixed8_8(const char*, double v) { m_w.Fixed8_8(v); }
   void F32(const char*, float v) { m_w.F32(v); }
   void MatrixField(const char*, const Matrix& m) {
     for (std::int32_t v : m) m_w.U32(static_cast<std::uint32_t>(v));
@@ -349,7 +341,7 @@ class FieldLister {
     std::string text;
     for (std::size_t i = 0; i < m.size(); ++i) {
       m[i] = static_cast<std::int32_t>(m_r.U32());
-      text += (i ? " " : "") + RealText(m[i] / (i % 3 == 2 ? 1073741824.0 : 65536.0));
+      text += (i ? " " : "") + RealText(FromFixed(m[i], i % 3 == 2 ? 30 : 16));
     }
     Text(name, "[" + text + "]");
   }

@@ -66,9 +66,34 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
     *err = "'" + m_source.path() + "': " + *err;
     return false;
   }
-  if (!EncodeJpeg(m_image, kFrameJpegQuality, out, err)) {
+  return Encode(sample, m_image, out, err);
+}
+
+bool FrameExporter::Encode(std::uint32_t sample, const RgbImage& image, Bytes* out,
+                           std::string* err) const {
+  if (!EncodeJpeg(image, kFrameJpegQuality, out, err)) {
     *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
     return false;
+  }
+  return true;
+}
+
+bool FrameExporter::Files(std::uint32_t sample, const std::vector<FrameSize>& sizes,
+                          std::vector<Bytes>* out, std::string* err) {
+  out->resize(sizes.size());
+  if (sizes.empty()) return true;
+  if (!Jpeg(sample, &(*out)[0], err)) return false;
+  RgbImage scaled;
+  for (std::size_t i = 1; i < sizes.size(); ++i) {
+    // A JPEG is shrunk while it decodes, for each size on its own; other
+    // codecs' pictures are decoded once and scaled from there.
+    const bool ok = m_copies ? DecodeJpegScaled((*out)[0], sizes[i], &scaled, err)
+                             : ScaleImage(m_image, sizes[i], &scaled, err);
+    if (!ok) {
+      *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
+      return false;
+    }
+    if (!Encode(sample, scaled, &(*out)[i], err)) return false;
   }
   return true;
 }
