@@ -4,6 +4,7 @@
 
 #include "movie/byte_reader.h"
 #include "text/plural.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -57,12 +58,13 @@ const char* MovieTypeName(std::uint16_t movieType) {
 }
 
 std::string FormatFinding(const Finding& finding) {
-  return finding.path + " at offset " + std::to_string(finding.offset) + ": " + finding.message;
+  return PrintableText(finding.path + " at offset " + std::to_string(finding.offset) + ": " +
+                       finding.message);
 }
 
 std::string FormatSummary(const std::string& path, const ObjectDescription& movie) {
   std::ostringstream s;
-  s << path << "\n";
+  s << PrintableText(path) << "\n";
   s << "  kind: " << MovieKindName(movie.kind) << "\n";
   if (!movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;
