@@ -53,7 +53,7 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
   LoadingLines loading(io.out);
   options.progress = &loading;
   std::string err;
-  if (!ConvertToMovie(paths, rows, false, false, outputPath, options, &err)) {
+  if (!ConvertToMovie(paths, rows, outputPath, options, &err)) {
     if (cancelled()) return kExitFailure;  // the caller ends with the signal
     Print(io.err, "Error: " + PrintableName(err) + "\n");
     return Fail(io, "Press Enter to exit");

@@ -29,7 +29,8 @@ bool IsValidRowCount(std::uint32_t rows, std::uint32_t count) {
 
 bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
                const std::string& outputPath, const ConversionOptions& options, std::string* err) {
-  const auto movie = qtvrObjectMovie::Create(outputPath, columns, rows, options.movie, err);
+  const auto movie = qtvrObjectMovie::Create(
+      outputPath, MovieObject(options.settings, columns, rows), options.movie, err);
   if (!movie) return false;
   MovieSink sink(*movie);
   PipelineOptions pipeline;
@@ -44,13 +45,13 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
   return movie->Write(err);
 }
 
-bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, bool flipTilt,
-                    const std::string& outputPath, const ConversionOptions& options,
-                    std::string* err) {
+bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string& outputPath,
+                    const ConversionOptions& options, std::string* err) {
   const auto count = static_cast<std::uint32_t>(paths.size());
   const std::uint32_t columns = count / rows;
-  return MakeMovie(LoadFrames(paths, rows, columns, flipPan, flipTilt), columns, rows, outputPath,
-                   options, err);
+  const MovieSettings& s = options.settings;
+  return MakeMovie(LoadFrames(paths, rows, columns, s.flipPan, s.flipTilt, s.quality, s.width),
+                   columns, rows, outputPath, options, err);
 }
 
 }  // namespace ovix

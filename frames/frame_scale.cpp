@@ -8,6 +8,7 @@
 
 #include "frames/frame_limits.h"
 #include "frames/image_decode.h"
+#include "frames/image_header.h"
 
 namespace ovix {
 
@@ -213,6 +214,22 @@ bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, FrameSi
 
 bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, std::string* err) {
   return DecodeJpegScaled(bytes, size, out, nullptr, err);
+}
+
+bool DecodeImageToWidth(Bytes bytes, unsigned width, RgbImage* out, std::string* err) {
+  DeclaredSize declared;
+  const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+  if (jpeg && ReadDeclaredSize(bytes.data(), bytes.size(), &declared) &&
+      declared.width <= kMaxFrameSide && declared.height <= kMaxFrameSide) {
+    const FrameSize full{static_cast<unsigned>(declared.width),
+                         static_cast<unsigned>(declared.height)};
+    return DecodeJpegScaled(bytes, {width, EvenHeightForWidth(full, width)}, out, err);
+  }
+  // Any other picture, or a JPEG whose header the decoder is to judge.
+  RgbImage picture;
+  if (!DecodeImageBytes(std::move(bytes), &picture, err)) return false;
+  const FrameSize full{static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height)};
+  return ScaleImage(picture, {width, EvenHeightForWidth(full, width)}, out, err);
 }
 
 }  // namespace ovix

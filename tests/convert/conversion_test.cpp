@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "collect/dir_walk.h"
-#include "support/written_movie.h"
 #include "support/fixtures.h"
 #include "support/test_frames.h"
+#include "support/written_movie.h"
 
 namespace ovix::test {
 namespace {
@@ -27,7 +27,7 @@ class Conversion : public ::testing::Test {
 
   bool Convert(const std::string& output, const ConversionOptions& options, std::string* err) {
     ScopedEnv tmpdir("TMPDIR", m_tmp);
-    return ConvertToMovie(ScanImageFiles(m_images), 2, false, false, output, options, err);
+    return ConvertToMovie(ScanImageFiles(m_images), 2, output, options, err);
   }
 
   ScopedTempDir m_root;
