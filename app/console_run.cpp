@@ -2,6 +2,8 @@
 
 #include "app/console_text.h"
 #include "collect/dir_walk.h"
+#include "frames/image_decode.h"
+#include "frames/image_header.h"
 
 namespace ovix {
 
@@ -23,6 +25,19 @@ int Fail(const ConsoleStreams& io, const std::string& message) {
   Print(io.out, message);
   WaitForEnter(fileno(io.in));
   return kExitFailure;
+}
+
+// The width check needs the photos: the first one's header gives their width.
+// A photo that cannot be read is left to the conversion to report.
+std::string CheckWidthAgainstPhotos(const MovieSettings& settings, const PathList& paths) {
+  if (settings.width == 0) return {};
+  Bytes bytes;
+  std::string reason;
+  DeclaredSize size;
+  if (!ReadImageFile(paths.front(), &bytes, &reason) ||
+      !ReadDeclaredSize(bytes.data(), bytes.size(), &size))
+    return {};
+  return CheckWidth(settings, size.width);
 }
 
 }  // namespace
@@ -49,6 +64,12 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
     return Fail(io,
                 "Number of rows is not a valid divisor for the number of images in the given "
                 "directory\nPress Enter to exit");
+
+  const std::string widthProblem = CheckWidthAgainstPhotos(options.settings, paths);
+  if (!widthProblem.empty()) {
+    Print(io.err, "ovix: " + PrintableName(widthProblem) + "\n");
+    return kExitUsage;
+  }
 
   LoadingLines loading(io.out);
   options.progress = &loading;
