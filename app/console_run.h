@@ -27,6 +27,6 @@ constexpr ExitStatus kExitUsage = kExitTrouble;
 /// wider than the first photo, 1 on every other failure.
 int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
                          const std::string& outputPath, const ConsoleStreams& io,
-                         ConversionOptions options = {});
+                         const ConversionOptions& options = {});
 
 }  // namespace ovix

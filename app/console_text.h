@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert/messages.h"
+#include "program/console_output.h"
 
 namespace ovix {
 

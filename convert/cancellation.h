@@ -10,7 +10,11 @@ namespace ovix {
 class CancellationToken {
  public:
   /// Async-signal-safe. The first signal is the one remembered.
-  void Cancel(int signal) noexcept;
+  void Cancel(int signal) noexcept {
+    int none = 0;
+    m_signal.compare_exchange_strong(none, signal);
+    m_cancelled.store(true);
+  }
   bool IsCancelled() const noexcept { return m_signal.load() != 0; }
   /// The signal that asked for the stop, or 0.
   int Signal() const noexcept { return m_signal.load(); }

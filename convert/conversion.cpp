@@ -1,7 +1,11 @@
 #include "convert/conversion.h"
 
+#include <cstdint>
+
 #include "convert/load_frames.h"
 #include "frames/frame_pipeline.h"
+#include "frames/image_decode.h"
+#include "frames/image_header.h"
 
 namespace ovix {
 
@@ -18,6 +22,21 @@ class MovieSink : public FrameSink {
  private:
   qtvrObjectMovie& m_movie;
 };
+
+// The width may not pass the images': the first one's header gives theirs.
+// An image that cannot be read is left to the conversion to report.
+bool CheckWidthAgainstImages(const MovieSettings& settings, const PathList& paths,
+                             std::string* err) {
+  if (settings.width == 0) return true;
+  Bytes bytes;
+  std::string reason;
+  DeclaredSize size;
+  if (!ReadImageFile(paths.front(), &bytes, &reason) ||
+      !ReadDeclaredSize(bytes.data(), bytes.size(), &size))
+    return true;
+  *err = CheckWidth(settings, size.width);
+  return err->empty();
+}
 
 }  // namespace
 
@@ -52,6 +71,28 @@ bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string
   const MovieSettings& s = options.settings;
   return MakeMovie(LoadFrames(paths, rows, columns, s.flipPan, s.flipTilt, s.quality, s.width),
                    columns, rows, outputPath, options, err);
+}
+
+DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t rows,
+                                     const std::string& outputPath, ConversionOptions options,
+                                     DirectoryProgress& progress, std::string* err) {
+  const auto cancelled = [&options] {
+    return options.cancellation && options.cancellation->IsCancelled();
+  };
+  WalkOptions walk;
+  if (options.cancellation) walk.cancelled = &options.cancellation->Flag();
+  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
+  const PathList paths = ScanImageFiles(directory, walk);
+  // Stopped during the walk, the list may be partial.
+  if (cancelled()) return DirectoryConversion::Stopped;
+  if (paths.empty()) return DirectoryConversion::NoImages;
+  if (paths.size() > UINT32_MAX || !IsValidRowCount(rows, static_cast<std::uint32_t>(paths.size())))
+    return DirectoryConversion::RowsNotDivisor;
+  if (!CheckWidthAgainstImages(options.settings, paths, err))
+    return DirectoryConversion::WidthTooLarge;
+  options.progress = &progress;
+  if (ConvertToMovie(paths, rows, outputPath, options, err)) return DirectoryConversion::Written;
+  return cancelled() ? DirectoryConversion::Stopped : DirectoryConversion::Failed;
 }
 
 }  // namespace ovix

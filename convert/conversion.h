@@ -39,6 +39,32 @@ struct ConversionOptions {
 bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
                const std::string& outputPath, const ConversionOptions& options, std::string* err);
 
+/// What the conversion of a directory tells as it goes: each directory under
+/// it that cannot be listed, which is passed over, and each frame.
+class DirectoryProgress : public FrameProgress {
+ public:
+  /// "Can not enumerate files in directory 'PATH'".
+  virtual void OnUnlistable(const std::string& message) = 0;
+};
+
+/// How the conversion of a directory ended.
+enum class DirectoryConversion {
+  Written,
+  Stopped,         // by the cancellation
+  NoImages,        // no supported image under the directory
+  RowsNotDivisor,  // the rows do not divide the number of images
+  WidthTooLarge,   // the settings' width is above the first image's, said in the message
+  Failed,          // with a message naming the file and the reason
+};
+
+/// Converts the supported images under `directory`, in walk order, into the
+/// movie at `outputPath`, in `rows` rows; `progress` takes the place of the
+/// options' own. On every end but Written, nothing of the new movie is left
+/// and an existing file at `outputPath` is as it was.
+DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t rows,
+                                     const std::string& outputPath, ConversionOptions options,
+                                     DirectoryProgress& progress, std::string* err);
+
 /// Converts `paths` (rows dividing their number) into the movie at
 /// `outputPath`, with the frames made and ordered as `options.settings` says
 /// (quality, width, flips). False with a message that names the file and the reason; an

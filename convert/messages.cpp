@@ -4,11 +4,6 @@
 
 namespace ovix {
 
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
-
 std::string PrintableName(const std::string& name) {
   static const char kReplacement[] = "\xEF\xBF\xBD";
   std::string out;

@@ -1,14 +1,10 @@
 #pragma once
-// The words both modes show: text written as it stands, names in a printable
-// form, and the loading lines.
+// The words both modes show: names in a printable form, and the loading
+// lines. The modes print them.
 
-#include <cstdio>
 #include <string>
 
 namespace ovix {
-
-/// Writes `text` as it stands and flushes, so a prompt is visible before a wait.
-void Print(std::FILE* stream, const std::string& text);
 
 /// `name` as UTF-8 text: valid UTF-8 stays, every other byte becomes U+FFFD.
 std::string PrintableName(const std::string& name);

@@ -9,7 +9,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ovix {
 
@@ -83,7 +85,11 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
                                                    std::string* err) {
   QuietLibav();
   const std::string name = CodecName(codec);
-  const unsigned tag = MKTAG(codec[0], codec[1], codec[2], codec[3]);
+  // From unsigned bytes: MKTAG of a negative char would shift a negative value.
+  const auto byte = [&](int i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(codec[i]));
+  };
+  const unsigned tag = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
   const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
   const AVCodecID id = av_codec_get_id(tables, tag);
   const AVCodec* decoder = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
@@ -104,7 +110,6 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
   c->height = height;
   c->bits_per_coded_sample = depth;
   c->thread_count = 1;
-  c->flags |= AV_CODEC_FLAG_LOW_DELAY;
   if (!SetExtradata(c, config)) {
     *err = "out of memory for a decoder of the codec " + name;
     return nullptr;
@@ -116,9 +121,14 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
   return std::unique_ptr<VideoDecoder>(new VideoDecoder(std::move(state)));
 }
 
-bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, bool keyFrame, RgbImage* out,
-                          std::string* err) {
+bool VideoDecoder::Send(const std::vector<std::uint8_t>& sample, bool keyFrame, std::int64_t pts,
+                        std::string* err) {
   State& s = *m_state;
+  // libavcodec takes a packet of no bytes for the end of the stream.
+  if (sample.empty()) {
+    *err = "a frame of the codec " + s.codec + " holds no bytes";
+    return false;
+  }
   // libavcodec reads a few bytes past the end of a packet: give it padding.
   if (av_new_packet(s.packet.get(), static_cast<int>(sample.size())) < 0) {
     *err = "out of memory for a frame of the codec " + s.codec;
@@ -126,15 +136,37 @@ bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, bool keyFrame
   }
   std::memcpy(s.packet->data, sample.data(), sample.size());
   if (keyFrame) s.packet->flags |= AV_PKT_FLAG_KEY;
-  int rc = avcodec_send_packet(s.context.get(), s.packet.get());
+  s.packet->pts = s.packet->dts = pts;
+  const int rc = avcodec_send_packet(s.context.get(), s.packet.get());
   av_packet_unref(s.packet.get());
-  if (rc >= 0) rc = avcodec_receive_frame(s.context.get(), s.frame.get());
   if (rc < 0) {
-    *err = "libavcodec cannot decode a frame of the codec " + s.codec + ": " +
-           (rc == AVERROR(EAGAIN) ? std::string("the decoder holds the frame back") : AvError(rc));
+    *err = "libavcodec cannot decode a frame of the codec " + s.codec + ": " + AvError(rc);
+    return false;
+  }
+  return true;
+}
+
+bool VideoDecoder::SendEnd(std::string* err) {
+  State& s = *m_state;
+  const int rc = avcodec_send_packet(s.context.get(), nullptr);
+  if (rc < 0 && rc != AVERROR_EOF) {
+    *err = "libavcodec cannot end the frames of the codec " + s.codec + ": " + AvError(rc);
+    return false;
+  }
+  return true;
+}
+
+bool VideoDecoder::Receive(RgbImage* out, std::int64_t* pts, bool* got, std::string* err) {
+  State& s = *m_state;
+  *got = false;
+  const int rc = avcodec_receive_frame(s.context.get(), s.frame.get());
+  if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+  if (rc < 0) {
+    *err = "libavcodec cannot decode a frame of the codec " + s.codec + ": " + AvError(rc);
     return false;
   }
   const AVFrame& f = *s.frame;
+  *pts = f.pts;
   s.scale.reset(sws_getCachedContext(s.scale.release(), f.width, f.height,
                                      static_cast<AVPixelFormat>(f.format), f.width, f.height,
                                      AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -150,7 +182,91 @@ bool VideoDecoder::Decode(const std::vector<std::uint8_t>& sample, bool keyFrame
   int strides[4] = {f.width * 3, 0, 0, 0};
   sws_scale(s.scale.get(), f.data, f.linesize, 0, f.height, planes, strides);
   av_frame_unref(s.frame.get());
+  *got = true;
   return true;
+}
+
+void VideoDecoder::Restart() { avcodec_flush_buffers(m_state->context.get()); }
+
+TrackFrames::TrackFrames(std::unique_ptr<VideoDecoder> decoder,
+                         const std::vector<TrackSample>& samples, ReadSample read)
+    : m_decoder(std::move(decoder)), m_read(std::move(read)) {
+  const auto count = static_cast<std::uint32_t>(samples.size());
+  for (const TrackSample& s : samples) m_keyFrames.push_back(s.keyFrame);
+  m_sampleOf.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) m_sampleOf[i] = i;
+  std::stable_sort(m_sampleOf.begin(), m_sampleOf.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return samples[a].presentationTime < samples[b].presentationTime;
+  });
+  m_frameOf.resize(count);
+  for (std::uint32_t f = 0; f < count; ++f) m_frameOf[m_sampleOf[f]] = f;
+}
+
+void TrackFrames::Restart(std::uint32_t sample) {
+  if (m_running || m_nextSample > 0) m_decoder->Restart();
+  m_running = true;
+  m_firstSample = m_nextSample = sample;
+  m_shown = m_ended = false;
+}
+
+bool TrackFrames::Frame(std::uint32_t index, RgbImage* out, std::string* err) {
+  const auto count = static_cast<std::uint32_t>(m_keyFrames.size());
+  const auto number = [](std::uint32_t i) {
+    return "frame " + std::to_string(std::uint64_t{i} + 1);
+  };
+  if (index >= count) {
+    *err = "no " + number(index) + " in a track of " + std::to_string(count);
+    return false;
+  }
+  const std::uint32_t wanted = m_sampleOf[index];
+  // The nearest key frame at or before the sample that is shown no later: a
+  // key frame may be shown after B-frames that follow it in decode order but
+  // refer to the frames before it.
+  std::uint32_t key = wanted;
+  while (key > 0 && !(m_keyFrames[key] && m_frameOf[key] <= index)) --key;
+  const bool onItsWay = m_running && m_firstSample <= wanted && m_frameOf[m_firstSample] <= index &&
+                        (!m_shown || m_lastFrame < index) && key <= m_nextSample;
+  if (!onItsWay) Restart(key);
+
+  // Until a failure is mended by starting again, no frame is where it seems.
+  const auto fail = [&](const std::string& what) {
+    *err = what + ": " + *err;
+    m_running = false;
+    return false;
+  };
+  for (;;) {
+    bool got = false;
+    std::int64_t pts = 0;
+    if (!m_decoder->Receive(out, &pts, &got, err)) return fail(number(index));
+    if (got) {
+      if (pts < 0 || pts >= count) {
+        *err = "the decoder gives a frame of no sample";
+        return fail(number(index));
+      }
+      const std::uint32_t frame = m_frameOf[static_cast<std::uint32_t>(pts)];
+      m_shown = true;
+      m_lastFrame = frame;
+      if (frame == index) return true;
+      if (frame > index) break;  // the decoder passed over it
+      continue;
+    }
+    if (m_nextSample < count) {
+      const std::uint32_t sample = m_nextSample++;
+      if (!m_read(sample, &m_sample, err)) {
+        m_running = false;
+        return false;
+      }
+      if (!m_decoder->Send(m_sample, m_keyFrames[sample], sample, err))
+        return fail(number(m_frameOf[sample]));
+    } else if (!m_ended) {
+      m_ended = true;
+      if (!m_decoder->SendEnd(err)) return fail(number(index));
+    } else {
+      break;
+    }
+  }
+  *err = "the decoder gives no picture for it";
+  return fail(number(index));
 }
 
 bool EncodePng(const RgbImage& image, std::vector<std::uint8_t>* out, std::string* err) {

@@ -1,11 +1,13 @@
 #pragma once
 // Decoding the frames of a QuickTime video track to RGB pixels with FFmpeg's
 // libavcodec, the codec chosen from the track's four-character code ('raw ',
-// 'rle ', 'png ', 'cvid', 'SVQ1', 'mjpa', ...). Codecs whose frames depend on
-// earlier ones are fed the samples in order, from a key frame. libav's own log
-// stays silent: what went wrong comes back in the messages.
+// 'rle ', 'png ', 'cvid', 'SVQ1', 'avc1', 'mp4v', ...). Samples go in in their
+// decode order, from a key frame; frames come out in their presentation
+// order, which differs where a codec has B-frames. libav's own log stays
+// silent: what went wrong comes back in the messages.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +21,8 @@ class VideoDecoder {
   /// A decoder for frames of `codec` (the four bytes of the sample description's
   /// data format), `width` x `height` at `depth` bits per pixel. `config` is
   /// the codec configuration some codecs need (the body of the description's
-  /// 'avcC' atom, say), or empty. Null with a message naming the codec when
-  /// libavcodec has no decoder for it.
+  /// 'avcC' atom, or the decoder-specific info of its 'esds', say), or empty.
+  /// Null with a message naming the codec when libavcodec has no decoder for it.
   static std::unique_ptr<VideoDecoder> Create(const char (&codec)[4], int width, int height,
                                               int depth, const std::vector<std::uint8_t>& config,
                                               std::string* err);
@@ -28,17 +30,72 @@ class VideoDecoder {
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-  /// Decodes the next sample into `out`; `keyFrame` says whether it decodes
-  /// without the frames before it (some codecs, PNG among them, add a frame
-  /// that is not a key frame to the one before). False with a message naming
-  /// the codec and libavcodec's reason when the sample cannot be decoded.
-  bool Decode(const std::vector<std::uint8_t>& sample, bool keyFrame, RgbImage* out,
-              std::string* err);
+  /// Gives the decoder the next sample in decode order, marked with `pts`,
+  /// which the frame coded in it comes out with; `keyFrame` says
+  /// whether it decodes without the samples before it (some codecs, PNG among
+  /// them, add a frame that is not a key frame to the one before). False with
+  /// a message naming the codec and the reason when the sample cannot be
+  /// decoded; an empty sample is refused.
+  bool Send(const std::vector<std::uint8_t>& sample, bool keyFrame, std::int64_t pts,
+            std::string* err);
+  /// Says that no sample follows, so that the decoder gives up the frames it
+  /// holds back to put them in presentation order.
+  bool SendEnd(std::string* err);
+  /// The next frame in presentation order, into `out`, with the mark of the
+  /// sample it was coded in, when the decoder has one ready: `*got` says.
+  /// False with a message when it cannot be made.
+  bool Receive(RgbImage* out, std::int64_t* pts, bool* got, std::string* err);
+  /// Forgets every sample given and every frame held back, so that the next
+  /// sample given may be any key frame.
+  void Restart();
 
  private:
   struct State;
   explicit VideoDecoder(std::unique_ptr<State> state);
   std::unique_ptr<State> m_state;
+};
+
+/// What the frames of a track are put in order by, for each sample.
+struct TrackSample {
+  bool keyFrame = true;
+  std::int64_t presentationTime = 0;  // its decode time plus its composition offset
+};
+
+/// The frames of one video track, asked for in any order. Frame i is the
+/// i-th in presentation order (samples of equal time in decode order), the
+/// picture a player shows in the time of sample i. The samples are decoded in
+/// decode order from the nearest key frame at or before the frame's sample
+/// (and shown no later), unless the decoder is already on its way there;
+/// frames asked for in order cost one pass.
+class TrackFrames {
+ public:
+  /// Reads sample `index` of the track into `bytes`; false with a message.
+  using ReadSample =
+      std::function<bool(std::uint32_t index, std::vector<std::uint8_t>* bytes, std::string* err)>;
+
+  TrackFrames(std::unique_ptr<VideoDecoder> decoder, const std::vector<TrackSample>& samples,
+              ReadSample read);
+
+  /// Frame `index` into `out`. False with a message that names the frame
+  /// (counted from 1) and the reason.
+  bool Frame(std::uint32_t index, RgbImage* out, std::string* err);
+
+ private:
+  // Starts again at key frame `sample`.
+  void Restart(std::uint32_t sample);
+
+  std::unique_ptr<VideoDecoder> m_decoder;
+  std::vector<bool> m_keyFrames;
+  std::vector<std::uint32_t> m_sampleOf;  // frame -> the sample it is coded in
+  std::vector<std::uint32_t> m_frameOf;   // sample -> its frame
+  ReadSample m_read;
+  bool m_running = false;  // the decoder is on a pass from m_firstSample
+  std::uint32_t m_firstSample = 0;
+  std::uint32_t m_nextSample = 0;  // the next sample to give the decoder
+  bool m_shown = false;            // a frame came out since the pass began,
+  std::uint32_t m_lastFrame = 0;   // and this was the last
+  bool m_ended = false;            // the decoder was told the track ends
+  std::vector<std::uint8_t> m_sample;
 };
 
 /// `image` as a PNG file's bytes, encoded by libavcodec. False with a message when encoding fails.

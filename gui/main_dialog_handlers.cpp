@@ -16,6 +16,7 @@
 #include "gui/main_dialog.h"
 #include "gui/make_progress.h"
 #include "gui/thumbnail_view.h"
+#include "program/console_output.h"
 
 namespace ovix {
 

@@ -11,6 +11,7 @@
 
 #include "convert/messages.h"
 #include "frames/frame_source.h"
+#include "program/console_output.h"
 
 namespace ovix {
 

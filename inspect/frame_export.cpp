@@ -75,40 +75,44 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
         }
   if (names.empty()) return true;
 
-  const bool jpeg = IsJpegCodec(movie.image.codec);
-  std::unique_ptr<VideoDecoder> decoder;
-  if (!jpeg) {
-    decoder = VideoDecoder::Create(movie.image.codec.code, movie.image.width, movie.image.height,
-                                   movie.image.depth, movie.image.codecConfig, err);
-    if (!decoder) {
+  Bytes sample;
+  if (IsJpegCodec(movie.image.codec)) {
+    for (const auto& [index, name] : names) {
+      const FrameSample& s = movie.image.samples[index];
+      if (!source.Read(s.offset, s.size, &sample, err)) return false;
+      if (!WriteFile(name + ".jpg", sample, err)) return false;
+      ++*written;
+    }
+    return true;
+  }
+  const ImageTrackInfo& track = movie.image;
+  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
+      track.codec.code, track.width, track.height, track.depth, track.codecConfig, err);
+  if (!decoder) {
+    *err = source.path() + ": " + *err;
+    return false;
+  }
+  std::vector<TrackSample> order;
+  for (const FrameSample& s : track.samples)
+    order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
+  // The views in the order of their samples: decoders of frames that depend
+  // on earlier ones then pass over the track once.
+  TrackFrames decoded(
+      std::move(decoder), order, [&](std::uint32_t i, Bytes* bytes, std::string* why) {
+        return source.Read(track.samples[i].offset, track.samples[i].size, bytes, why);
+      });
+  RgbImage image;
+  Bytes png;
+  for (const auto& [index, name] : names) {
+    if (!decoded.Frame(static_cast<std::uint32_t>(index), &image, err)) {
       *err = source.path() + ": " + *err;
       return false;
     }
-  }
-  // Decoders of frames that depend on earlier ones take every sample up to
-  // the last view in order.
-  const std::size_t last = names.rbegin()->first;
-  Bytes sample, png;
-  RgbImage image;
-  for (std::size_t i = 0; i <= last; ++i) {
-    const auto name = names.find(i);
-    if (jpeg && name == names.end()) continue;
-    const FrameSample& s = movie.image.samples[i];
-    if (!source.Read(s.offset, s.size, &sample, err)) return false;
-    if (jpeg) {
-      if (!WriteFile(name->second + ".jpg", sample, err)) return false;
-    } else {
-      if (!decoder->Decode(sample, s.sync, &image, err)) {
-        *err = source.path() + ": frame " + std::to_string(i + 1) + ": " + *err;
-        return false;
-      }
-      if (name == names.end()) continue;
-      if (!EncodePng(image, &png, err)) {
-        *err = name->second + ".png: " + *err;
-        return false;
-      }
-      if (!WriteFile(name->second + ".png", png, err)) return false;
+    if (!EncodePng(image, &png, err)) {
+      *err = name + ".png: " + *err;
+      return false;
     }
+    if (!WriteFile(name + ".png", png, err)) return false;
     ++*written;
   }
   return true;

@@ -66,6 +66,7 @@ const KnownAtom kFileAtoms[] = {
     {"stco", ListFields<StcoFields>},
     {"co64", ListFields<Co64Fields>},
     {"stss", ListFields<StssFields>},
+    {"ctts", ListFields<CttsFields>},
     {"ctyp", ListFields<CtypFields>},
     {"NAVG", ListFields<NavgFields>},
 };

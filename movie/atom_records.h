@@ -449,6 +449,32 @@ struct Co64Fields {
   }
 };
 
+/// How much later than its decode time a run of samples is shown.
+struct CompositionOffsetEntry {
+  std::uint32_t sampleCount = 0;
+  std::int32_t offset = 0;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.U32("sample_count", r.sampleCount);
+    w.S32("composition_offset", r.offset);
+  }
+};
+
+struct CttsFields {
+  std::uint8_t version = 0;
+  std::uint32_t flags = 0;
+  std::vector<CompositionOffsetEntry> entries;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.Version(r.version);
+    w.Flags(r.flags);
+    w.Count("entry_count", r.entries);
+    w.Rows("entries", r.entries);
+  }
+};
+
 struct SyncSampleEntry {
   std::uint32_t sampleNumber = 0;  // 1-based
 

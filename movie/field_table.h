@@ -26,7 +26,8 @@ namespace ovix {
 constexpr const char* kUnlisted = nullptr;
 
 /// A 3 x 3 transformation matrix as stored: a b u / c d v / x y w, with
-/// u, v and w in 2.30 fixed point and the others in 16.16.
+/// u, v and w in 2.30 fixed point and the others in 16.16 (the last column
+/// is every third value).
 using Matrix = std::array<std::int32_t, 9>;
 /// The identity transformation: 1.0 on the diagonal.
 constexpr Matrix kIdentityMatrix = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
@@ -66,15 +67,6 @@ std::string RealText(double v);
 /// byte. Reads the rest of `r`.
 std::string ReadComponentName(ByteReader& r);
 
-namespace fixed {
-inline std::uint32_t To16_16(double v) {
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536.0)));
-}
-inline std::uint16_t To8_8(double v) {
-  return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 256.0)));
-}
-}  // namespace fixed
-
 // Writes the fields into bytes.
 class FieldWriter {
  public:
@@ -84,6 +76,7 @@ class FieldWriter {
   void U16(const char*, std::uint16_t v) { m_w.U16(v); }
   void S16(const char*, std::int16_t v) { m_w.U16(static_cast<std::uint16_t>(v)); }
   void U32(const char*, std::uint32_t v) { m_w.U32(v); }
+  void S32(const char*, std::int32_t v) { m_w.U32(static_cast<std::uint32_t>(v)); }
   void U64(const char*, std::uint64_t v) { Be64(v); }
   void Hex16(const char*, std::uint16_t v) { m_w.U16(v); }
   void Hex32(const char*, std::uint32_t v) { m_w.U32(v); }
@@ -100,8 +93,8 @@ class FieldWriter {
   }
   void SignedWide(const char* name, std::int64_t v) { Wide(name, static_cast<std::uint64_t>(v)); }
   void Code(const char*, FourCC v) { m_w.Code(v); }
-  void Fixed16_16(const char*, double v) { m_w.U32(fixed::To16_16(v)); }
-  void Fixed8_8(const char*, double v) { m_w.U16(fixed::To8_8(v)); }
+  void Fixed16_16(const char*, double v) { m_w.Fixed16_16(v); }
+  void Fixed8_8(const char*, double v) { m_w.Fixed8_8(v); }
   void F32(const char*, float v) { m_w.F32(v); }
   void MatrixField(const char*, const Matrix& m) {
     for (std::int32_t v : m) m_w.U32(static_cast<std::uint32_t>(v));
@@ -151,6 +144,7 @@ class FieldSize {
   void U16(const char* name, std::uint16_t) { Add(name, 2); }
   void S16(const char* name, std::int16_t) { Add(name, 2); }
   void U32(const char* name, std::uint32_t) { Add(name, 4); }
+  void S32(const char* name, std::int32_t) { Add(name, 4); }
   void U64(const char* name, std::uint64_t) { Add(name, 8); }
   void Hex16(const char* name, std::uint16_t) { Add(name, 2); }
   void Hex32(const char* name, std::uint32_t) { Add(name, 4); }
@@ -229,6 +223,7 @@ class FieldReader {
   void U16(const char*, std::uint16_t& v) { v = m_r.U16(); }
   void S16(const char*, std::int16_t& v) { v = m_r.S16(); }
   void U32(const char*, std::uint32_t& v) { v = m_r.U32(); }
+  void S32(const char*, std::int32_t& v) { v = static_cast<std::int32_t>(m_r.U32()); }
   void U64(const char*, std::uint64_t& v) { v = m_r.U64(); }
   void Hex16(const char*, std::uint16_t& v) { v = m_r.U16(); }
   void Hex32(const char*, std::uint32_t& v) { v = m_r.U32(); }
@@ -327,6 +322,9 @@ class FieldLister {
   void U16(const char* name, std::uint16_t& v) { Number(name, v = m_r.U16()); }
   void S16(const char* name, std::int16_t& v) { Number(name, v = m_r.S16()); }
   void U32(const char* name, std::uint32_t& v) { Number(name, v = m_r.U32()); }
+  void S32(const char* name, std::int32_t& v) {
+    Number(name, v = static_cast<std::int32_t>(m_r.U32()));
+  }
   void U64(const char* name, std::uint64_t& v) { Unsigned(name, v = m_r.U64()); }
   void Hex16(const char* name, std::uint16_t& v) { Text(name, HexText(v = m_r.U16(), 4)); }
   void Hex32(const char* name, std::uint32_t& v) { Text(name, HexText(v = m_r.U32(), 8)); }
@@ -343,7 +341,7 @@ class FieldLister {
     std::string text;
     for (std::size_t i = 0; i < m.size(); ++i) {
       m[i] = static_cast<std::int32_t>(m_r.U32());
-      text += (i ? " " : "") + RealText(m[i] / (i % 3 == 2 ? 1073741824.0 : 65536.0));
+      text += (i ? " " : "") + RealText(FromFixed(m[i], i % 3 == 2 ? 30 : 16));
     }
     Text(name, "[" + text + "]");
   }
@@ -400,6 +398,9 @@ class RowLister {
   std::vector<std::int64_t> values;
 
   void U32(const char* name, std::uint32_t& v) { Add(name, v = m_r.U32()); }
+  void S32(const char* name, std::int32_t& v) {
+    Add(name, v = static_cast<std::int32_t>(m_r.U32()));
+  }
   void U64(const char* name, std::uint64_t& v) {
     Add(name, static_cast<std::int64_t>(v = m_r.U64()));
   }

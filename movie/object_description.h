@@ -43,6 +43,9 @@ struct FrameSample {
   std::uint64_t time = 0;  // start, in the track's time scale
   std::uint32_t duration = 0;
   bool sync = true;  // a key frame: it decodes without the frames before it
+  // Its presentation time less its decode time ('ctts'): codecs with
+  // B-frames store samples in decode order and show them in another.
+  std::int32_t compositionOffset = 0;
 };
 
 /// The track whose frames are the views.

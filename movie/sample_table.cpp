@@ -274,6 +274,25 @@ void MarkSyncSamples(const TableAtom<StssFields>& stss, std::vector<FrameSample>
       (*samples)[e.sampleNumber - 1].sync = true;
 }
 
+// 'ctts': the composition offsets. Without it each sample shows at its
+// decode time. Version 0 stores them unsigned, yet writers store negative
+// ones in it as well; both are read signed, as FFmpeg reads them.
+void SetCompositionOffsets(const TableAtom<CttsFields>& ctts, std::vector<FrameSample>* samples,
+                           Findings* findings) {
+  if (!ctts.bodyRead) return;
+  std::uint64_t listed = 0;
+  std::size_t next = 0;
+  for (const CompositionOffsetEntry& e : ctts.fields.entries) {
+    listed += e.sampleCount;
+    for (std::uint32_t k = 0; k < e.sampleCount && next < samples->size(); ++k)
+      (*samples)[next++].compositionOffset = e.offset;
+  }
+  if (listed != samples->size())
+    findings->Problem(ctts.atom->path, ctts.atom->offset,
+                      "gives composition offsets to " + std::to_string(listed) +
+                          " samples, but the track has " + std::to_string(samples->size()));
+}
+
 // A problem naming the first sample that lies past the end of the file, and how many do.
 void CheckWithinFile(const ByteSource& source, const std::vector<FrameSample>& samples,
                      const FileAtom& place, Findings* findings) {
@@ -302,6 +321,47 @@ bool ReadVideoFields(ByteReader r, VideoFields* out) {
   return true;
 }
 
+namespace {
+
+// An MPEG-4 descriptor's header: its tag, then its length in 1 to 4 bytes of
+// 7 bits each, high bit set on all but the last. False when cut short or
+// longer than what is left.
+bool DescriptorHeader(ByteReader* r, std::uint8_t* tag, std::size_t* length) {
+  *tag = r->U8();
+  *length = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint8_t b = r->U8();
+    *length = *length << 7 | (b & 0x7F);
+    if (!(b & 0x80)) break;
+  }
+  return r->ok() && *length <= r->remaining();
+}
+
+// The decoder-specific info of an 'esds' body (ISO/IEC 14496-1): version and
+// flags, then an ES_Descriptor (tag 3) holding a DecoderConfigDescriptor
+// (tag 4) holding a DecoderSpecificInfo (tag 5). Nothing when it is missing
+// or damaged.
+Bytes EsdsDecoderSpecificInfo(const std::uint8_t* data, std::size_t size) {
+  constexpr std::uint8_t kEsDescriptor = 3, kDecoderConfig = 4, kDecoderSpecificInfo = 5;
+  ByteReader r(data, size);
+  r.Skip(4);  // version and flags
+  std::uint8_t tag = 0;
+  std::size_t length = 0;
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kEsDescriptor) return {};
+  r.Skip(2);  // ES_ID
+  const std::uint8_t flags = r.U8();
+  if (flags & 0x80) r.Skip(2);       // streamDependenceFlag: dependsOn_ES_ID
+  if (flags & 0x40) r.Skip(r.U8());  // URL_Flag: a counted URL
+  if (flags & 0x20) r.Skip(2);       // OCRstreamFlag: OCR_ES_Id
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderConfig) return {};
+  // objectTypeIndication, streamType, bufferSizeDB (24 bits), maxBitrate, avgBitrate.
+  r.Skip(1 + 1 + 3 + 4 + 4);
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderSpecificInfo) return {};
+  return Bytes(r.here(), r.here() + length);
+}
+
+}  // namespace
+
 Bytes CodecConfiguration(const Bytes& rest) {
   if (rest.size() < kVideoFieldsSize) return {};
   ByteReader r(rest.data() + kVideoFieldsSize, rest.size() - kVideoFieldsSize);
@@ -311,6 +371,7 @@ Bytes CodecConfiguration(const Bytes& rest) {
     if (size < 8 || size - 8 > r.remaining()) break;
     if (type == FourCC("avcC") || type == FourCC("hvcC") || type == FourCC("glbl"))
       return Bytes(r.here(), r.here() + (size - 8));
+    if (type == FourCC("esds")) return EsdsDecoderSpecificInfo(r.here(), size - 8);
     r.Skip(size - 8);
   }
   return {};
@@ -351,6 +412,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   PlaceSamples(runs, chunks, stsz.fields, &table.samples);
   table.duration = TimeSamples(stts.fields.entries, &table.samples);
   MarkSyncSamples(ReadEntryTable<StssFields>(source, stbl, "stss", findings), &table.samples);
+  SetCompositionOffsets(ReadEntryTable<CttsFields>(source, stbl, "ctts", findings), &table.samples,
+                        findings);
   CheckWithinFile(source, table.samples, stco ? *stco : stbl, findings);
   return table;
 }

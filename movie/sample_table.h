@@ -31,8 +31,9 @@ inline const std::size_t kVideoFieldsSize = RecordSize<VideoFields>();
 /// `rest` ends before the depth; a color table ID cut off reads as 0.
 bool ReadVideoFields(ByteReader rest, VideoFields* out);
 /// The codec configuration that some decoders need, which a video sample
-/// description carries in an extension atom after its video fields ('avcC',
-/// 'hvcC' or 'glbl'): that atom's body, or nothing.
+/// description carries in an extension atom after its video fields: the body
+/// of 'avcC', 'hvcC' or 'glbl', or the decoder-specific info inside 'esds'
+/// (MPEG-4 Part 2's 'mp4v'); or nothing.
 Bytes CodecConfiguration(const Bytes& rest);
 
 struct SampleTable {

@@ -29,32 +29,22 @@ std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
   std::unique_ptr<FrameExporter> exporter(new FrameExporter(source, movie));
   if (!exporter->m_copies) {
     const ImageTrackInfo& image = movie.image;
-    exporter->m_decoder = VideoDecoder::Create(image.codec.code, image.width, image.height,
-                                               image.depth, image.codecConfig, err);
-    if (!exporter->m_decoder) {
+    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
+        image.codec.code, image.width, image.height, image.depth, image.codecConfig, err);
+    if (!decoder) {
       *err = "'" + source.path() + "': " + *err;
       return nullptr;
     }
+    std::vector<TrackSample> order;
+    for (const FrameSample& s : image.samples)
+      order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
+    exporter->m_frames = std::make_unique<TrackFrames>(
+        std::move(decoder), order,
+        [&source, &image](std::uint32_t i, Bytes* bytes, std::string* why) {
+          return source.Read(image.samples[i].offset, image.samples[i].size, bytes, why);
+        });
   }
   return exporter;
-}
-
-bool FrameExporter::Decode(std::uint32_t sample, std::string* err) {
-  // Start again from the nearest key frame at or before the sample, unless the
-  // decoder is already on its way there.
-  std::uint32_t from = sample;
-  while (from > m_nextSample && !m_movie.image.samples[from].sync) --from;
-  Bytes bytes;
-  for (std::uint32_t i = from; i <= sample; ++i) {
-    const FrameSample& where = m_movie.image.samples[i];
-    if (!m_source.Read(where.offset, where.size, &bytes, err)) return false;
-    if (!m_decoder->Decode(bytes, where.sync, &m_image, err)) {
-      *err = "'" + m_source.path() + "': frame " + FrameNumber(i) + ": " + *err;
-      return false;
-    }
-  }
-  m_nextSample = sample + 1;
-  return true;
 }
 
 bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
@@ -72,10 +62,38 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
     }
     return true;
   }
-  if (!Decode(sample, err)) return false;
-  if (!EncodeJpeg(m_image, kFrameJpegQuality, out, err)) {
+  if (!m_frames->Frame(sample, &m_image, err)) {
+    *err = "'" + m_source.path() + "': " + *err;
+    return false;
+  }
+  return Encode(sample, m_image, out, err);
+}
+
+bool FrameExporter::Encode(std::uint32_t sample, const RgbImage& image, Bytes* out,
+                           std::string* err) const {
+  if (!EncodeJpeg(image, kFrameJpegQuality, out, err)) {
     *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
     return false;
+  }
+  return true;
+}
+
+bool FrameExporter::Files(std::uint32_t sample, const std::vector<FrameSize>& sizes,
+                          std::vector<Bytes>* out, std::string* err) {
+  out->resize(sizes.size());
+  if (sizes.empty()) return true;
+  if (!Jpeg(sample, &(*out)[0], err)) return false;
+  RgbImage scaled;
+  for (std::size_t i = 1; i < sizes.size(); ++i) {
+    // A JPEG is shrunk while it decodes, for each size on its own; other
+    // codecs' pictures are decoded once and scaled from there.
+    const bool ok = m_copies ? DecodeJpegScaled((*out)[0], sizes[i], &scaled, err)
+                             : ScaleImage(m_image, sizes[i], &scaled, err);
+    if (!ok) {
+      *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
+      return false;
+    }
+    if (!Encode(sample, scaled, &(*out)[i], err)) return false;
   }
   return true;
 }

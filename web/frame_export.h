@@ -1,11 +1,15 @@
 #pragma once
-// The views of a movie as JPEG files for the page: JPEG frames exactly as the
-// movie holds them, frames of any other codec decoded and encoded as JPEG.
+// The views of a movie as JPEG files for the page, at the movie's own size and
+// smaller ones: at its own size JPEG frames exactly as the movie holds them,
+// frames of any other codec decoded and encoded as JPEG; smaller sizes always
+// decoded, scaled and encoded once each.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "frames/frame_scale.h"
 #include "frames/video_decode.h"
 #include "movie/byte_writer.h"
 #include "movie/movie_file.h"
@@ -25,22 +29,28 @@ class FrameExporter {
   /// Whether frames are copied as they are, without decoding.
   bool copies() const { return m_copies; }
 
-  /// The JPEG file of sample `sample` of the image track. Samples are asked
-  /// for in rising order: a codec whose frames depend on earlier ones decodes
-  /// every sample in between. False with a message naming the movie, the
-  /// frame (counted from 1) and the reason.
+  /// The JPEG file of sample `sample` of the image track: for a codec with
+  /// B-frames, the frame a player shows in that sample's time. Samples asked
+  /// for in rising order cost one pass: a codec whose frames depend on
+  /// earlier ones decodes every sample in between. False with a message
+  /// naming the movie, the frame (counted from 1) and the reason.
   bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
+
+  /// The JPEG files of sample `sample` at each of `sizes`, the first of which
+  /// is the movie's own size, into `out` (one per size). Samples are asked for
+  /// in rising order, as for Jpeg. False with a message as Jpeg gives.
+  bool Files(std::uint32_t sample, const std::vector<FrameSize>& sizes, std::vector<Bytes>* out,
+             std::string* err);
 
  private:
   FrameExporter(const ByteSource& source, const ObjectDescription& movie);
-  bool Decode(std::uint32_t sample, std::string* err);
+  bool Encode(std::uint32_t sample, const RgbImage& image, Bytes* out, std::string* err) const;
 
   const ByteSource& m_source;
   const ObjectDescription& m_movie;
   bool m_copies = false;
-  std::unique_ptr<VideoDecoder> m_decoder;
-  std::uint32_t m_nextSample = 0;  // the next sample the decoder takes
-  RgbImage m_image;                // the last sample decoded
+  std::unique_ptr<TrackFrames> m_frames;
+  RgbImage m_image;  // the last frame decoded
 };
 
 }  // namespace ovix

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "web/site_layout.h"
 #include "web/text_escape.h"
 
 namespace ovix {
@@ -53,12 +54,6 @@ std::uint32_t StartSample(const ViewerSettings& s) {
   const std::size_t view =
       (std::size_t{s.defaultState} * s.rows + s.startRow) * s.columns + s.startColumn;
   return view < s.frames.size() ? s.frames[view] : 0;
-}
-
-std::string FrameFileName(std::uint32_t sample) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frames/%04u.jpg", sample);
-  return name;
 }
 
 bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* out,
@@ -167,6 +162,8 @@ std::string SettingsJson(const ViewerSettings& s) {
     if (json.size() > 1) json += ",";
     json += JsonInScript(name) + ":" + value;
   };
+  field("format", Number(kSettingsFormat));
+  field("title", JsonInScript(s.title));
   field("width", Number(s.width));
   field("height", Number(s.height));
   field("columns", Number(s.columns));
@@ -190,6 +187,13 @@ std::string SettingsJson(const ViewerSettings& s) {
   field("autoplay", Bool(s.autoplay));
   field("palindrome", Bool(s.palindrome));
   field("viewsPerSecond", Number(s.viewsPerSecond));
+  std::string sizes = "[";
+  for (const ViewerSettings::Size& size : s.sizes) {
+    if (sizes.size() > 1) sizes += ",";
+    sizes += "{\"width\":" + Number(size.width) + ",\"height\":" + Number(size.height) +
+             ",\"path\":" + JsonInScript(size.path) + "}";
+  }
+  field("sizes", sizes + "]");
   std::string frames = "[";
   for (std::size_t i = 0; i < s.frames.size(); ++i) {
     if (i) frames += ",";

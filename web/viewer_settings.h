@@ -38,7 +38,19 @@ struct ViewerSettings {
   /// The sample of the image track shown for each view: view state, then
   /// row, then column.
   std::vector<std::uint32_t> frames;
+  /// Set by the export: the page's title, and the sizes the frames come in,
+  /// largest first, each with its folder relative to the site.
+  std::string title;
+  struct Size {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::string path;
+  };
+  std::vector<Size> sizes;
 };
+
+/// The version of the settings' layout, which every viewer script reads first.
+constexpr int kSettingsFormat = 1;
 
 /// A full turn of auto-rotation takes at least this long, however short the
 /// movie's views are.
@@ -53,10 +65,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
 /// The sample shown first: the start view in the default view state.
 std::uint32_t StartSample(const ViewerSettings& settings);
 
-/// The name, relative to the page, of the file holding sample `sample`.
-std::string FrameFileName(std::uint32_t sample);
-
-/// The settings as the JSON object the page's script reads.
+/// The settings as the JSON object the viewer reads: its frames named by
+/// their file within a size folder, in view order.
 std::string SettingsJson(const ViewerSettings& settings);
 
 }  // namespace ovix

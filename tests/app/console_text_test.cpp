@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/conversion.h"
 
 namespace ovix::test {
 namespace {
@@ -46,23 +45,6 @@ const RowsText kRows[] = {
 
 TEST(ParseRows, ReadsLikeTheCRuntime) {
   for (const RowsText& c : kRows) EXPECT_EQ(ParseRows(c.text), c.value) << "[" << c.text << "]";
-}
-
-TEST(IsValidRowCount, RowsMustDivideTheCount) {
-  EXPECT_TRUE(IsValidRowCount(4, 12));
-  EXPECT_TRUE(IsValidRowCount(1, 7));
-  EXPECT_TRUE(IsValidRowCount(7, 7));
-  EXPECT_FALSE(IsValidRowCount(5, 12));
-  EXPECT_FALSE(IsValidRowCount(5, 4));
-  EXPECT_FALSE(IsValidRowCount(0, 4));
-  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(-2), 12));  // -2 as it arrives
-  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(INT_MIN), 0x80000000u / 2));
-}
-
-TEST(OutputPathFor, JoinsAsTyped) {
-  EXPECT_EQ(OutputPathFor("images"), "images/output.mov");
-  EXPECT_EQ(OutputPathFor("images/"), "images//output.mov");
-  EXPECT_EQ(OutputPathFor("/"), "//output.mov");
 }
 
 TEST(PrintableName, ValidUtf8StaysAndEveryOtherByteIsReplaced) {

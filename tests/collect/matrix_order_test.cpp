@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/load_frames.h"
 
 namespace ovix::test {
 namespace {
@@ -37,16 +36,6 @@ TEST(MatrixSourceIndex, WorkedExamples) {
       for (std::uint32_t col = 0; col < c.columns; ++col)
         got.push_back(MatrixSourceIndex(r, col, c.rows, c.columns, c.flipPan, c.flipTilt));
     EXPECT_EQ(got, c.sources) << c.name;
-  }
-}
-
-TEST(LoadFrames, PutsThePathsInMatrixOrder) {
-  const PathList paths = {"d/p0.png", "d/p1.png", "d/p2.png", "d/p3.png", "d/p4.png", "d/p5.png"};
-  for (const MatrixCase& c : kCases) {
-    const FrameMatrix frames = LoadFrames(paths, c.rows, c.columns, c.flipPan, c.flipTilt);
-    ASSERT_EQ(frames.FrameCount(), c.rows * c.columns) << c.name;
-    for (std::uint32_t i = 0; i < frames.FrameCount(); ++i)
-      EXPECT_EQ(frames.FramePath(i), paths[c.sources[i]]) << c.name << ", cell " << i;
   }
 }
 

@@ -1,15 +1,20 @@
-// ConvertToMovie, the one conversion both modes use: its failures come back
-// as words naming the file, and leave nothing behind.
+// ConvertToMovie, the one conversion both modes use, and ConvertDirectory, the
+// console's walk and conversion of a directory: their failures come back as
+// words naming the file, and leave nothing behind; and the row count and
+// output path they are given.
 
 #include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "collect/dir_walk.h"
+#include "convert/messages.h"
 #include "support/fixtures.h"
 #include "support/test_frames.h"
 #include "support/written_movie.h"
@@ -72,6 +77,83 @@ TEST_F(Conversion, AnOutputThatCannotBeCreatedIsNamedAndNothingIsMade) {
   EXPECT_FALSE(Exists(m_root / "missing"));
   EXPECT_EQ(ListDir(m_root.path()), (std::vector<std::string>{"images", "tmp"}));
   EXPECT_TRUE(ListDir(m_tmp).empty()) << "TMPDIR was used";
+}
+
+// Records what a directory conversion tells.
+class RecordedProgress : public DirectoryProgress {
+ public:
+  void OnUnlistable(const std::string& message) override {
+    told.push_back("unlistable " + message);
+  }
+  void OnFrameLoading(std::uint32_t index, std::uint32_t count, const std::string& path) override {
+    told.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + BaseName(path));
+  }
+  std::vector<std::string> told;
+};
+
+TEST_F(Conversion, ADirectoryIsWalkedCheckedAndConvertedInOneCall) {
+  WriteFile(m_images + "/notes.txt", "not an image");
+  MakeDirs(m_root / "empty");
+  WriteFile(m_root / "empty/notes.txt", "not an image");
+  CancellationToken stopped;
+  stopped.Cancel(15);
+  using R = DirectoryConversion;
+  struct Case {
+    const char* label;
+    std::string directory;
+    std::uint32_t rows;
+    const CancellationToken* cancellation;
+    std::string output;
+    R result;
+    std::vector<std::string> told;
+  };
+  const std::vector<std::string> fourFrames = {"0/4 v0.png", "1/4 v1.png", "2/4 v2.png",
+                                               "3/4 v3.png"};
+  const Case cases[] = {
+      {"written", m_images, 2, nullptr, m_images + "/output.mov", R::Written, fourFrames},
+      {"no images", m_root / "empty", 1, nullptr, m_root / "empty/output.mov", R::NoImages, {}},
+      {"rows do not divide", m_images, 3, nullptr, m_images + "/output.mov", R::RowsNotDivisor, {}},
+      {"no rows", m_images, 0, nullptr, m_images + "/output.mov", R::RowsNotDivisor, {}},
+      {"rows beyond images", m_images, 8, nullptr, m_images + "/output.mov", R::RowsNotDivisor, {}},
+      {"stopped before the walk", m_images, 2, &stopped, m_images + "/output.mov", R::Stopped, {}},
+      {"output cannot be made", m_images, 2, nullptr, m_root / "missing/output.mov", R::Failed, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedEnv tmpdir("TMPDIR", m_tmp);
+    ConversionOptions options;
+    options.cancellation = c.cancellation;
+    RecordedProgress progress;
+    std::string err;
+    EXPECT_EQ(ConvertDirectory(c.directory, c.rows, c.output, options, progress, &err), c.result);
+    EXPECT_EQ(progress.told, c.told);
+    EXPECT_EQ(Exists(c.output), c.result == R::Written);
+    if (c.result == R::Written) {
+      EXPECT_EQ(WrittenMovie(ReadFile(c.output)).Samples(3).size(), 4u);
+      std::remove(c.output.c_str());
+    }
+    if (c.result == R::Failed) {
+      EXPECT_NE(err.find(c.output), std::string::npos) << err;
+    }
+    EXPECT_TRUE(ListDir(m_tmp).empty()) << "TMPDIR was used";
+  }
+}
+
+TEST(IsValidRowCount, RowsMustDivideTheCount) {
+  EXPECT_TRUE(IsValidRowCount(4, 12));
+  EXPECT_TRUE(IsValidRowCount(1, 7));
+  EXPECT_TRUE(IsValidRowCount(7, 7));
+  EXPECT_FALSE(IsValidRowCount(5, 12));
+  EXPECT_FALSE(IsValidRowCount(5, 4));
+  EXPECT_FALSE(IsValidRowCount(0, 4));
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(-2), 12));  // -2 as it arrives
+  EXPECT_FALSE(IsValidRowCount(static_cast<std::uint32_t>(INT_MIN), 0x80000000u / 2));
+}
+
+TEST(OutputPathFor, JoinsAsTyped) {
+  EXPECT_EQ(OutputPathFor("images"), "images/output.mov");
+  EXPECT_EQ(OutputPathFor("images/"), "images//output.mov");
+  EXPECT_EQ(OutputPathFor("/"), "//output.mov");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // colour spaces: cut at many lengths, single bytes flipped in the header and
 // in the body, decoded from memory as the converter decodes a file's bytes. Decoding gives a clean
 // error with a reason or a whole picture, never undefined behaviour (this runs in the sanitizer
-// build too); a conversion with such a file either fails naming it or writes a complete movie.
+// build too); a conversion with such a file either fails naming it or writes a complete movie,
+// and one with a decompression bomb fails before the bomb's pixels are allocated.
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,28 @@ TEST(DamagedImages, AConversionWithADamagedFileFailsNamingItOrWritesAWholeMovie)
       }
       EXPECT_NOTHING_LEFT(box);
     }
+  }
+}
+
+TEST(DamagedImages, ABombInTheDirectoryIsRefusedBeforeItsPixelsAreAllocated) {
+  for (const Format f : {Format::kPng, Format::kGif}) {
+    SCOPED_TRACE(Suffix(f));
+    FaultSandbox box;
+    box.WriteFrames(4);
+    std::remove((box / "f001.png").c_str());
+    const std::string bomb = box / (std::string("f001") + Suffix(f));
+    WriteFile(bomb, DeclaringFile(f, 60000, 60000, 2000));
+    WriteFile(box / "output.mov", "old");
+    ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
+#if !defined(__SANITIZE_ADDRESS__)
+    // 60000 x 60000 RGB is 10.8 GB; the run must not even try.
+    launch.addressSpaceLimit = 2ull << 30;
+#endif
+    const ProcessResult run = RunOvixProcess(launch);
+    EXPECT_CLEAN_FAILURE(run, bomb);
+    EXPECT_NE(run.err.find("decompression bomb"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(box / "output.mov"), "old");
+    EXPECT_NOTHING_LEFT(box);
   }
 }
 

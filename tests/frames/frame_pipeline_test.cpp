@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -100,7 +101,6 @@ TEST(FramePipeline, AnnouncesEachFrameOnceEveryEarlierFrameHasLoaded) {
   options.progress = &progress;
   std::string err;
   ASSERT_TRUE(RunFramePipeline(frames, sink, options, &err)) << err;
-  ASSERT_FALSE(frames.TimedOut());
 
   EXPECT_EQ(progress.announced(), Iota(12));
   EXPECT_EQ(progress.count(), 12u);
@@ -161,7 +161,6 @@ TEST(FramePipeline, ReportsTheFirstFailingFrameInFrameOrder) {
       EXPECT_EQ(progress.announced().back(), c.reported);
       EXPECT_EQ(sink.taken(), Iota(c.reported));
       if (workers == 8) {
-        EXPECT_FALSE(staggered.TimedOut());
         const auto finished = staggered.Finished();
         EXPECT_GT(std::find(finished.begin(), finished.end(), c.reported) - finished.begin(),
                   std::find(finished.begin(), finished.end(), later) - finished.begin())
@@ -183,26 +182,78 @@ TEST(FramePipeline, ASinkFailureStopsTheRunAtThatFrame) {
   EXPECT_EQ(sink.taken(), Iota(4));
 }
 
+// Another source's frames, noting each frame decoded before the sink has
+// taken frame 0 that lies beyond the window, and letting the sink wait until
+// a number of frames is encoded.
+class WindowWatch : public FrameSource {
+ public:
+  WindowWatch(const FrameSource& inner, std::uint32_t window) : m_inner(inner), m_window(window) {}
+  std::uint32_t FrameCount() const override { return m_inner.FrameCount(); }
+  const std::string& FramePath(std::uint32_t index) const override {
+    return m_inner.FramePath(index);
+  }
+  bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (index >= m_window && !m_zeroTaken) m_beyond.push_back(index);
+    }
+    return m_inner.DecodeFrame(index, image, reason);
+  }
+  bool EncodeFrame(std::uint32_t index, const RgbImage& image, Bytes* jpeg,
+                   std::string* reason) const override {
+    const bool ok = m_inner.EncodeFrame(index, image, jpeg, reason);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_encoded;
+    }
+    m_changed.notify_all();
+    return ok;
+  }
+  /// Waits until `count` frames are encoded; then the frames encoded by now.
+  std::uint32_t WaitForEncoded(std::uint32_t count) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_encoded >= count; });
+    return m_encoded;
+  }
+  void ZeroTaken() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_zeroTaken = true;
+  }
+  std::vector<std::uint32_t> Beyond() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_beyond;
+  }
+
+ private:
+  const FrameSource& m_inner;
+  const std::uint32_t m_window;
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  mutable std::uint32_t m_encoded = 0;
+  mutable bool m_zeroTaken = false;
+  mutable std::vector<std::uint32_t> m_beyond;
+};
+
 // While the sink holds frame 0, the workers take no more frames than the
-// window holds.
+// window holds: the sink holds it until the window's frames are all encoded,
+// and no frame past the window is decoded before it lets go.
 TEST(FramePipeline, TheReorderWindowBoundsHowFarWorkersRunAhead) {
-  const FixedFrames frames = FixedFrames::Stepped(60, 16, 8);
+  const FixedFrames fixed = FixedFrames::Stepped(60, 16, 8);
+  const WindowWatch frames(fixed, 8);
   RecordingSink sink;
-  std::atomic<std::size_t> encodedWhileHeld{0};
+  std::uint32_t encodedWhileHeld = 0;
   sink.onTake = [&](std::uint32_t index) {
     if (index != 0) return;
-    // Give the workers every chance to run ahead.
-    for (int i = 0; i < 50 && frames.Encoded().size() < 8; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    encodedWhileHeld = frames.Encoded().size();
+    encodedWhileHeld = frames.WaitForEncoded(8);
+    frames.ZeroTaken();
   };
   PipelineOptions options;
   options.workers = 4;
   options.windowPerWorker = 2;
   std::string err;
   ASSERT_TRUE(RunFramePipeline(frames, sink, options, &err)) << err;
-  EXPECT_EQ(encodedWhileHeld.load(), 8u) << "frames 0 to 7 fit the window of 4 x 2, no more";
+  EXPECT_EQ(encodedWhileHeld, 8u) << "frames 0 to 7 fit the window of 4 x 2, no more";
+  EXPECT_EQ(frames.Beyond(), std::vector<std::uint32_t>{}) << "decoded while frame 0 was held";
   EXPECT_EQ(sink.taken(), Iota(60));
 }
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -19,8 +18,6 @@
 
 namespace ovix::test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 wxImage AsImage(const Bytes& rgb) {
   wxImage image(kThumbnailSide, kThumbnailSide);
@@ -85,9 +82,8 @@ TEST(MakeThumbnail, RefusesWhatTheConversionRefusesWithoutWaitingOrDecoding) {
     SCOPED_TRACE(c.name);
     Bytes rgb;
     std::string reason;
-    const auto start = Clock::now();
+    // The FIFO has no writer: an open that waited for one would never return.
     EXPECT_FALSE(MakeThumbnail(dir / c.name, &rgb, &reason));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
 }
@@ -125,38 +121,53 @@ class GatedMaker {
   bool m_open = false;
 };
 
-ThumbnailStore::Options GatedOptions(GatedMaker& maker, unsigned workers,
-                                     std::atomic<int>* arrivals = nullptr) {
+// Counts the store's arrivals and lets the test wait for them.
+class Arrivals {
+ public:
+  void Arrived() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_count;
+    }
+    m_changed.notify_all();
+  }
+  int Count() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_count;
+  }
+  /// Waits until every thumbnail of the store's current set is made.
+  void WaitForAll(const ThumbnailStore& store) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return store.Done() == store.Count(); });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_count = 0;
+};
+
+ThumbnailStore::Options GatedOptions(GatedMaker& maker, unsigned workers, Arrivals& arrivals) {
   ThumbnailStore::Options options;
   options.workers = workers;
   options.maker = [&maker](const std::string& p, Bytes* rgb, std::string* reason) {
     return maker.Make(p, rgb, reason);
   };
-  if (arrivals) options.onArrival = [arrivals] { ++*arrivals; };
+  options.onArrival = [&arrivals] { arrivals.Arrived(); };
   return options;
-}
-
-bool WaitForAll(const ThumbnailStore& store) {
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (store.Done() < store.Count())
-    if (Clock::now() > end)
-      return false;
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return true;
 }
 
 TEST(ThumbnailStore, KeepsEachThumbnailAtItsImagesIndex) {
   GatedMaker maker;
-  std::atomic<int> arrivals{0};
-  ThumbnailStore store(GatedOptions(maker, 4, &arrivals));
+  Arrivals arrivals;
+  ThumbnailStore store(GatedOptions(maker, 4, arrivals));
   std::vector<std::string> paths;
   for (int i = 0; i < 50; ++i) paths.push_back(i % 7 == 3 ? "d/bad" : "d/" + std::to_string(i));
   store.Start(paths);
-  ASSERT_TRUE(WaitForAll(store));
+  arrivals.WaitForAll(store);
   EXPECT_EQ(store.Count(), 50u);
   EXPECT_EQ(maker.calls, 50) << "each image once";
-  EXPECT_EQ(arrivals, 50);
+  EXPECT_EQ(arrivals.Count(), 50);
   const auto made = store.Snapshot();
   ASSERT_EQ(made.size(), 50u);
   for (int i = 0; i < 50; ++i) {
@@ -174,7 +185,8 @@ TEST(ThumbnailStore, KeepsEachThumbnailAtItsImagesIndex) {
 
 TEST(ThumbnailStore, ANewSetDropsTheWorkAndTheLateThumbnailsOfTheOld) {
   GatedMaker maker;
-  ThumbnailStore store(GatedOptions(maker, 2));
+  Arrivals arrivals;
+  ThumbnailStore store(GatedOptions(maker, 2, arrivals));
   std::vector<std::string> slow;
   for (int i = 0; i < 40; ++i) slow.push_back("slow/" + std::to_string(i));
   store.Start(slow);
@@ -183,7 +195,7 @@ TEST(ThumbnailStore, ANewSetDropsTheWorkAndTheLateThumbnailsOfTheOld) {
   EXPECT_EQ(store.Count(), 3u);
   EXPECT_EQ(store.Done(), 0u);
   maker.Open();
-  ASSERT_TRUE(WaitForAll(store));
+  arrivals.WaitForAll(store);
   const auto made = store.Snapshot();
   ASSERT_EQ(made.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -193,29 +205,53 @@ TEST(ThumbnailStore, ANewSetDropsTheWorkAndTheLateThumbnailsOfTheOld) {
   EXPECT_EQ(maker.calls, 2 + 3) << "the old set's queued images were made";
 }
 
-TEST(ThumbnailStore, EndsPromptlyWhileThumbnailsAreBeingMade) {
+TEST(ThumbnailStore, EndsWithoutMakingTheQueuedThumbnails) {
+  // Three workers hold an image each when the store goes; it waits for those
+  // to be made, and not for the images still queued.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside = 0;
+  bool open = false;
   std::atomic<int> calls{0};
-  std::atomic<bool> gone{false};
-  std::atomic<bool> calledAfterEnd{false};
+  std::atomic<int> finished{0};
   ThumbnailStore::Options options;
   options.workers = 3;
   options.maker = [&](const std::string&, Bytes*, std::string* reason) {
-    if (gone) calledAfterEnd = true;
     ++calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    *reason = "slow";
+    std::unique_lock<std::mutex> lock(mutex);
+    ++inside;
+    changed.notify_all();
+    changed.wait(lock, [&] { return open; });
+    *reason = "refused";
+    ++finished;
     return false;
   };
   std::optional<ThumbnailStore> store(std::in_place, std::move(options));
   store->Start(std::vector<std::string>(1000, "x"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto start = Clock::now();
-  store.reset();
-  gone = true;
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
-  EXPECT_LT(calls, 100) << "the queued images were still made";
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(calledAfterEnd);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return inside == 3; });
+  }
+  // The store goes on another thread while the three wait at the gate, which
+  // opens once that thread is on its way.
+  bool ending = false;
+  std::thread end([&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ending = true;
+    }
+    changed.notify_all();
+    store.reset();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return ending; });
+    open = true;
+  }
+  changed.notify_all();
+  end.join();
+  EXPECT_LT(calls, 1000) << "the queued images were made";
+  EXPECT_EQ(finished, calls) << "the store went while a worker was making a thumbnail";
 }
 
 }  // namespace

@@ -248,7 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
                   ".png"},
         Qtvr1Case{"Cinepak", Navg{3, 2}, kThreeByTwo, kDefaultAngles, "-c:v cinepak -g 3", ".png"},
         Qtvr1Case{"SorensonVideo", Navg{3, 2}, kThreeByTwo, kDefaultAngles, "-c:v svq1 -g 3",
-                  ".png", 3.0}));
+                  ".png", 3.0},
+        // B-frames: the samples are stored in decode order, and view k shows
+        // the k-th frame in presentation order. MPEG-4 Part 2 keeps its
+        // configuration in 'esds'.
+        Qtvr1Case{"H264WithBFrames", Navg{3, 2}, kThreeByTwo, kDefaultAngles,
+                  "-c:v libx264 -bf 2 -g 6 -pix_fmt yuv420p", ".png", 3.0},
+        Qtvr1Case{"Mpeg4Part2WithBFrames", Navg{3, 2}, kThreeByTwo, kDefaultAngles,
+                  "-c:v mpeg4 -bf 2 -g 6 -q:v 3", ".png", 3.0}));
 
 // --- ovix's own movies ---------------------------------------------------------
 

@@ -234,6 +234,7 @@ std::vector<RoundTrip> EveryRecord() {
       Trip("stco", StcoFields{1, 2, {{1933}, {2013}}}, 8 + 2 * 4),
       Trip("co64", Co64Fields{1, 2, {{0x100000000ull}, {7}}}, 8 + 2 * 8),
       Trip("stss", StssFields{1, 2, {{1}, {9}}}, 8 + 2 * 4),
+      Trip("ctts: signed offsets", CttsFields{1, 2, {{3, -1024}, {4, 512}}}, 8 + 2 * 8),
       Trip("tref reference", TrackReferenceFields{{{2}, {3}}}, 2 * 4),
       Trip("ctyp", CtypFields{"stna"}, 4),
       Trip("NAVG", SomeNavg(), 48),

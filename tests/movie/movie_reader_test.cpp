@@ -185,6 +185,7 @@ TEST(AtomFraming, AnAtomCountBeyondTheBoundStopsTheWalk) {
 // 28, then moov. The tables are given as their atoms' bodies.
 struct Tables {
   std::string stts, stsc, stsz, chunkOffsets;
+  std::string ctts;  // its entries, or no 'ctts' at all
   bool co64 = false;
   std::size_t payload = 400;
   std::string userData;  // atoms of the movie's 'udta'
@@ -204,7 +205,8 @@ std::string MovieAtom(const Tables& t) {
   const std::string stbl =
       Box("stbl", FullBox("stsd", U32(1) + VideoEntry()) + FullBox("stts", t.stts) +
                       FullBox("stsc", t.stsc) + FullBox("stsz", t.stsz) +
-                      FullBox(t.co64 ? "co64" : "stco", t.chunkOffsets));
+                      FullBox(t.co64 ? "co64" : "stco", t.chunkOffsets) +
+                      (t.ctts.empty() ? "" : FullBox("ctts", t.ctts)));
   const std::string mdia =
       Box("mdia",
           FullBox("mdhd", U32(0) + U32(0) + U32(600) + U32(0) + U32(0)) +
@@ -277,6 +279,53 @@ TEST(SampleTables, OneSizeForAllAnd64BitChunkOffsets) {
   EXPECT_EQ(d.image.samples[5].size, 48u);
 }
 
+TEST(SampleTables, CompositionOffsetsAreReadSignedRunByRun) {
+  Tables t;
+  t.stsc = U32(1) + U32(1) + U32(6) + U32(1);
+  t.stsz = U32(10) + U32(6);
+  t.chunkOffsets = U32(1) + U32(kPayload);
+  t.stts = U32(1) + U32(6) + U32(600);
+  // Runs of 1, 2 and 3 samples: 1200, 0 and -600 (stored as 0xFFFFFDA8).
+  t.ctts = U32(3) + U32(1) + U32(1200) + U32(2) + U32(0) + U32(3) + U32(0xFFFFFDA8);
+  ObjectDescription d = Read(VideoMovie(t))->description;
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  std::vector<std::int32_t> offsets;
+  for (const FrameSample& s : d.image.samples) offsets.push_back(s.compositionOffset);
+  EXPECT_EQ(offsets, (std::vector<std::int32_t>{1200, 0, 0, -600, -600, -600}));
+
+  // Runs that cover 4 of the 6 samples; the rest show at their decode time.
+  t.ctts = U32(1) + U32(4) + U32(600);
+  d = Read(VideoMovie(t))->description;
+  ASSERT_EQ(d.problems.size(), 1u) << Listed(d.problems);
+  EXPECT_EQ(d.problems[0].path, kStbl + "/ctts");
+  EXPECT_EQ(d.problems[0].message, "gives composition offsets to 4 samples, but the track has 6");
+  ASSERT_EQ(d.image.samples.size(), 6u);
+  EXPECT_EQ(d.image.samples[3].compositionOffset, 600);
+  EXPECT_EQ(d.image.samples[4].compositionOffset, 0);
+}
+
+// An MPEG-4 descriptor (ISO/IEC 14496-1): its tag, its length in `width`
+// bytes of 7 bits each (high bit set on all but the last), its body.
+std::string Descriptor(char tag, const std::string& body, int width = 1) {
+  std::string d(1, tag);
+  for (int i = width - 1; i >= 0; --i)
+    d += static_cast<char>(((body.size() >> (7 * i)) & 0x7F) | (i > 0 ? 0x80 : 0));
+  return d + body;
+}
+
+// The body of an 'esds' atom of MPEG-4 Part 2 video whose decoder-specific info is
+// `info`: ES_ID 1 with `esFlags` and what they bring, then the decoder
+// config (object type 0x20, visual stream 0x11, no buffer or bit rates),
+// then the sync-layer config.
+std::string EsdsBody(const std::string& info, int width = 1, char esFlags = 0,
+                     const std::string& esOptional = "") {
+  const std::string config = std::string("\x20\x11", 2) + std::string(11, '\0');
+  const std::string es = std::string("\0\1", 2) + esFlags + esOptional +
+                         Descriptor(4, config + Descriptor(5, info, width), width) +
+                         Descriptor(6, "\2", width);
+  return std::string(4, '\0') + Descriptor(3, es, width);
+}
+
 TEST(SampleTables, TheCodecConfigurationIsTheBodyOfItsExtensionAtom) {
   const std::string fields(kVideoFieldsSize, '\1');
   const struct {
@@ -291,6 +340,19 @@ TEST(SampleTables, TheCodecConfigurationIsTheBodyOfItsExtensionAtom) {
       {fields + U32(20) + "avcC" + "abc", "", "an 'avcC' that runs past the entry"},
       {fields + U32(4) + "avcC" + Box("avcC", "abc"), "", "a size below the header stops the walk"},
       {fields.substr(0, 60) + Box("avcC", "abc"), "", "video fields cut short"},
+      // 'mp4v': the decoder-specific info inside 'esds'.
+      {fields + Box("esds", EsdsBody("VOL")), "VOL", "an 'esds' with one-byte lengths"},
+      {fields + Box("pasp", "11") + Box("esds", EsdsBody("VOL", 4)), "VOL",
+       "four-byte lengths, as FFmpeg writes"},
+      {fields + Box("esds", EsdsBody("VOL", 1, '\x40', "\3url")), "VOL",
+       "an ES descriptor with a URL"},
+      {fields + Box("esds", EsdsBody("VOL", 1, '\xA0', "abcd")), "VOL",
+       "with the ids it depends on"},
+      {fields + Box("esds", EsdsBody("VOL").substr(0, 20)), "", "an 'esds' cut short"},
+      {fields + Box("esds", std::string(4, '\0') + Descriptor(3, std::string("\0\1\0", 3))), "",
+       "an ES descriptor without a decoder config"},
+      {fields + Box("esds", std::string(4, '\0') + "\x03\x7F" + std::string("\0\1\0", 3)), "",
+       "a descriptor longer than the atom"},
   };
   for (const auto& c : cases) {
     const Bytes config = CodecConfiguration(Bytes(c.rest.begin(), c.rest.end()));

@@ -46,7 +46,7 @@ void WriteLqtMovie(const LqtMovie& m, const std::string& path) {
 }
 
 void WriteFfmpegMovie(const std::string& path, int frames, int width, int height,
-                      const std::string& codecArgs) {
+                      const std::string& codecArgs, const std::string& picture) {
   std::vector<std::string> argv = {
       FFMPEG_PROGRAM,
       "-v",
@@ -55,7 +55,7 @@ void WriteFfmpegMovie(const std::string& path, int frames, int width, int height
       "-f",
       "lavfi",
       "-i",
-      "testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=1",
+      picture + "=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=1",
       "-frames:v",
       std::to_string(frames)};
   std::size_t start = 0;
@@ -71,6 +71,25 @@ void WriteFfmpegMovie(const std::string& path, int frames, int width, int height
   argv.push_back(path);
   const RunResult run = Run(argv);
   ASSERT_EQ(run.status, 0) << run.err;
+}
+
+std::vector<RgbImage> FfmpegPictureFrames(const std::string& picture, int frames, int width,
+                                          int height) {
+  const RunResult run =
+      Run({FFMPEG_PROGRAM, "-v", "error", "-f", "lavfi", "-i",
+           picture + "=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=1",
+           "-frames:v", std::to_string(frames), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::size_t size =
+      std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<RgbImage> out;
+  for (std::size_t at = 0; at + size <= run.out.size(); at += size)
+    out.push_back({width,
+                   height,
+                   {run.out.begin() + static_cast<std::ptrdiff_t>(at),
+                    run.out.begin() + static_cast<std::ptrdiff_t>(at + size)}});
+  EXPECT_EQ(out.size(), static_cast<std::size_t>(frames));
+  return out;
 }
 
 std::string NavgAtom(const Navg& n) {
@@ -135,9 +154,10 @@ std::string AddMovieAtom(const std::string& bytes, const std::string& atom) {
 }
 
 void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path,
-                     const std::string& codecArgs) {
+                     const std::string& codecArgs, const std::string& picture) {
   const std::string plain = path + ".plain.mov";
-  WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height, codecArgs);
+  WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height, codecArgs,
+                   picture);
   const std::string ctyp = BigEndian(12, 4) + "ctyp" + "stna";
   WriteFile(path, AddMovieUserData(ReadFile(plain), ctyp + NavgAtom(navg)));
   std::remove(plain.c_str());

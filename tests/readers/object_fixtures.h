@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "frames/rgb_image.h"
 
 namespace ovix::test {
 
@@ -38,11 +41,18 @@ struct LqtMovie {
 /// Writes `movie` to `path` with libquicktime; fails the test when it cannot.
 void WriteLqtMovie(const LqtMovie& movie, const std::string& path);
 
-/// Writes `frames` frames of FFmpeg's test picture, `width` x `height`, with
-/// the ffmpeg arguments `codecArgs` (e.g. "-c:v mjpeg") to `path`, whose suffix
-/// picks the container (.mov, .mp4). Each frame lasts 600 ticks of a 600 time scale.
+/// Writes `frames` frames of FFmpeg's test picture `picture` (a lavfi
+/// source: "testsrc", "testsrc2"), `width` x `height`, with the ffmpeg
+/// arguments `codecArgs` (e.g. "-c:v mjpeg") to `path`, whose suffix picks the
+/// container (.mov, .mp4). Each frame lasts 600 ticks of a 600 time scale.
 void WriteFfmpegMovie(const std::string& path, int frames, int width, int height,
-                      const std::string& codecArgs);
+                      const std::string& codecArgs, const std::string& picture = "testsrc");
+
+/// The first `frames` frames of FFmpeg's test picture `picture`, `width` x
+/// `height`, as FFmpeg draws them (RGB, before any codec): the source of
+/// the movies above. Fails the test when ffmpeg cannot make them.
+std::vector<RgbImage> FfmpegPictureFrames(const std::string& picture, int frames, int width,
+                                          int height);
 
 /// The 'NAVG' fields of a QTVR 1.0 object movie.
 struct Navg {
@@ -59,9 +69,11 @@ std::string NavgAtom(const Navg& navg);
 
 /// Writes a QTVR 1.0 object movie to `path`: an FFmpeg movie of
 /// columns x rows x loopSize frames (JPEG, unless `codecArgs` pick another
-/// codec) whose movie user data gains ctyp 'stna' and the 'NAVG' atom.
+/// codec) of `picture`, whose movie user data gains ctyp 'stna' and the
+/// 'NAVG' atom.
 void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string& path,
-                     const std::string& codecArgs = "-c:v mjpeg -q:v 3");
+                     const std::string& codecArgs = "-c:v mjpeg -q:v 3",
+                     const std::string& picture = "testsrc");
 
 /// `bytes` with the movie atom's user data given `items` (whole atoms) at its
 /// end; the movie atom must follow the media data, so no offset moves.

@@ -2,7 +2,6 @@
 // Frame sources for movie tests, and an environment variable set for one scope.
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -85,8 +84,8 @@ class FixedFrames : public FrameSource {
 /// Another source's frames, each held back until the next `lead` frames have
 /// been decoded: frame k finishes after frames k+1 ... k+lead, so the frames
 /// reach the movie in the opposite order from the one they finish in. Needs
-/// as many workers as frames. A frame held for longer than a few seconds is
-/// let go, so that a fault in the workers fails the test instead of hanging it.
+/// as many workers as frames, all of which take a frame at once (a fault in
+/// the workers leaves the test waiting, until ctest's timeout fails it).
 class StaggeredFrames : public FrameSource {
  public:
   StaggeredFrames(const FrameSource& inner, std::uint32_t lead) : m_inner(inner), m_lead(lead) {}
@@ -98,12 +97,11 @@ class StaggeredFrames : public FrameSource {
   bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override {
     const std::uint32_t last = std::min(index + m_lead, FrameCount() - 1);
     std::unique_lock<std::mutex> lock(m_mutex);
-    const bool released = m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+    m_changed.wait(lock, [&] {
       for (std::uint32_t k = index + 1; k <= last; ++k)
         if (std::find(m_done.begin(), m_done.end(), k) == m_done.end()) return false;
       return true;
     });
-    if (!released) m_timedOut = true;
     lock.unlock();
     const bool ok = m_inner.DecodeFrame(index, image, reason);
     lock.lock();
@@ -120,10 +118,6 @@ class StaggeredFrames : public FrameSource {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_done;
   }
-  bool TimedOut() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_timedOut;
-  }
 
  private:
   const FrameSource& m_inner;
@@ -131,7 +125,6 @@ class StaggeredFrames : public FrameSource {
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_changed;
   mutable std::vector<std::uint32_t> m_done;
-  mutable bool m_timedOut = false;
 };
 
 /// Sets an environment variable for the life of the object, then restores it.

@@ -217,14 +217,20 @@ TEST(ViewerSettings, Json) {
   movie.object.minFieldOfView = 10;
   movie.object.fieldOfView = 40;
   movie.object.defaultFieldOfView = 40;
-  EXPECT_EQ(SettingsJson(Settings(movie)),
-            "{\"width\":64,\"height\":48,\"columns\":2,\"rows\":1,\"viewStates\":1,"
+  ViewerSettings settings = Settings(movie);
+  settings.title = "A </script> \"pot\"";
+  settings.sizes = {{64, 48, "ovix-0123456789ab/64/"}, {32, 24, "ovix-0123456789ab/32/"}};
+  EXPECT_EQ(SettingsJson(settings),
+            "{\"format\":1,\"title\":\"A \\u003c/script\\u003e "
+            "\\\"pot\\\"\",\"width\":64,\"height\":48,\"columns\":2,\"rows\":1,\"viewStates\":1,"
             "\"defaultState\":0,\"mouseDownState\":0,\"start\":{\"column\":0,\"row\":0},"
             "\"wrapPan\":false,\"wrapTilt\":false,\"reverseH\":true,\"reverseV\":false,"
             "\"swap\":false,\"panStep\":360,\"tiltStep\":180,\"dragDegrees\":180,"
             "\"zoom\":{\"min\":10,\"max\":40,\"start\":40},\"autoplay\":false,"
             "\"palindrome\":false,\"viewsPerSecond\":0.666666667,"
-            "\"frames\":[\"frames/0000.jpg\",\"frames/0001.jpg\"]}");
+            "\"sizes\":[{\"width\":64,\"height\":48,\"path\":\"ovix-0123456789ab/64/\"},"
+            "{\"width\":32,\"height\":24,\"path\":\"ovix-0123456789ab/32/\"}],"
+            "\"frames\":[\"0000.jpg\",\"0001.jpg\"]}");
 }
 
 }  // namespace
