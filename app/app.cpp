@@ -146,7 +146,7 @@ int RunOvix(int argc, char** argv) {
     case OvixCommand::Action::Usage:
       // Nothing is written and no dialog opens.
       Print(stderr,
-            "ovix: " + PrintableName(command.message) + "\nTry 'ovix --help' for the options.\n");
+            "ovix: " + PrintableText(command.message) + "\nTry 'ovix --help' for the options.\n");
       return kExitUsage;
     case OvixCommand::Action::Run:
       break;

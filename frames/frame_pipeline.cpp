@@ -11,6 +11,7 @@
 
 #include "frames/frame_limits.h"
 #include "frames/jpeg_encode.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::uint32_t kNoFrame = UINT32_MAX;
 constexpr auto kPollInterval = std::chrono::milliseconds(40);
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string SideText(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);

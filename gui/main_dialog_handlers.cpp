@@ -114,7 +114,8 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
   if (made) {
     Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
     m_prompts.ShowMessage(
-        this, "QTVR Movie was created:\n" + m_directoryField->GetValue() + "/output.mov");
+        this, "QTVR Movie was created:\n" +
+                  ShownText(m_directoryField->GetValue().utf8_string() + "/output.mov"));
   } else {
     m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + ShownText(err));
   }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "movie/byte_reader.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -60,12 +61,13 @@ const char* MovieTypeName(std::uint16_t movieType) {
 }
 
 std::string FormatFinding(const Finding& finding) {
-  return finding.path + " at offset " + std::to_string(finding.offset) + ": " + finding.message;
+  return PrintableText(finding.path + " at offset " + std::to_string(finding.offset) + ": " +
+                       finding.message);
 }
 
 std::string FormatSummary(const std::string& path, const ObjectDescription& movie) {
   std::ostringstream s;
-  s << path << "\n";
+  s << PrintableText(path) << "\n";
   s << "  kind: " << MovieKindName(movie.kind) << "\n";
   if (!movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;

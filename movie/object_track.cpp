@@ -17,12 +17,8 @@ TrackPlan ObjectTrack(const MovieCommon& movie, std::uint32_t chunkOffset) {
   t.dataFlagsMask = 0x0001002D;
   // The entry is the bare 16-byte header; its data format is four zero bytes.
   t.sampleFormat = FourCC("\0\0\0\0");
-  t.sttsCount = 1;
-  t.sttsDuration = movie.frameCount;  // the one sample lasts the whole track
-  t.samplesPerChunk = 1;
-  t.sampleSize = static_cast<std::uint32_t>(ObjectSample(ObjectNode(1, 1)).size());
-  t.sampleCount = 1;
-  t.chunkOffsets = {chunkOffset};
+  PlanOneSample(&t, movie, static_cast<std::uint32_t>(ObjectSample(ObjectNode(1, 1)).size()),
+                chunkOffset);
   return t;
 }
 

@@ -42,12 +42,7 @@ TrackPlan QtvrTrack(const MovieCommon& movie, std::uint32_t chunkOffset) {
   t.dataFlagsMask = 0x0001006C;
   t.sampleFormat = "qtvr";
   t.sampleEntryRest = QtvrSampleEntry();
-  t.sttsCount = 1;
-  t.sttsDuration = movie.frameCount;
-  t.samplesPerChunk = 1;
-  t.sampleSize = static_cast<std::uint32_t>(SceneSample().size());
-  t.sampleCount = 1;
-  t.chunkOffsets = {chunkOffset};
+  PlanOneSample(&t, movie, static_cast<std::uint32_t>(SceneSample().size()), chunkOffset);
   return t;
 }
 

@@ -128,6 +128,16 @@ Atom BuildTrack(const TrackPlan& t, const MovieCommon& m) {
   return Atom::Container("trak", std::move(children));
 }
 
+void PlanOneSample(TrackPlan* t, const MovieCommon& m, std::uint32_t sampleSize,
+                   std::uint32_t chunkOffset) {
+  t->sttsCount = 1;
+  t->sttsDuration = m.frameCount;
+  t->samplesPerChunk = 1;
+  t->sampleSize = sampleSize;
+  t->sampleCount = 1;
+  t->chunkOffsets = {chunkOffset};
+}
+
 Atom BaseMediaInformationHeader() {
   return Atom::Container("gmhd", {Atom::Leaf("gmin", WriteFields(GminFields{}))});
 }

@@ -66,6 +66,11 @@ struct TrackPlan {
 /// Builds one complete 'trak' atom.
 Atom BuildTrack(const TrackPlan& track, const MovieCommon& movie);
 
+/// The sample table of a track of one sample, `sampleSize` bytes at
+/// `chunkOffset`, that lasts the whole movie (the QTVR and object tracks).
+void PlanOneSample(TrackPlan* track, const MovieCommon& movie, std::uint32_t sampleSize,
+                   std::uint32_t chunkOffset);
+
 /// The base media information header of the QTVR and object tracks.
 Atom BaseMediaInformationHeader();
 

@@ -1,6 +1,7 @@
 #include "web/frame_export.h"
 
 #include "frames/jpeg_encode.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 namespace {
@@ -32,7 +33,7 @@ std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
     std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
         image.codec.code, image.width, image.height, image.depth, image.codecConfig, err);
     if (!decoder) {
-      *err = "'" + source.path() + "': " + *err;
+      *err = Quoted(source.path()) + ": " + *err;
       return nullptr;
     }
     std::vector<TrackSample> order;
@@ -49,21 +50,21 @@ std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
 
 bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
   if (sample >= m_movie.image.samples.size()) {
-    *err = "'" + m_source.path() + "': no frame " + FrameNumber(sample);
+    *err = Quoted(m_source.path()) + ": no frame " + FrameNumber(sample);
     return false;
   }
   if (m_copies) {
     const FrameSample& where = m_movie.image.samples[sample];
     if (!m_source.Read(where.offset, where.size, out, err)) return false;
     if (!StartsAsJpeg(*out)) {
-      *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + " at offset " +
+      *err = Quoted(m_source.path()) + ": frame " + FrameNumber(sample) + " at offset " +
              std::to_string(where.offset) + " is not a JPEG image";
       return false;
     }
     return true;
   }
   if (!m_frames->Frame(sample, &m_image, err)) {
-    *err = "'" + m_source.path() + "': " + *err;
+    *err = Quoted(m_source.path()) + ": " + *err;
     return false;
   }
   return Encode(sample, m_image, out, err);
@@ -72,7 +73,7 @@ bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
 bool FrameExporter::Encode(std::uint32_t sample, const RgbImage& image, Bytes* out,
                            std::string* err) const {
   if (!EncodeJpeg(image, kFrameJpegQuality, out, err)) {
-    *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
+    *err = Quoted(m_source.path()) + ": frame " + FrameNumber(sample) + ": " + *err;
     return false;
   }
   return true;
@@ -90,7 +91,7 @@ bool FrameExporter::Files(std::uint32_t sample, const std::vector<FrameSize>& si
     const bool ok = m_copies ? DecodeJpegScaled((*out)[0], sizes[i], &scaled, err)
                              : ScaleImage(m_image, sizes[i], &scaled, err);
     if (!ok) {
-      *err = "'" + m_source.path() + "': frame " + FrameNumber(sample) + ": " + *err;
+      *err = Quoted(m_source.path()) + ": frame " + FrameNumber(sample) + ": " + *err;
       return false;
     }
     if (!Encode(sample, scaled, &(*out)[i], err)) return false;

@@ -15,22 +15,17 @@
 
 #include "web/site_layout.h"
 
+#include "text/printable_text.h"
+
 namespace ovix {
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
 std::string DirName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool RealPath(const std::string& path, std::string* out) {

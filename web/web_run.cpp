@@ -14,11 +14,11 @@
 #include "movie/object_description.h"
 #include "program/exit_status.h"
 #include "program/options.h"
+#include "text/printable_text.h"
 #include "web/frame_export.h"
 #include "web/page.h"
 #include "web/site_layout.h"
 #include "web/site_output.h"
-#include "web/text_escape.h"
 #include "web/viewer_settings.h"
 
 namespace ovix {
@@ -46,8 +46,6 @@ constexpr std::string_view kHelp =
     "  --version     show the version and exit\n"
     "\n"
     "Exit status: 0 when the page was written, 1 otherwise (nothing is left half-written).\n";
-
-std::string Quoted(const std::string& path) { return "'" + ValidUtf8(path) + "'"; }
 
 // What tells this movie apart from others, for the export's id.
 std::string MovieIdentity(const std::string& path, std::uint64_t size) {
@@ -92,7 +90,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   }
   for (const Finding& problem : movie.problems) {
     warnings << "ovix-web: warning: " << Quoted(options.movie) << " at " << problem.path
-             << " (offset " << problem.offset << "): " << problem.message << "\n";
+             << " (offset " << problem.offset << "): " << PrintableText(problem.message) << "\n";
   }
   settings.title = options.title.empty() ? DefaultTitle(options.movie) : options.title;
   const std::vector<FrameSize> sizes = SizeLadder({settings.width, settings.height});
@@ -157,7 +155,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   std::string widths;
   for (const FrameSize& size : sizes)
     widths += (widths.empty() ? "" : ", ") + std::to_string(size.width);
-  out << ValidUtf8(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
+  out << PrintableText(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
       << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
@@ -196,7 +194,7 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } else if (option.name == "start") {
       std::string message;
       if (!ReadStartView(option.value, &options.overrides, &message))
-        return usageError(ValidUtf8(message));
+        return usageError(PrintableText(message));
     } else if (option.name == "title") {
       // An empty title would leave the page and the viewer without a name;
       // it most often comes from an unset shell variable, so it is refused.
@@ -218,7 +216,7 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
   options.outDir = operands[1];
   std::string message;
   if (!ExportSite(options, out, err, &message)) {
-    err << "ovix-web: " << ValidUtf8(message) << "\n";
+    err << "ovix-web: " << PrintableText(message) << "\n";
     return kExitFailure;
   }
   return kExitOk;

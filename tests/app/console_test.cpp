@@ -319,11 +319,10 @@ TEST_F(Console, NamesArePrintedAsTextNeverAsFormats) {
   const RunResult run = Ovix({directory, "1"});
   EXPECT_EQ(run.status, 0) << run.err;
   // Natural order: '%' (25) before 'w' (77) before FF; the bytes that are not
-  // UTF-8 print as U+FFFD each.
-  EXPECT_EQ(run.out,
-            Scanning(m_root / "100% %s %n \xEF\xBF\xBD dir") +
-                Loading({"%s%d%n.png", "with space %%.png", "\xEF\xBF\xBD\xEF\xBF\xBD.png"}) +
-                kCompleted);
+  // UTF-8 print as \xHH each.
+  EXPECT_EQ(run.out, Scanning(m_root / "100% %s %n \\xe9 dir") +
+                         Loading({"%s%d%n.png", "with space %%.png", "\\xff\\xfe.png"}) +
+                         kCompleted);
   EXPECT_TRUE(Exists(directory + "/output.mov"));
   ExpectNothingLeftBehind({});
 }

@@ -18,6 +18,7 @@
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
 #include "support/process.h"
+#include "support/text_cases.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
 
@@ -422,6 +423,14 @@ TEST_F(WebExport, OddNamesAreEscapedInThePage) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadFile(site + "/index.html").find("<h1>&lt;/script&gt;&quot;x&quot;</h1>"),
             std::string::npos);
+}
+
+TEST_F(WebExport, MessagesWriteOutControlCharactersInNames) {
+  for (const TextCase& c : TextCases()) {
+    const RunResult run = Web({c.bytes + ".mov", "site"});
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, "ovix-web: " + c.printed + ".mov: No such file or directory\n") << c.label;
+  }
 }
 
 TEST_F(WebExport, CommandLine) {
