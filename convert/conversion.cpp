@@ -48,6 +48,13 @@ bool IsValidRowCount(std::uint32_t rows, std::uint32_t count) {
 
 bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
                const std::string& outputPath, const ConversionOptions& options, std::string* err) {
+  // The command line and the dialog check each value as it is given; what
+  // depends on the row count is checked here too, before anything is made.
+  const std::string problem = CheckSettings(options.settings, rows);
+  if (!problem.empty()) {
+    *err = problem;
+    return false;
+  }
   const auto movie = qtvrObjectMovie::Create(
       outputPath, MovieObject(options.settings, columns, rows), options.movie, err);
   if (!movie) return false;

@@ -34,7 +34,8 @@ struct ConversionOptions {
 /// Writes the movie of `columns` x `rows` frames of `frames` (row 0 first) to
 /// `outputPath`, with the object node of `options.settings`: every frame
 /// decoded, encoded and put into the file in frame order, and the finished
-/// file put in place. False with a message that names
+/// file put in place. Settings that do not hold together for `rows`
+/// (CheckSettings) make nothing. False with a message that names
 /// the file and the reason, leaving an existing file at `outputPath` as it was.
 bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
                const std::string& outputPath, const ConversionOptions& options, std::string* err);

@@ -19,6 +19,14 @@ bool FrameMatrix::EncodeFrame(std::uint32_t, const RgbImage& image, Bytes* jpeg,
   return EncodeJpeg(image, m_quality, jpeg, reason);
 }
 
+bool FrameMatrix::DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
+                                     std::string* reason) const {
+  if (m_width == 0) return DecodeImageFile(m_framePaths[index], image, reason, &claim);
+  Bytes bytes;
+  return ReadImageFile(m_framePaths[index], &bytes, reason) &&
+         DecodeImageToWidth(std::move(bytes), m_width, image, reason, &claim);
+}
+
 FrameMatrix LoadFrames(const PathList& paths, std::uint32_t rows, std::uint32_t columns,
                        bool flipPan, bool flipTilt, int quality, unsigned width) {
   PathList framePaths;

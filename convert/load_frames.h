@@ -25,6 +25,10 @@ class FrameMatrix : public FrameSource {
   const std::string& FramePath(std::uint32_t index) const override { return m_framePaths[index]; }
   /// Decodes frame `index`, at the frames' width.
   bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override;
+  /// Decodes frame `index` once `claim` admits the bytes its header says the
+  /// decode holds.
+  bool DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
+                          std::string* reason) const override;
   bool EncodeFrame(std::uint32_t index, const RgbImage& image, Bytes* jpeg,
                    std::string* reason) const override;
 

@@ -41,6 +41,15 @@ TEST(OvixCommandLine, OptionsStandBeforeBetweenAndAfterTheArguments) {
     EXPECT_EQ(command.settings.object.maxPan, c.maxPan) << label;
   }
   EXPECT_EQ(ReadOvixCommandLine({"dir", "2", "--help"}).action, OvixCommand::Action::Help);
+  // Every setting is in the help, each on a line of a terminal's width.
+  const std::string help = OvixHelp();
+  for (const Setting& setting : Settings())
+    EXPECT_NE(help.find("  --" + std::string(setting.option) + " "), std::string::npos)
+        << setting.option;
+  for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+    end = help.find('\n', at);
+    EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+  }
   EXPECT_EQ(ReadOvixCommandLine({"--version"}).action, OvixCommand::Action::Version);
 }
 

@@ -171,5 +171,23 @@ TEST_F(FrameSettings, FlipsReorderTheFramesAndChangeNothingElse) {
   }
 }
 
+TEST_F(FrameSettings, SettingsThatDoNotHoldTogetherForTheRowsMakeNothing) {
+  AddPhotos(32, 24, false);
+  MovieSettings settings;
+  ASSERT_EQ(FindSetting("tilt")->apply("30:30", &settings), "");  // one angle: one row only
+  ScopedEnv tmpdir("TMPDIR", m_tmp);
+  ConversionOptions options;
+  options.settings = settings;
+  std::string err;
+  EXPECT_FALSE(ConvertToMovie(ScanImageFiles(m_images), 2, m_root / "output.mov", options, &err));
+  EXPECT_EQ(err,
+            "--tilt 30:30: the first and the last row need different tilts when there are 2 rows");
+  EXPECT_FALSE(Exists(m_root / "output.mov"));
+  EXPECT_EQ(ListDir(m_tmp), std::vector<std::string>{});
+  // One row of the same photos takes that tilt.
+  EXPECT_TRUE(ConvertToMovie(ScanImageFiles(m_images), 1, m_root / "output.mov", options, &err))
+      << err;
+}
+
 }  // namespace
 }  // namespace ovix::test
