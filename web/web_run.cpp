@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "frames/decode_budget.h"
 #include "frames/frame_scale.h"
 #include "frames/frame_workers.h"
 #include "movie/movie_file.h"
@@ -103,6 +104,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   const std::set<std::uint32_t> distinct(settings.frames.begin(), settings.frames.end());
   const std::vector<std::uint32_t> samples(distinct.begin(), distinct.end());
   const unsigned workers = FrameWorkerCount(0, static_cast<std::uint32_t>(samples.size()));
+  SharedDecodeBudget().SetLimit(DecodeBudgetBytes(workers));
   std::vector<std::unique_ptr<FrameExporter>> exporters;
   for (unsigned i = 0; i < workers; ++i) {
     exporters.push_back(FrameExporter::Create(*file, movie, err));
