@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"CountsThatLie", CountsThatLie, "inspect", 1,
                            "says 4294967295 sample sizes, but its table holds 2", 400},
                       Case{"OneSizeThatLies", OneSizeThatLies, "inspect", 1,
-                           "4294967295 samples of 1 bytes cannot lie in a file of", 400},
+                           "4294967295 samples of 1 byte cannot lie in a file of", 400},
                       Case{"ManyTracks", ManyTracks, "inspect", 1, "is too short for a JPEG image",
                            400},
                       Case{"ViewDurationZero4096", [] { return ViewDurationZero(4096, 4096); },
