@@ -308,16 +308,14 @@ TEST_F(PreviewThumbnails, ClosingWhileLoadingEndsPromptly) {
     gate.Pass();
     return MakeThumbnail(path, rgb, reason);
   };
+  // The images in hand are let through once the close has stopped the queue.
+  options.onStopping = [&gate] { gate.Open(); };
   closing->SetThumbnailOptions(std::move(options));
   prompts.WillPick(wxString::FromUTF8(dir.path()));
   Click(closing->FindWindow(Dialog::ID_BUTTON1));
   gate.AwaitArrivals(4);  // each worker holds an image; 196 wait in the queue
-  // Closing waits for the four being made, and for none of the queue. A
-  // worker may take one more image before the close reaches it; no more.
-  gate.Open();
   closing.reset();
-  const int atClose = made;
-  EXPECT_LT(atClose, 40) << "closing waited for the images still queued";
+  EXPECT_EQ(made, 4) << "closing waited for the images still queued";
 }
 
 }  // namespace
