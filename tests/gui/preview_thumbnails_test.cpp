@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/html/htmlwin.h>
 #include <wx/thread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "gui/main_dialog.h"
@@ -85,7 +88,10 @@ std::vector<std::string> TintCells(const std::vector<int>& tints) {
 
 class PreviewThumbnails : public testing::Test {
  protected:
-  PreviewThumbnails() { dialog.SetConsole(console); }
+  PreviewThumbnails() {
+    dialog.SetConsole(console);
+    dialog.SetThumbnailOptions({}, Stepping());
+  }
   ~PreviewThumbnails() override { std::fclose(console); }
 
   wxWindow* Window(long id) { return dialog.FindWindow(id); }
@@ -111,9 +117,16 @@ class PreviewThumbnails : public testing::Test {
       ++decodes;
       return MakeThumbnail(path, rgb, reason);
     };
-    dialog.SetThumbnailOptions(std::move(options));
+    dialog.SetThumbnailOptions(std::move(options), Stepping());
   }
 
+  // A clock that has moved on by a refresh interval whenever it is read: each
+  // arrival sets the page at once, and no test waits for the view's timer.
+  std::function<std::chrono::steady_clock::time_point()> Stepping() {
+    return [this] { return time += ThumbnailView::kRefreshInterval; };
+  }
+
+  std::chrono::steady_clock::time_point time;
   std::atomic<int> decodes{0};
   std::atomic<int> onWindowThread{0};
   ScriptedPrompts prompts;
@@ -190,7 +203,7 @@ TEST_F(PreviewThumbnails, RowsAndFlipsLayThePageAgainWithoutDecoding) {
   EXPECT_EQ(DrawnCells(Preview()), TintCells({5, 4, 3, 2, 1, 0}));
   EXPECT_TRUE(dialog.Thumbnails().Complete()) << "a new layout started the thumbnails again";
   // Ends the workers, after the thumbnail each may be making.
-  dialog.SetThumbnailOptions({});
+  dialog.SetThumbnailOptions({}, Stepping());
   EXPECT_EQ(decodes, 6) << "a new layout decoded the images again";
 }
 
@@ -213,7 +226,7 @@ TEST_F(PreviewThumbnails, ASecondBrowseWhileLoadingShowsOnlyTheNewDirectory) {
     }
     return MakeThumbnail(path, rgb, reason);
   };
-  dialog.SetThumbnailOptions(std::move(options));
+  dialog.SetThumbnailOptions(std::move(options), Stepping());
   OpenedFiles opened;
 
   Browse(first.path());
@@ -224,6 +237,7 @@ TEST_F(PreviewThumbnails, ASecondBrowseWhileLoadingShowsOnlyTheNewDirectory) {
   // come to the second directory's images only after handing them in.
   firstGate.Open();
   secondGate.AwaitArrivals(2);
+  wxTheApp->ProcessPendingEvents();  // what the late thumbnails queued for the window
   EXPECT_EQ(DrawnCells(Preview()), std::vector<std::string>(3, "pending"));
   secondGate.Open();
   WaitForThumbnails();
@@ -310,7 +324,7 @@ TEST_F(PreviewThumbnails, ClosingWhileLoadingEndsPromptly) {
   };
   // The images in hand are let through once the close has stopped the queue.
   options.onStopping = [&gate] { gate.Open(); };
-  closing->SetThumbnailOptions(std::move(options));
+  closing->SetThumbnailOptions(std::move(options), Stepping());
   prompts.WillPick(wxString::FromUTF8(dir.path()));
   Click(closing->FindWindow(Dialog::ID_BUTTON1));
   gate.AwaitArrivals(4);  // each worker holds an image; 196 wait in the queue
