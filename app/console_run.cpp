@@ -12,7 +12,7 @@ class ConsoleProgress : public DirectoryProgress {
  public:
   explicit ConsoleProgress(const ConsoleStreams& io) : m_io(io) {}
   void OnUnlistable(const std::string& message) override {
-    Print(m_io.err, PrintableName(message) + "\n");
+    Print(m_io.err, PrintableText(message) + "\n");
   }
   void OnFrameLoading(std::uint32_t, std::uint32_t, const std::string& path) override {
     Print(m_io.out, LoadingLine(path));
@@ -33,7 +33,7 @@ int Fail(const ConsoleStreams& io, const std::string& message) {
 int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
                          const std::string& outputPath, const ConsoleStreams& io,
                          const ConversionOptions& options) {
-  Print(io.out, "Scanning Directory:\n" + PrintableName(directory) + "\n\n");
+  Print(io.out, "Scanning Directory:\n" + PrintableText(directory) + "\n\n");
   ConsoleProgress progress(io);
   std::string err;
   switch (ConvertDirectory(directory, rows, outputPath, options, progress, &err)) {
@@ -51,10 +51,14 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
       return Fail(io,
                   "Number of rows is not a valid divisor for the number of images in the given "
                   "directory\nPress Enter to exit");
+    case DirectoryConversion::WidthTooLarge:
+      // A usage error found by the scan: nothing is written, no wait.
+      Print(io.err, "ovix: " + PrintableText(err) + "\n");
+      return kExitUsage;
     case DirectoryConversion::Failed:
       break;
   }
-  Print(io.err, "Error: " + PrintableName(err) + "\n");
+  Print(io.err, "Error: " + PrintableText(err) + "\n");
   return Fail(io, "Press Enter to exit");
 }
 

@@ -1,19 +1,14 @@
 #pragma once
-// The words both modes show: names in a printable form, and the loading
-// lines. The modes print them.
+// The words both modes show: the loading lines. The modes print them.
 
 #include <string>
 
+#include "text/printable_text.h"
+
 namespace ovix {
 
-/// `name` as UTF-8 text: valid UTF-8 stays, every other byte becomes U+FFFD.
-std::string PrintableName(const std::string& name);
-
-/// The part of `path` after its last '/', or the whole path.
-std::string BaseName(const std::string& path);
-
 /// The line announcing that the image at `path` is being loaded:
-/// "Loading: ", its file name, a line feed.
+/// "Loading: ", its file name as PrintableText shows it, a line feed.
 std::string LoadingLine(const std::string& path);
 
 }  // namespace ovix

@@ -105,15 +105,17 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
     MakeProgress progress(box, m_console);
     ConversionOptions options = m_options;
     options.progress = &progress;
-    made = ConvertToMovie(m_imagePaths, rows, m_flipPan->GetValue(), m_flipTilt->GetValue(),
-                          OutputPathFor(m_directory), options, &err);
+    options.settings.flipPan = m_flipPan->GetValue();
+    options.settings.flipTilt = m_flipTilt->GetValue();
+    made = ConvertToMovie(m_imagePaths, rows, OutputPathFor(m_directory), options, &err);
   }
   const bool stopping = m_options.cancellation && m_options.cancellation->IsCancelled();
   if (!made && stopping) return;  // the program is being stopped: no box
   if (made) {
     Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
     m_prompts.ShowMessage(
-        this, "QTVR Movie was created:\n" + m_directoryField->GetValue() + "/output.mov");
+        this, "QTVR Movie was created:\n" +
+                  ShownText(m_directoryField->GetValue().utf8_string() + "/output.mov"));
   } else {
     m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + ShownText(err));
   }

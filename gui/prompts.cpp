@@ -8,7 +8,7 @@
 
 namespace ovix {
 
-wxString ShownText(const std::string& text) { return wxString::FromUTF8(PrintableName(text)); }
+wxString ShownText(const std::string& text) { return wxString::FromUTF8(PrintableText(text)); }
 
 std::optional<wxString> ToolkitPrompts::PickDirectory(wxWindow* parent) {
   // Neither wxDD_DIR_MUST_EXIST nor wxDD_CHANGE_DIR: picking a directory

@@ -12,7 +12,7 @@ class wxWindow;
 namespace ovix {
 
 /// `text` -- a message holding file names, which are bytes -- as the dialog
-/// shows it: UTF-8, with U+FFFD for bytes that are not.
+/// shows it: as PrintableText writes it out.
 wxString ShownText(const std::string& text);
 
 class Prompts {

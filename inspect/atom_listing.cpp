@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "text/printable_text.h"
+
 namespace ovix {
 
 namespace {
@@ -77,10 +79,11 @@ void Format(const ListingNode& n, int depth, std::ostringstream& s) {
       << " offset=" << n.offset;
   if (n.kind == ListingNode::Kind::QtAtom)
     s << " id=" << n.atomId << " child_count=" << n.childCount;
-  if (!n.error.empty()) s << " error: " << n.error;
+  if (!n.error.empty()) s << " error: " << PrintableText(n.error);
   if (n.kind != ListingNode::Kind::QtAtomContainer) s << "\n";
   const std::string inner = indent + "  ";
-  for (const AtomField& f : n.fields.fields) s << inner << f.name << " = " << f.value << "\n";
+  for (const AtomField& f : n.fields.fields)
+    s << inner << f.name << " = " << PrintableText(f.value) << "\n";
   for (const AtomTable& t : n.fields.tables) {
     s << inner << t.name << " (";
     for (std::size_t c = 0; c < t.columns.size(); ++c) s << (c ? " " : "") << t.columns[c];

@@ -8,6 +8,7 @@
 #include "inspect/summary.h"
 #include "movie/movie_reader.h"
 #include "program/options.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -40,7 +41,7 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
   std::string err;
   const std::unique_ptr<MovieFile> file = MovieFile::Open(path, &err);
   if (!file) {
-    errors << "ovix-inspect: " << err << "\n";
+    errors << "ovix-inspect: " << PrintableText(err) << "\n";
     return kInspectUnreadable;
   }
   const std::unique_ptr<MovieReading> movie = ReadMovie(*file);
@@ -62,11 +63,12 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
 
   if (!options.framesDirectory.empty()) {
     if (d.kind != MovieKind::Qtvr1Object && d.kind != MovieKind::Qtvr2Object) {
-      errors << "ovix-inspect: " << path << ": not an object movie, so it has no views to write\n";
+      errors << "ovix-inspect: " << PrintableText(path)
+             << ": not an object movie, so it has no views to write\n";
     } else {
       std::size_t written = 0;
       if (!ExportFrames(*file, d, options.framesDirectory, &written, &err)) {
-        errors << "ovix-inspect: " << err << "\n";
+        errors << "ovix-inspect: " << PrintableText(err) << "\n";
         status = kInspectUnreadable;
       }
     }
@@ -102,7 +104,7 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
   if (!line.ok()) {
-    errors << "ovix-inspect: " << line.ProblemText() << "\n" << kUsage;
+    errors << "ovix-inspect: " << PrintableText(line.ProblemText()) << "\n" << kUsage;
     return kInspectUnreadable;
   }
   if (options.movies.empty()) {

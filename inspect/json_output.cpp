@@ -5,26 +5,11 @@
 
 #include "inspect/summary.h"
 #include "movie/byte_reader.h"
+#include "text/utf8.h"
 
 namespace ovix {
 
 namespace {
-
-bool ValidUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80         ? 1
-                          : (c >> 5) == 6  ? 2
-                          : (c >> 4) == 14 ? 3
-                          : (c >> 3) == 30 ? 4
-                                           : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
-}
 
 // A number as JSON has them; what is not finite becomes null.
 std::string Number(double v) {
@@ -40,6 +25,17 @@ std::string Number(double v) {
 std::string NumberText(const std::string& text) {
   const std::string magnitude = text.rfind('-', 0) == 0 ? text.substr(1) : text;
   return magnitude == "nan" || magnitude == "inf" ? "null" : text;
+}
+
+std::string HexBytes(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
 }
 
 class Json {
@@ -70,6 +66,14 @@ class Json {
     return *this;
   }
   Json& Str(const std::string& value) { return Raw(JsonString(value)); }
+  // A member holding a name or a string from the file. JSON holds only UTF-8,
+  // so one that is not also has its exact bytes in hex, under the key with
+  // "_hex" appended.
+  Json& Text(const std::string& key, const std::string& value) {
+    Key(key).Str(value);
+    if (!IsUtf8(value)) Key(key + "_hex").Str(HexBytes(value));
+    return *this;
+  }
   template <typename T>
   Json& Int(T value) {
     return Raw(std::to_string(value));
@@ -102,9 +106,9 @@ void FindingList(Json& j, const char* key, const std::vector<Finding>& list) {
   j.Key(key).Open('[');
   for (const Finding& f : list) {
     j.Open('{');
-    j.Key("path").Str(f.path);
+    j.Text("path", f.path);
     j.Key("offset").Int(f.offset);
-    j.Key("message").Str(f.message);
+    j.Text("message", f.message);
     j.Close('}');
   }
   j.Close(']');
@@ -119,7 +123,7 @@ void Names(Json& j, const char* key, const std::vector<std::string>& names) {
 void Node(Json& j, const ListingNode& n) {
   j.Open('{');
   j.Key("type").Str(n.type);
-  if (!n.path.empty()) j.Key("label").Str(n.path);
+  if (!n.path.empty()) j.Text("label", n.path);
   j.Key("offset").Int(n.offset);
   j.Key("size").Int(n.size);
   j.Key("header_size").Int(n.headerSize);
@@ -127,11 +131,15 @@ void Node(Json& j, const ListingNode& n) {
     j.Key("atom_id").Int(n.atomId);
     j.Key("child_count").Int(n.childCount);
   }
-  if (!n.error.empty()) j.Key("error").Str(n.error);
+  if (!n.error.empty()) j.Text("error", n.error);
   if (!n.fields.fields.empty()) {
     j.Key("fields").Open('{');
-    for (const AtomField& f : n.fields.fields)
-      j.Key(f.name).Raw(f.number ? NumberText(f.value) : JsonString(f.value));
+    for (const AtomField& f : n.fields.fields) {
+      if (f.number)
+        j.Key(f.name).Raw(NumberText(f.value));
+      else
+        j.Text(f.name, f.value);
+    }
     j.Close('}');
   }
   for (const AtomTable& t : n.fields.tables) {
@@ -159,15 +167,14 @@ void Node(Json& j, const ListingNode& n) {
 }  // namespace
 
 std::string JsonString(const std::string& text) {
-  const bool utf8 = ValidUtf8(text);
   std::string out = "\"";
   static const char kHex[] = "0123456789abcdef";
-  for (const char ch : text) {
+  for (const char ch : ValidUtf8(text)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
-    } else if (c < 0x20 || (c >= 0x80 && !utf8)) {
+    } else if (c < 0x20) {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 15];
@@ -182,7 +189,7 @@ std::string FormatJson(const std::string& path, const ObjectDescription& movie,
                        const std::vector<ListingNode>* atoms) {
   Json j;
   j.Open('{');
-  j.Key("file").Str(path);
+  j.Text("file", path);
   j.Key("size").Int(movie.fileSize);
   j.Key("kind").Str(MovieKindName(movie.kind));
   if (movie.controllerType == FourCC("\0\0\0\0"))

@@ -10,7 +10,8 @@
 
 namespace ovix {
 
-/// `text` as a JSON string literal. Bytes that are not UTF-8 are taken as Latin-1.
+/// `text` as a JSON string literal: each byte that is not part of well-formed
+/// UTF-8 becomes U+FFFD, control characters become \u escapes.
 std::string JsonString(const std::string& text);
 
 /// The JSON document of `movie`, read from `path`; `atoms` (may be null) adds the listing.

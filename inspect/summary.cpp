@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "movie/byte_reader.h"
+#include "text/plural.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -22,10 +24,6 @@ std::string Join(const std::vector<std::string>& items) {
   std::string s;
   for (const std::string& item : items) s += (s.empty() ? "" : ", ") + item;
   return s;
-}
-
-std::string Plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -60,12 +58,13 @@ const char* MovieTypeName(std::uint16_t movieType) {
 }
 
 std::string FormatFinding(const Finding& finding) {
-  return finding.path + " at offset " + std::to_string(finding.offset) + ": " + finding.message;
+  return PrintableText(finding.path + " at offset " + std::to_string(finding.offset) + ": " +
+                       finding.message);
 }
 
 std::string FormatSummary(const std::string& path, const ObjectDescription& movie) {
   std::ostringstream s;
-  s << path << "\n";
+  s << PrintableText(path) << "\n";
   s << "  kind: " << MovieKindName(movie.kind) << "\n";
   if (!movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;

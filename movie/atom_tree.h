@@ -57,5 +57,7 @@ AtomTree ReadAtomTree(const ByteSource& source, Findings* findings);
 /// The body of `atom`. False with a message when it cannot be read, or when it
 /// is larger than a reader takes whole.
 bool ReadAtomBody(const ByteSource& source, const FileAtom& atom, Bytes* body, std::string* err);
+/// The same, with a problem naming the atom in `findings` when it cannot be read.
+bool ReadAtomBody(const ByteSource& source, const FileAtom& atom, Bytes* body, Findings* findings);
 
 }  // namespace ovix

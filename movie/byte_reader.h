@@ -3,12 +3,18 @@
 // end yields zeros and leaves the reader failed, so that a parser can read a
 // whole record and check ok() once.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "movie/byte_writer.h"
 
 namespace ovix {
+
+/// A signed fixed-point value with `fractionBits` bits below the point.
+inline double FromFixed(std::int64_t v, int fractionBits) {
+  return std::ldexp(static_cast<double>(v), -fractionBits);
+}
 
 /// `code` for messages: 'moov', or its bytes in hex when they are not printable.
 std::string PrintableCode(FourCC code);
@@ -37,11 +43,11 @@ class ByteReader {
     return c;
   }
   /// 16.16 fixed point.
-  double Fixed16_16() { return static_cast<std::int32_t>(U32()) / 65536.0; }
+  double Fixed16_16() { return FromFixed(static_cast<std::int32_t>(U32()), 16); }
   /// 8.8 fixed point.
-  double Fixed8_8() { return S16() / 256.0; }
+  double Fixed8_8() { return FromFixed(S16(), 8); }
   /// 2.30 fixed point (the last column of a matrix).
-  double Fixed2_30() { return static_cast<std::int32_t>(U32()) / 1073741824.0; }
+  double Fixed2_30() { return FromFixed(static_cast<std::int32_t>(U32()), 30); }
   float F32() {
     const std::uint32_t bits = U32();
     float v;

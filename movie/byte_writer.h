@@ -2,6 +2,7 @@
 // Big-endian byte building for the movie's atoms. Every number that reaches the
 // file goes through here; nothing else in the writer knows about byte order.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,8 +37,11 @@ class ByteWriter {
     m_bytes.insert(m_bytes.end(), count, 0);
     return *this;
   }
-  /// 16.16 fixed point: the integer part in the upper half, the fraction below.
-  ByteWriter& Fixed16_16(std::uint16_t integer) { return U32(static_cast<std::uint32_t>(integer) << 16); }
+  /// 16.16 fixed point: the integer part in the upper half, the fraction
+  /// below; a negative value in two's complement.
+  ByteWriter& Fixed16_16(double v) { return U32(static_cast<std::uint32_t>(Fixed(v, 16))); }
+  /// 8.8 fixed point (volumes: 00 FF is 255/256).
+  ByteWriter& Fixed8_8(double v) { return U16(static_cast<std::uint16_t>(Fixed(v, 8))); }
   /// IEEE 754 single precision, big-endian.
   ByteWriter& F32(float v) {
     std::uint32_t bits;
@@ -67,6 +71,10 @@ class ByteWriter {
   Bytes Take() { return std::move(m_bytes); }
 
  private:
+  // `v` with `fractionBits` bits below the point, rounded to the nearest step.
+  static std::int64_t Fixed(double v, int fractionBits) {
+    return std::llround(std::ldexp(v, fractionBits));
+  }
   ByteWriter& Be(std::uint32_t v, int width) {
     for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
       m_bytes.push_back(static_cast<std::uint8_t>(v >> shift));

@@ -1,33 +1,29 @@
 // Track 3, the image track: one JPEG sample per frame, in frame order.
 
+#include "movie/atom_records.h"
 #include "movie/track_skeleton.h"
 
 namespace ovix {
 
 namespace {
 
+constexpr std::uint32_t kSpatialQualityNormal = 0x00000200;
+
 Atom Vmhd() {
-  ByteWriter w;
-  w.U8(0).U24(0x000001);                  // version, flags
-  w.U16(0x0040);                          // graphics mode: dither copy
-  w.U16(0x8000).U16(0x8000).U16(0x8000);  // opcolor
-  return Atom::Leaf("vmhd", w.Take());
+  VmhdFields f;
+  f.flags = 0x000001;  // no lean ahead
+  return Atom::Leaf("vmhd", WriteFields(f));
 }
 
 Bytes JpegSampleEntry(const MovieCommon& movie) {
-  ByteWriter w;
-  w.U16(0).U16(0);    // version, revision level
-  w.Code("appl");     // vendor
-  w.U32(0);           // temporal quality
-  w.U32(0x00000200);  // spatial quality
-  w.U16(movie.width).U16(movie.height);
-  w.Fixed16_16(72).Fixed16_16(72);  // 72 dpi
-  w.U32(0);                         // data size
-  w.U16(1);                         // frames per sample
-  w.CountedPadded("Photo - JPEG", 32);
-  w.U16(24);      // depth
-  w.U16(0xFFFF);  // color table ID -1: none
-  return w.Take();
+  VideoFields f;
+  f.vendor = "appl";
+  f.spatialQuality = kSpatialQualityNormal;
+  f.width = movie.width;
+  f.height = movie.height;
+  f.compressorName = "Photo - JPEG";
+  f.depth = 24;
+  return WriteFields(f);
 }
 
 }  // namespace

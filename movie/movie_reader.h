@@ -1,7 +1,9 @@
 #pragma once
-// Reads a whole movie: its atom tree, every track's handler, references and
-// sample table, the QT atom containers of the QuickTime VR tracks, and from
-// them the object description with every problem and note found on the way.
+// Reads a whole movie: its atom tree, every track's header, handler,
+// references and sample table, and the user data that says what kind of
+// movie it is. The QuickTime VR object is interpreted by qtvr2_object (QTVR
+// 2.x: the QTVR and object tracks) or qtvr1_object (QTVR 1.0: 'NAVG'); the
+// result is the object description with every problem and note found.
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +49,8 @@ struct MovieReading {
 
   /// The track with ID `trackId`, or null.
   const TrackReading* Track(std::uint32_t trackId) const;
+  /// The first track whose media handler is `subtype` ('vide', 'qtvr', 'obje'), or null.
+  const TrackReading* FirstTrack(FourCC subtype) const;
 };
 
 /// Reads everything `source` holds. Never fails: what cannot be read is a

@@ -20,6 +20,18 @@ const char* MovieKindName(MovieKind kind) {
   return "?";
 }
 
+ObjectInfo UnreadObjectInfo() {
+  ObjectInfo o;
+  o.majorVersion = o.minorVersion = o.movieType = 0;
+  o.viewDuration = 0;
+  o.mouseMotionScale = 180.0f;
+  o.maxPan = 0.0f;
+  o.minFieldOfView = o.fieldOfView = o.defaultFieldOfView = 0.0f;
+  o.viewRate = o.frameRate = 0.0f;
+  o.controlSettings = 0;
+  return o;
+}
+
 std::uint32_t ObjectDescription::FramesPerView() const {
   if (object.viewDuration == 0 || image.samples.empty()) return 1;
   const auto end =

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/atom_records.h"
 #include "movie/byte_writer.h"
 #include "movie/finding.h"
 
@@ -25,60 +26,15 @@ enum class MovieKind {
 /// The printable name of a kind: "QTVR 2.x object movie", ...
 const char* MovieKindName(MovieKind kind);
 
-/// animationSettings bits.
-namespace animation {
-constexpr std::uint32_t kAnimateViewFrames = 1u << 0;
-constexpr std::uint32_t kPalindromeViewFrames = 1u << 1;
-constexpr std::uint32_t kStartViewFramesAtFirst = 1u << 2;
-constexpr std::uint32_t kAnimateViews = 1u << 3;
-constexpr std::uint32_t kPalindromeViews = 1u << 4;
-constexpr std::uint32_t kSyncViewToFrameRate = 1u << 5;
-constexpr std::uint32_t kDontLoopViewFrames = 1u << 6;
-constexpr std::uint32_t kPlayEveryFrame = 1u << 7;
-}  // namespace animation
+/// The object node as a description holds it: the 'obji' fields of a QTVR
+/// 2.x movie, or those that a QTVR 1.0 movie's 'NAVG' item gives.
+using ObjectInfo = ObjiFields;
 
-/// controlSettings bits.
-namespace control {
-constexpr std::uint32_t kWrapPan = 1u << 0;
-constexpr std::uint32_t kWrapTilt = 1u << 1;
-constexpr std::uint32_t kCanZoom = 1u << 2;
-constexpr std::uint32_t kReverseHControl = 1u << 3;
-constexpr std::uint32_t kReverseVControl = 1u << 4;
-constexpr std::uint32_t kSwapHVControl = 1u << 5;
-constexpr std::uint32_t kTranslation = 1u << 6;
-}  // namespace control
-
-/// The object node's fields, named as in the 'obji' atom. Angles and rates are
-/// in degrees. A QTVR 1.0 movie fills them from its 'NAVG' item: the pan and
-/// tilt ranges, the initial angles and the field of view; the rest keeps the
-/// defaults below (one view state, no animation, no control settings).
-struct ObjectInfo {
-  std::uint16_t majorVersion = 0;
-  std::uint16_t minorVersion = 0;
-  std::uint16_t movieType = 0;
-  std::uint16_t viewStateCount = 1;
-  std::uint16_t defaultViewState = 1;  // 1-based
-  std::uint16_t mouseDownViewState = 1;
-  std::uint32_t viewDuration = 0;  // in the image track's time scale
-  std::uint32_t columns = 0;
-  std::uint32_t rows = 0;
-  float mouseMotionScale = 180.0f;
-  float minPan = 0.0f;
-  float maxPan = 0.0f;
-  float defaultPan = 0.0f;
-  float minTilt = 0.0f;  // the tilt of row 0; may be larger than maxTilt
-  float maxTilt = 0.0f;
-  float defaultTilt = 0.0f;
-  float minFieldOfView = 0.0f;
-  float fieldOfView = 0.0f;
-  float defaultFieldOfView = 0.0f;
-  float defaultViewCenterH = 0.0f;
-  float defaultViewCenterV = 0.0f;
-  float viewRate = 0.0f;
-  float frameRate = 0.0f;
-  std::uint32_t animationSettings = 0;
-  std::uint32_t controlSettings = 0;
-};
+/// What a reader takes for the object fields it finds no value for: one view
+/// state shown normally and while the mouse is down, a drag across the whole
+/// movie turning 180 degrees, and zero for everything else (no matrix, no
+/// angles, no animation, no control settings).
+ObjectInfo UnreadObjectInfo();
 
 /// One sample of the image track: where its bytes lie and when it plays.
 struct FrameSample {
@@ -114,7 +70,7 @@ struct ObjectDescription {
   std::uint32_t movieTimeScale = 0;  // of 'mvhd'
   std::uint64_t movieDuration = 0;
   FourCC controllerType{"\0\0\0\0"};  // user data 'ctyp'; zero when there is none
-  ObjectInfo object;
+  ObjectInfo object = UnreadObjectInfo();
   /// Where the object fields were read: the 'obji' QT atom or the 'NAVG' atom;
   /// empty unless the movie is an object movie whose fields could be read.
   std::string objectInfoPath;

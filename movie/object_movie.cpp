@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "movie/atom_records.h"
 #include "movie/invariant.h"
 
 namespace ovix {
@@ -13,39 +14,28 @@ constexpr std::uint32_t kMdatHeaderSize = 8;
 constexpr std::uint32_t kNextTrackId = 4;
 
 Atom Mvhd(const MovieCommon& m) {
-  ByteWriter w;
-  w.U8(0).U24(0);                         // version, flags
-  w.U32(m.timestamp).U32(m.timestamp);    // creation, modification
-  w.U32(m.frameCount).U32(m.frameCount);  // time scale, duration: one second
-  w.U32(0x00010000);                      // preferred rate 1.0
-  w.U16(0x00FF);                          // preferred volume 255/256
-  w.Zeros(10);                            // reserved
-  w.U32(0x00010000).U32(0).U32(0);        // identity matrix
-  w.U32(0).U32(0x00010000).U32(0);
-  w.U32(0).U32(0).U32(0x40000000);
-  w.U32(0).U32(0);  // preview time, duration
-  w.U32(0);         // poster time
-  w.U32(0).U32(0);  // selection time, duration
-  w.U32(0);         // current time
-  w.U32(kNextTrackId);
-  return Atom::Leaf("mvhd", w.Take());
+  MvhdFields f;
+  f.creationTime = f.modificationTime = m.timestamp;
+  f.timeScale = m.frameCount;
+  f.duration = m.frameCount;  // one second
+  f.preferredVolume = kVolumeJustBelowOne;
+  f.nextTrackId = kNextTrackId;
+  return Atom::Leaf("mvhd", WriteFields(f));
 }
 
 // The controller type: the QuickTime VR controller. The list has no
 // terminating zero word.
 Atom Udta() {
-  ByteWriter ctyp;
-  ctyp.Code("qtvr");
-  return Atom::Container("udta", {Atom::Leaf("ctyp", ctyp.Take())});
+  return Atom::Container("udta", {Atom::Leaf("ctyp", WriteFields(CtypFields{"qtvr"}))});
 }
 
 std::uint32_t Size32(const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
 
 // 'mdat' up to the first frame. Its size of 0 means it runs to the end of the file.
-Bytes MdatHead(std::uint32_t columns, std::uint32_t rows) {
+Bytes MdatHead(const ObjiFields& object) {
   ByteWriter mdat;
   mdat.U32(0).Code("mdat");
-  mdat.Append(SceneSample()).Append(ObjectSample(columns, rows));
+  mdat.Append(SceneSample()).Append(ObjectSample(object));
   return mdat.Take();
 }
 
@@ -76,18 +66,18 @@ Atom qtvrObjectMovie::BuildMoov() const {
       "moov",
       {Mvhd(m_common), BuildTrack(QtvrTrack(m_common, sceneOffset), m_common),
        BuildTrack(ObjectTrack(m_common, objectOffset), m_common),
-       BuildTrack(ImageTrack(m_common, m_rows, m_frameSizes, firstFrameOffset), m_common), Udta()});
+       BuildTrack(ImageTrack(m_common, m_object.rows, m_frameSizes, firstFrameOffset), m_common),
+       Udta()});
 }
 
 std::unique_ptr<qtvrObjectMovie> qtvrObjectMovie::Create(const std::string& path,
-                                                         std::uint32_t columns, std::uint32_t rows,
+                                                         const ObjiFields& object,
                                                          const MovieOptions& options,
                                                          std::string* err) {
   std::unique_ptr<qtvrObjectMovie> movie(new qtvrObjectMovie);
   movie->m_common.timestamp = options.clock();
-  movie->m_common.frameCount = columns * rows;
-  movie->m_columns = columns;
-  movie->m_rows = rows;
+  movie->m_common.frameCount = object.columns * object.rows;
+  movie->m_object = object;
   movie->m_maxFileSize = options.maxFileSize;
   // The size of 'moov' depends on the frame count and the matrix alone:
   // measure it with every size and offset still zero.
@@ -107,7 +97,7 @@ std::unique_ptr<qtvrObjectMovie> qtvrObjectMovie::Create(const std::string& path
 
 std::uint64_t qtvrObjectMovie::FirstFrameOffset() const {
   return std::uint64_t{m_moovSize} + kMdatHeaderSize + SceneSample().size() +
-         ObjectSample(m_columns, m_rows).size();
+         ObjectSample(m_object).size();
 }
 
 bool qtvrObjectMovie::AddFrame(const std::vector<std::uint8_t>& jpeg, std::uint32_t width,
@@ -142,7 +132,7 @@ bool qtvrObjectMovie::Write(std::string* err) {
   CheckInvariant(moov.Size() == m_moovSize, "'moov' changed its size once the frames were known");
   Bytes head;
   moov.AppendTo(head);
-  const Bytes mdat = MdatHead(m_columns, m_rows);
+  const Bytes mdat = MdatHead(m_object);
   head.insert(head.end(), mdat.begin(), mdat.end());
   return m_file->WriteAt(0, head.data(), head.size(), err) && m_file->Commit(err);
 }

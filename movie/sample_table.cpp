@@ -3,60 +3,112 @@
 #include <algorithm>
 
 #include "movie/byte_reader.h"
+#include "text/plural.h"
 
 namespace ovix {
 
 namespace {
 
-constexpr std::size_t kFullHeader = 4;  // version and flags
+// One table atom of 'stbl', read: where it is, and its record.
+template <typename Record>
+struct TableAtom {
+  const FileAtom* atom = nullptr;  // null when 'stbl' has none
+  bool bodyRead = false;           // whether its body could be read
+  bool read = false;               // whether its fields could be read
+  Record fields;
+  std::uint64_t declared = 0;  // its entry count as stored
+  std::uint64_t room = 0;      // the entries its bytes hold
+  std::uint64_t bytes = 0;     // of its entries
+};
 
-// The body of the child `type` of `stbl`, or false (with a problem when it
-// is there but cannot be read).
-bool Body(const ByteSource& source, const FileAtom& stbl, FourCC type, Findings* findings,
-          const FileAtom** atom, Bytes* body) {
-  *atom = stbl.Child(type);
-  if (!*atom) return false;
+// Reads the child `type` of `stbl` into its record. A problem when its body
+// cannot be read, or when it is too short for the fields before its entries
+// (`tooShort` says what they are). The entries that its bytes hold are kept.
+template <typename Record>
+TableAtom<Record> ReadTableAtom(const ByteSource& source, const FileAtom& stbl, FourCC type,
+                                const char* tooShort, Findings* findings) {
+  TableAtom<Record> t;
+  t.atom = stbl.Child(type);
+  if (!t.atom) return t;
+  Bytes body;
   std::string err;
-  if (!ReadAtomBody(source, **atom, body, &err)) {
-    findings->Problem((*atom)->path, (*atom)->offset, err);
-    return false;
+  if (!ReadAtomBody(source, *t.atom, &body, &err)) {
+    findings->Problem(t.atom->path, t.atom->offset, err);
+    return t;
   }
-  return true;
-}
-
-// Reads the entry count of a table with `entrySize`-byte entries and checks
-// that the entries fit in the atom; returns how many do.
-std::uint32_t EntryCount(ByteReader& r, std::size_t entrySize, const FileAtom& atom,
-                         Findings* findings) {
-  r.Skip(kFullHeader);
-  const std::uint32_t count = r.U32();
+  t.bodyRead = true;
+  ByteReader r(body);
+  FieldReader reader(r);
+  Record::Table(reader, t.fields);
   if (!r.ok()) {
-    findings->Problem(atom.path, atom.offset, "too short for its version, flags and entry count");
-    return 0;
+    findings->Problem(t.atom->path, t.atom->offset, std::string("too short for its ") + tooShort);
+    t.fields = Record{};
+    return t;
   }
-  const std::size_t room = r.remaining() / entrySize;
-  if (count > room) {
-    findings->Problem(atom.path, atom.offset,
-                      "says " + std::to_string(count) + " entries, but its " +
-                          std::to_string(r.remaining()) + " bytes hold " + std::to_string(room));
-    return static_cast<std::uint32_t>(room);
-  }
-  return count;
+  t.read = true;
+  t.declared = reader.declaredEntries();
+  t.room = reader.entryRoom();
+  t.bytes = reader.entryBytes();
+  return t;
 }
 
-std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAtom& stsd,
+// A table of entries after a count; a problem when the count says more than its bytes hold.
+template <typename Record>
+TableAtom<Record> ReadEntryTable(const ByteSource& source, const FileAtom& stbl, FourCC type,
+                                 Findings* findings) {
+  TableAtom<Record> t =
+      ReadTableAtom<Record>(source, stbl, type, "version, flags and entry count", findings);
+  if (t.declared > t.room)
+    findings->Problem(t.atom->path, t.atom->offset,
+                      "says " + Plural(t.declared, "entry", "entries") + ", but its " +
+                          Plural(t.bytes, "byte holds", "bytes hold") + " " +
+                          std::to_string(t.room));
+  return t;
+}
+
+void NoTable(const FileAtom& stbl, const char* what, Findings* findings) {
+  findings->Problem(stbl.path, stbl.offset, std::string("no ") + what);
+}
+
+// 'stsd': the entries, each with its bytes after the header.
+std::vector<SampleDescription> ReadDescriptions(const ByteSource& source, const FileAtom& stbl,
                                                 Findings* findings) {
   std::vector<SampleDescription> out;
+  const FileAtom* stsd = stbl.Child("stsd");
+  if (!stsd) {
+    NoTable(stbl, "sample description table 'stsd'", findings);
+    return out;
+  }
+  Bytes body;
+  std::string err;
+  if (!ReadAtomBody(source, *stsd, &body, &err)) {
+    findings->Problem(stsd->path, stsd->offset, err);
+    return out;
+  }
   ByteReader r(body);
-  const std::uint32_t count = EntryCount(r, kSampleEntryHeaderSize, stsd, findings);
+  StsdFields fields;
+  if (!ReadFields(r, &fields)) {
+    findings->Problem(stsd->path, stsd->offset, "too short for its version, flags and entry count");
+    return out;
+  }
+  const std::size_t room = r.remaining() / kSampleEntryHeaderSize;
+  std::uint32_t count = fields.entryCount;
+  if (count > room) {
+    findings->Problem(stsd->path, stsd->offset,
+                      "says " + Plural(count, "entry", "entries") + ", but its " +
+                          Plural(r.remaining(), "byte holds", "bytes hold") + " " +
+                          std::to_string(room));
+    count = static_cast<std::uint32_t>(room);
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t at = r.position();
-    const std::uint64_t offset = stsd.BodyOffset() + at;
+    const std::uint64_t offset = stsd->BodyOffset() + at;
     const std::size_t left = r.remaining();
-    const SampleEntryHeader header = ReadSampleEntryHeader(r);
+    SampleEntryHeader header;
+    ReadFields(r, &header);
     const std::uint32_t size = header.size;
     if (size < kSampleEntryHeaderSize || size > left) {
-      findings->Problem(stsd.path, offset,
+      findings->Problem(stsd->path, offset,
                         "sample description " + std::to_string(i + 1) + " has size " +
                             std::to_string(size) +
                             (size < kSampleEntryHeaderSize ? ", below its 16-byte header"
@@ -75,31 +127,202 @@ std::vector<SampleDescription> ReadDescriptions(const Bytes& body, const FileAto
   return out;
 }
 
-}  // namespace
-
-SampleEntryHeader ReadSampleEntryHeader(ByteReader& r) {
-  SampleEntryHeader h;
-  h.size = r.U32();
-  h.format = r.Code();
-  r.Skip(6);
-  h.dataReferenceIndex = r.U16();
-  return h;
+// 'stsz': how many samples there are, bounded by what the table or the file holds.
+std::uint64_t SampleCount(const ByteSource& source, const TableAtom<StszFields>& stsz,
+                          Findings* findings) {
+  if (!stsz.read) return 0;
+  const StszFields& f = stsz.fields;
+  std::uint64_t count = f.sampleCount;
+  const auto problem = [&](const std::string& message) {
+    findings->Problem(stsz.atom->path, stsz.atom->offset, message);
+  };
+  if (f.sampleSize == 0) {
+    if (stsz.declared > stsz.room)
+      problem("says " + Plural(stsz.declared, "sample size", "sample sizes") +
+              ", but its table holds " + std::to_string(stsz.room));
+    count = f.entries.size();
+  } else if (count > source.Size() / f.sampleSize) {
+    problem(Plural(f.sampleCount, "sample", "samples") + " of " +
+            Plural(f.sampleSize, "byte", "bytes") + " cannot lie in a file of " +
+            std::to_string(source.Size()) + " bytes");
+    count = source.Size() / f.sampleSize;
+  }
+  if (count > kMaxSamples) {
+    problem(std::to_string(count) + " samples are more than a reader takes; the first " +
+            std::to_string(kMaxSamples) + " are read");
+    count = kMaxSamples;
+  }
+  return count;
 }
 
+// 'stco' or 'co64': the chunk offsets, which must not run backwards.
+std::vector<std::uint64_t> ChunkOffsets(const ByteSource& source, const FileAtom& stbl,
+                                        const FileAtom** atom, Findings* findings) {
+  std::vector<std::uint64_t> chunks;
+  if (!stbl.Child("stco") && stbl.Child("co64")) {
+    const auto co64 = ReadEntryTable<Co64Fields>(source, stbl, "co64", findings);
+    *atom = co64.atom;
+    for (const ChunkOffset64Entry& e : co64.fields.entries) chunks.push_back(e.offset);
+  } else {
+    const auto stco = ReadEntryTable<StcoFields>(source, stbl, "stco", findings);
+    *atom = stco.atom;
+    if (!stco.atom) NoTable(stbl, "chunk offset table 'stco' or 'co64'", findings);
+    for (const ChunkOffsetEntry& e : stco.fields.entries) chunks.push_back(e.offset);
+  }
+  for (std::size_t i = 1; i < chunks.size(); ++i)
+    if (chunks[i] < chunks[i - 1]) {
+      findings->Problem((*atom)->path, (*atom)->offset,
+                        "chunk " + std::to_string(i + 1) + " at offset " +
+                            std::to_string(chunks[i]) + " lies before chunk " + std::to_string(i) +
+                            " at " + std::to_string(chunks[i - 1]));
+      break;
+    }
+  return chunks;
+}
+
+// 'stsc': the runs of chunks, up to the first that does not follow the one
+// before or names no sample description, and the first that starts past the
+// last chunk.
+std::vector<SampleToChunkEntry> ChunkRuns(const TableAtom<StscFields>& stsc,
+                                          std::size_t descriptions, std::size_t chunks,
+                                          Findings* findings) {
+  std::vector<SampleToChunkEntry> runs;
+  for (const SampleToChunkEntry& run : stsc.fields.entries) {
+    const std::size_t i = runs.size();
+    const std::uint32_t previous = runs.empty() ? 0 : runs.back().firstChunk;
+    std::string fault;
+    if (runs.empty() ? run.firstChunk != 1 : run.firstChunk <= previous)
+      fault = "entry " + std::to_string(i + 1) + " starts at chunk " +
+              std::to_string(run.firstChunk) +
+              (runs.empty() ? ", not at chunk 1" : ", not after chunk " + std::to_string(previous));
+    else if (run.sampleDescriptionId == 0 || run.sampleDescriptionId > descriptions)
+      fault = "entry " + std::to_string(i + 1) + " names sample description " +
+              std::to_string(run.sampleDescriptionId) + " of " + std::to_string(descriptions);
+    if (!fault.empty()) {
+      findings->Problem(stsc.atom->path, stsc.atom->offset, fault);
+      break;
+    }
+    runs.push_back(run);
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].firstChunk > chunks) {
+      findings->Problem(stsc.atom->path, stsc.atom->offset,
+                        "entry " + std::to_string(i + 1) + " starts at chunk " +
+                            std::to_string(runs[i].firstChunk) + " of " + std::to_string(chunks));
+      runs.resize(i);
+      break;
+    }
+  return runs;
+}
+
+// The chunk after the last of run `i`.
+std::uint64_t RunEnd(const std::vector<SampleToChunkEntry>& runs, std::size_t i,
+                     std::size_t chunks) {
+  return i + 1 < runs.size() ? runs[i + 1].firstChunk : chunks + 1;
+}
+
+// What the runs place in the chunks, counted before anything is laid out.
+std::uint64_t PlacedSamples(const std::vector<SampleToChunkEntry>& runs, std::size_t chunks) {
+  std::uint64_t placed = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    placed += (std::min<std::uint64_t>(RunEnd(runs, i, chunks), chunks + 1) - runs[i].firstChunk) *
+              runs[i].samplesPerChunk;
+  return placed;
+}
+
+// Lays `samples` out chunk by chunk, each at the end of the one before.
+void PlaceSamples(const std::vector<SampleToChunkEntry>& runs,
+                  const std::vector<std::uint64_t>& chunks, const StszFields& sizes,
+                  std::vector<FrameSample>* samples) {
+  std::size_t sample = 0;
+  const std::size_t count = samples->size();
+  for (std::size_t i = 0; i < runs.size() && sample < count; ++i) {
+    const std::uint64_t end = RunEnd(runs, i, chunks.size());
+    for (std::uint64_t chunk = runs[i].firstChunk; chunk < end && sample < count; ++chunk) {
+      std::uint64_t offset = chunks[chunk - 1];
+      for (std::uint32_t k = 0; k < runs[i].samplesPerChunk && sample < count; ++k, ++sample) {
+        FrameSample& s = (*samples)[sample];
+        s.offset = offset;
+        s.size = sizes.sampleSize != 0 ? sizes.sampleSize : sizes.entries[sample].size;
+        offset += s.size;
+      }
+    }
+  }
+}
+
+// 'stts': each sample's start and duration; returns the track's duration.
+std::uint64_t TimeSamples(const std::vector<TimeToSampleEntry>& durations,
+                          std::vector<FrameSample>* samples) {
+  std::size_t d = 0;
+  std::uint64_t usedOfEntry = 0;
+  std::uint64_t time = 0;
+  for (FrameSample& s : *samples) {
+    while (d < durations.size() && usedOfEntry >= durations[d].sampleCount) {
+      ++d;
+      usedOfEntry = 0;
+    }
+    s.time = time;
+    s.duration = d < durations.size() ? durations[d].sampleDuration : 0;
+    ++usedOfEntry;
+    time += s.duration;
+  }
+  return time;
+}
+
+// 'stss': the key frames. Without it every sample is one.
+void MarkSyncSamples(const TableAtom<StssFields>& stss, std::vector<FrameSample>* samples) {
+  if (!stss.bodyRead) return;
+  for (FrameSample& s : *samples) s.sync = false;
+  for (const SyncSampleEntry& e : stss.fields.entries)
+    if (e.sampleNumber >= 1 && e.sampleNumber <= samples->size())
+      (*samples)[e.sampleNumber - 1].sync = true;
+}
+
+// 'ctts': the composition offsets. Without it each sample shows at its
+// decode time. Version 0 stores them unsigned, yet writers store negative
+// ones in it as well; both are read signed, as FFmpeg reads them.
+void SetCompositionOffsets(const TableAtom<CttsFields>& ctts, std::vector<FrameSample>* samples,
+                           Findings* findings) {
+  if (!ctts.bodyRead) return;
+  std::uint64_t listed = 0;
+  std::size_t next = 0;
+  for (const CompositionOffsetEntry& e : ctts.fields.entries) {
+    listed += e.sampleCount;
+    for (std::uint32_t k = 0; k < e.sampleCount && next < samples->size(); ++k)
+      (*samples)[next++].compositionOffset = e.offset;
+  }
+  if (listed != samples->size())
+    findings->Problem(ctts.atom->path, ctts.atom->offset,
+                      "gives composition offsets to " + Plural(listed, "sample", "samples") +
+                          ", but the track has " + std::to_string(samples->size()));
+}
+
+// A problem naming the first sample that lies past the end of the file, and how many do.
+void CheckWithinFile(const ByteSource& source, const std::vector<FrameSample>& samples,
+                     const FileAtom& place, Findings* findings) {
+  std::size_t outside = 0, first = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (source.Holds(samples[i].offset, samples[i].size)) continue;
+    if (outside++ == 0) first = i;
+  }
+  if (outside == 0) return;
+  const FrameSample& s = samples[first];
+  findings->Problem(place.path, place.offset,
+                    Plural(outside, "sample lies", "samples lie") + " past the end of the file (" +
+                        std::to_string(source.Size()) + " bytes); the first is sample " +
+                        std::to_string(first + 1) + ", " + Plural(s.size, "byte", "bytes") +
+                        " at offset " + std::to_string(s.offset));
+}
+
+}  // namespace
+
 bool ReadVideoFields(ByteReader r, VideoFields* out) {
-  r.Skip(2 + 2 + 4 + 4 + 4);  // version, revision, vendor, temporal and spatial quality
-  out->width = r.U16();
-  out->height = r.U16();
-  out->horizontalResolution = r.Fixed16_16();
-  out->verticalResolution = r.Fixed16_16();
-  r.Skip(4);  // data size
-  out->frameCount = r.U16();
-  out->compressorName = r.Counted();  // 32 bytes: a length, then the name padded
-  r.Skip(31 - std::min<std::size_t>(31, out->compressorName.size()));
-  out->depth = r.U16();
-  const bool whole = r.ok();
-  out->colorTableId = r.S16();
-  return whole;
+  constexpr std::size_t kColorTableIdSize = 2;
+  const bool whole = r.remaining() + kColorTableIdSize >= kVideoFieldsSize;
+  ReadFields(r, out);
+  if (!whole) return false;
+  if (!r.ok()) out->colorTableId = 0;
+  return true;
 }
 
 namespace {
@@ -160,233 +383,42 @@ Bytes CodecConfiguration(const Bytes& rest) {
 
 SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings) {
   SampleTable table;
-  const FileAtom* atom = nullptr;
-  Bytes body;
+  table.descriptions = ReadDescriptions(source, stbl, findings);
 
-  if (Body(source, stbl, "stsd", findings, &atom, &body))
-    table.descriptions = ReadDescriptions(body, *atom, findings);
-  else if (!atom)
-    findings->Problem(stbl.path, stbl.offset, "no sample description table 'stsd'");
+  auto stsz = ReadTableAtom<StszFields>(source, stbl, "stsz", "sample size and count", findings);
+  if (!stsz.atom) NoTable(stbl, "sample size table 'stsz'", findings);
+  const std::uint64_t sampleCount = SampleCount(source, stsz, findings);
 
-  // Sizes.
-  const FileAtom* stsz = nullptr;
-  Bytes sizes;
-  std::uint32_t uniformSize = 0;
-  std::uint64_t sampleCount = 0;
-  if (Body(source, stbl, "stsz", findings, &stsz, &sizes)) {
-    ByteReader r(sizes);
-    r.Skip(kFullHeader);
-    uniformSize = r.U32();
-    const std::uint32_t count = r.U32();
-    if (!r.ok()) {
-      findings->Problem(stsz->path, stsz->offset, "too short for its sample size and count");
-    } else if (uniformSize == 0) {
-      sampleCount = count;
-      if (sampleCount > r.remaining() / 4) {
-        findings->Problem(stsz->path, stsz->offset,
-                          "says " + std::to_string(count) + " sample sizes, but its table holds " +
-                              std::to_string(r.remaining() / 4));
-        sampleCount = r.remaining() / 4;
-      }
-    } else {
-      sampleCount = count;
-      if (sampleCount > source.Size() / uniformSize) {
-        findings->Problem(stsz->path, stsz->offset,
-                          std::to_string(count) + " samples of " + std::to_string(uniformSize) +
-                              " bytes cannot lie in a file of " + std::to_string(source.Size()) +
-                              " bytes");
-        sampleCount = source.Size() / uniformSize;
-      }
-    }
-    if (sampleCount > kMaxSamples) {
-      findings->Problem(stsz->path, stsz->offset,
-                        std::to_string(sampleCount) +
-                            " samples are more than a reader takes; the first " +
-                            std::to_string(kMaxSamples) + " are read");
-      sampleCount = kMaxSamples;
-    }
-  } else if (!stsz) {
-    findings->Problem(stbl.path, stbl.offset, "no sample size table 'stsz'");
-  }
-
-  // Chunk offsets.
-  std::vector<std::uint64_t> chunks;
   const FileAtom* stco = nullptr;
-  Bytes offsets;
-  const bool wide = !stbl.Child("stco") && stbl.Child("co64");
-  if (Body(source, stbl, wide ? FourCC("co64") : FourCC("stco"), findings, &stco, &offsets)) {
-    ByteReader r(offsets);
-    const std::uint32_t count = EntryCount(r, wide ? 8 : 4, *stco, findings);
-    chunks.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) chunks.push_back(wide ? r.U64() : r.U32());
-    for (std::size_t i = 1; i < chunks.size(); ++i)
-      if (chunks[i] < chunks[i - 1]) {
-        findings->Problem(stco->path, stco->offset,
-                          "chunk " + std::to_string(i + 1) + " at offset " +
-                              std::to_string(chunks[i]) + " lies before chunk " +
-                              std::to_string(i) + " at " + std::to_string(chunks[i - 1]));
-        break;
-      }
-  } else if (!stco) {
-    findings->Problem(stbl.path, stbl.offset, "no chunk offset table 'stco' or 'co64'");
-  }
+  const std::vector<std::uint64_t> chunks = ChunkOffsets(source, stbl, &stco, findings);
 
-  // Samples per chunk, in runs of chunks.
-  struct Run {
-    std::uint32_t firstChunk, samplesPerChunk, description;
-  };
-  std::vector<Run> runs;
-  const FileAtom* stsc = nullptr;
-  if (Body(source, stbl, "stsc", findings, &stsc, &body)) {
-    ByteReader r(body);
-    const std::uint32_t count = EntryCount(r, 12, *stsc, findings);
-    runs.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Run run{r.U32(), r.U32(), r.U32()};
-      const std::uint32_t previous = runs.empty() ? 0 : runs.back().firstChunk;
-      std::string fault;
-      if (runs.empty() ? run.firstChunk != 1 : run.firstChunk <= previous)
-        fault =
-            "entry " + std::to_string(i + 1) + " starts at chunk " +
-            std::to_string(run.firstChunk) +
-            (runs.empty() ? ", not at chunk 1" : ", not after chunk " + std::to_string(previous));
-      else if (run.description == 0 || run.description > table.descriptions.size())
-        fault = "entry " + std::to_string(i + 1) + " names sample description " +
-                std::to_string(run.description) + " of " +
-                std::to_string(table.descriptions.size());
-      if (!fault.empty()) {
-        findings->Problem(stsc->path, stsc->offset, fault);
-        break;
-      }
-      runs.push_back(run);
-    }
-  } else if (!stsc) {
-    findings->Problem(stbl.path, stbl.offset, "no sample-to-chunk table 'stsc'");
-  }
-
-  // What the runs place in the chunks, counted before anything is laid out.
-  std::uint64_t placed = 0;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::uint64_t first = runs[i].firstChunk;
-    const std::uint64_t end = i + 1 < runs.size() ? runs[i + 1].firstChunk : chunks.size() + 1;
-    if (first > chunks.size()) {
-      findings->Problem(stsc->path, stsc->offset,
-                        "entry " + std::to_string(i + 1) + " starts at chunk " +
-                            std::to_string(first) + " of " + std::to_string(chunks.size()));
-      runs.resize(i);
-      break;
-    }
-    placed += (std::min<std::uint64_t>(end, chunks.size() + 1) - first) * runs[i].samplesPerChunk;
-  }
-  if (stsc && stsz && placed != sampleCount)
-    findings->Problem(stsc->path, stsc->offset,
-                      "places " + std::to_string(placed) + " samples in " +
-                          std::to_string(chunks.size()) + " chunks, but 'stsz' lists " +
+  const auto stsc = ReadEntryTable<StscFields>(source, stbl, "stsc", findings);
+  if (!stsc.atom) NoTable(stbl, "sample-to-chunk table 'stsc'", findings);
+  const std::vector<SampleToChunkEntry> runs =
+      ChunkRuns(stsc, table.descriptions.size(), chunks.size(), findings);
+  const std::uint64_t placed = PlacedSamples(runs, chunks.size());
+  if (stsc.atom && stsz.atom && placed != sampleCount)
+    findings->Problem(stsc.atom->path, stsc.atom->offset,
+                      "places " + Plural(placed, "sample", "samples") + " in " +
+                          Plural(chunks.size(), "chunk", "chunks") + ", but 'stsz' lists " +
                           std::to_string(sampleCount));
 
-  // Durations.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> durations;
-  const FileAtom* stts = nullptr;
-  if (Body(source, stbl, "stts", findings, &stts, &body)) {
-    ByteReader r(body);
-    const std::uint32_t count = EntryCount(r, 8, *stts, findings);
-    std::uint64_t timed = 0;
-    durations.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t n = r.U32();
-      durations.emplace_back(n, r.U32());
-      timed += n;
-    }
-    if (stsz && timed != sampleCount)
-      findings->Problem(stts->path, stts->offset,
-                        "gives durations to " + std::to_string(timed) +
-                            " samples, but 'stsz' lists " + std::to_string(sampleCount));
-  } else if (!stts) {
-    findings->Problem(stbl.path, stbl.offset, "no time-to-sample table 'stts'");
-  }
+  const auto stts = ReadEntryTable<SttsFields>(source, stbl, "stts", findings);
+  if (!stts.atom) NoTable(stbl, "time-to-sample table 'stts'", findings);
+  std::uint64_t timed = 0;
+  for (const TimeToSampleEntry& e : stts.fields.entries) timed += e.sampleCount;
+  if (stts.bodyRead && stsz.atom && timed != sampleCount)
+    findings->Problem(stts.atom->path, stts.atom->offset,
+                      "gives durations to " + Plural(timed, "sample", "samples") +
+                          ", but 'stsz' lists " + std::to_string(sampleCount));
 
-  // Lay the samples out chunk by chunk.
-  const std::size_t count = static_cast<std::size_t>(std::min(sampleCount, placed));
-  table.samples.resize(count);
-  ByteReader sizeTable(sizes);
-  sizeTable.Skip(kFullHeader + 8);
-  std::size_t sample = 0;
-  for (std::size_t i = 0; i < runs.size() && sample < count; ++i) {
-    const std::uint64_t end = i + 1 < runs.size() ? runs[i + 1].firstChunk : chunks.size() + 1;
-    for (std::uint64_t chunk = runs[i].firstChunk; chunk < end && sample < count; ++chunk) {
-      std::uint64_t offset = chunks[chunk - 1];
-      for (std::uint32_t k = 0; k < runs[i].samplesPerChunk && sample < count; ++k, ++sample) {
-        FrameSample& s = table.samples[sample];
-        s.offset = offset;
-        s.size = uniformSize != 0 ? uniformSize : sizeTable.U32();
-        offset += s.size;
-      }
-    }
-  }
-  std::size_t d = 0;
-  std::uint64_t usedOfEntry = 0;
-  std::uint64_t time = 0;
-  for (FrameSample& s : table.samples) {
-    while (d < durations.size() && usedOfEntry >= durations[d].first) {
-      ++d;
-      usedOfEntry = 0;
-    }
-    s.time = time;
-    s.duration = d < durations.size() ? durations[d].second : 0;
-    ++usedOfEntry;
-    time += s.duration;
-  }
-  table.duration = time;
-
-  // Key frames: without 'stss' every sample is one.
-  const FileAtom* stss = nullptr;
-  if (Body(source, stbl, "stss", findings, &stss, &body)) {
-    for (FrameSample& s : table.samples) s.sync = false;
-    ByteReader r(body);
-    const std::uint32_t n = EntryCount(r, 4, *stss, findings);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint32_t number = r.U32();
-      if (number >= 1 && number <= table.samples.size()) table.samples[number - 1].sync = true;
-    }
-  }
-
-  // Composition offsets: without 'ctts' each sample shows at its decode time.
-  // Version 0 stores them unsigned, yet writers store negative ones in it as
-  // well; both are read signed, as FFmpeg reads them.
-  const FileAtom* ctts = nullptr;
-  if (Body(source, stbl, "ctts", findings, &ctts, &body)) {
-    ByteReader r(body);
-    const std::uint32_t n = EntryCount(r, 8, *ctts, findings);
-    std::uint64_t listed = 0;
-    std::size_t next = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint32_t samples = r.U32();
-      const auto offset = static_cast<std::int32_t>(r.U32());
-      listed += samples;
-      for (std::uint32_t k = 0; k < samples && next < table.samples.size(); ++k)
-        table.samples[next++].compositionOffset = offset;
-    }
-    if (listed != table.samples.size())
-      findings->Problem(ctts->path, ctts->offset,
-                        "gives composition offsets to " + std::to_string(listed) +
-                            " samples, but the track has " + std::to_string(table.samples.size()));
-  }
-
-  // Every sample within the file.
-  std::size_t outside = 0, first = 0;
-  for (std::size_t i = 0; i < table.samples.size(); ++i) {
-    const FrameSample& s = table.samples[i];
-    if (source.Holds(s.offset, s.size)) continue;
-    if (outside++ == 0) first = i;
-  }
-  if (outside > 0) {
-    const FrameSample& s = table.samples[first];
-    findings->Problem(stco ? stco->path : stbl.path, stco ? stco->offset : stbl.offset,
-                      std::to_string(outside) + " sample" + (outside == 1 ? "" : "s") +
-                          " lie past the end of the file (" + std::to_string(source.Size()) +
-                          " bytes); the first is sample " + std::to_string(first + 1) + ", " +
-                          std::to_string(s.size) + " bytes at offset " + std::to_string(s.offset));
-  }
+  table.samples.resize(static_cast<std::size_t>(std::min(sampleCount, placed)));
+  PlaceSamples(runs, chunks, stsz.fields, &table.samples);
+  table.duration = TimeSamples(stts.fields.entries, &table.samples);
+  MarkSyncSamples(ReadEntryTable<StssFields>(source, stbl, "stss", findings), &table.samples);
+  SetCompositionOffsets(ReadEntryTable<CttsFields>(source, stbl, "ctts", findings), &table.samples,
+                        findings);
+  CheckWithinFile(source, table.samples, stco ? *stco : stbl, findings);
   return table;
 }
 

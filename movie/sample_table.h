@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "movie/atom_records.h"
 #include "movie/atom_tree.h"
 #include "movie/byte_reader.h"
 #include "movie/object_description.h"
@@ -22,30 +23,10 @@ struct SampleDescription {
   Bytes rest;  // the entry after its 16-byte header
 };
 
-/// The header of a sample description entry.
-constexpr std::size_t kSampleEntryHeaderSize = 16;
-struct SampleEntryHeader {
-  std::uint32_t size = 0;  // of the whole entry
-  FourCC format{"\0\0\0\0"};
-  std::uint16_t dataReferenceIndex = 0;
-};
-/// Reads the header at the position of `r`: size, data format, six reserved
-/// bytes, data reference index.
-SampleEntryHeader ReadSampleEntryHeader(ByteReader& r);
-
-/// The fields of a video sample description that follow the entry header.
-struct VideoFields {
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  double horizontalResolution = 0;  // pixels per inch
-  double verticalResolution = 0;
-  std::uint16_t frameCount = 0;  // frames in each sample
-  std::string compressorName;
-  std::uint16_t depth = 0;
-  std::int16_t colorTableId = 0;
-};
+/// The bytes of a sample description entry's header.
+inline const std::size_t kSampleEntryHeaderSize = RecordSize<SampleEntryHeader>();
 /// The bytes of the video fields, the color table ID included.
-constexpr std::size_t kVideoFieldsSize = 70;
+inline const std::size_t kVideoFieldsSize = RecordSize<VideoFields>();
 /// Reads the video fields from `rest`, the entry after its header. False when
 /// `rest` ends before the depth; a color table ID cut off reads as 0.
 bool ReadVideoFields(ByteReader rest, VideoFields* out);

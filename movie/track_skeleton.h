@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "movie/atom.h"
+#include "movie/atom_records.h"
 
 namespace ovix {
 
@@ -65,6 +66,11 @@ struct TrackPlan {
 /// Builds one complete 'trak' atom.
 Atom BuildTrack(const TrackPlan& track, const MovieCommon& movie);
 
+/// The sample table of a track of one sample, `sampleSize` bytes at
+/// `chunkOffset`, that lasts the whole movie (the QTVR and object tracks).
+void PlanOneSample(TrackPlan* track, const MovieCommon& movie, std::uint32_t sampleSize,
+                   std::uint32_t chunkOffset);
+
 /// The base media information header of the QTVR and object tracks.
 Atom BaseMediaInformationHeader();
 
@@ -75,7 +81,10 @@ Bytes SceneSample();
 
 // Track 2: the object node's view matrix. Its one sample starts at `chunkOffset`.
 TrackPlan ObjectTrack(const MovieCommon& movie, std::uint32_t chunkOffset);
-Bytes ObjectSample(std::uint32_t columns, std::uint32_t rows);
+/// The object node of `columns` x `rows` views, with the settings ovix writes.
+ObjiFields ObjectNode(std::uint32_t columns, std::uint32_t rows);
+/// The object track's sample: a QT atom container holding `object`.
+Bytes ObjectSample(const ObjiFields& object);
 
 // Track 3: one JPEG sample per frame, `rows` consecutive frames per chunk,
 // the first chunk at `firstChunkOffset`.

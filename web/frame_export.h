@@ -1,11 +1,15 @@
 #pragma once
-// The views of a movie as JPEG files for the page: JPEG frames exactly as the
-// movie holds them, frames of any other codec decoded and encoded as JPEG.
+// The views of a movie as JPEG files for the page, at the movie's own size and
+// smaller ones: at its own size JPEG frames exactly as the movie holds them,
+// frames of any other codec decoded and encoded as JPEG; smaller sizes always
+// decoded, scaled and encoded once each.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "frames/frame_scale.h"
 #include "frames/video_decode.h"
 #include "movie/byte_writer.h"
 #include "movie/movie_file.h"
@@ -32,8 +36,15 @@ class FrameExporter {
   /// naming the movie, the frame (counted from 1) and the reason.
   bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err);
 
+  /// The JPEG files of sample `sample` at each of `sizes`, the first of which
+  /// is the movie's own size, into `out` (one per size). Samples are asked for
+  /// in rising order, as for Jpeg. False with a message as Jpeg gives.
+  bool Files(std::uint32_t sample, const std::vector<FrameSize>& sizes, std::vector<Bytes>* out,
+             std::string* err);
+
  private:
   FrameExporter(const ByteSource& source, const ObjectDescription& movie);
+  bool Encode(std::uint32_t sample, const RgbImage& image, Bytes* out, std::string* err) const;
 
   const ByteSource& m_source;
   const ObjectDescription& m_movie;

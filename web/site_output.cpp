@@ -11,25 +11,21 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "web/site_layout.h"
+
+#include "text/printable_text.h"
 
 namespace ovix {
 namespace {
 
-constexpr const char* kPageName = "index.html";
-
 std::string Reason() { return std::strerror(errno); }
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string DirName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool RealPath(const std::string& path, std::string* out) {
@@ -118,16 +114,11 @@ std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool r
       *err = Quoted(outDir) + " is not empty (--force replaces the files the page needs in it)";
       return nullptr;
     }
-    // What the export puts in place must be of the same kind as what it
-    // replaces. The frames go into a link to a directory; the page replaces
-    // a link, whatever it points to.
-    for (const auto& [name, directory] : {std::pair{kPageName, false}, {"frames", true}}) {
+    // The entry files replace files, never a directory.
+    for (const char* name : {kPageName, kEmbedName, kViewerScriptName, kPosterName}) {
       struct stat old {};
-      const std::string at = target + "/" + name;
-      if ((directory ? stat(at.c_str(), &old) : lstat(at.c_str(), &old)) == 0 &&
-          S_ISDIR(old.st_mode) != directory) {
-        *err = "cannot replace " + Quoted(path + "/" + name) + ": it is " +
-               (directory ? "not a directory" : "a directory");
+      if (lstat((target + "/" + name).c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+        *err = "cannot replace " + Quoted(path + "/" + name) + ": it is a directory";
         return nullptr;
       }
     }
@@ -158,6 +149,7 @@ std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool r
 }
 
 bool SiteOutput::Write(const std::string& name, std::string_view bytes, std::string* err) {
+  std::unique_lock<std::mutex> lock(m_mutex);
   for (std::size_t slash = name.find('/'); slash != std::string::npos;
        slash = name.find('/', slash + 1)) {
     const std::string directory = name.substr(0, slash);
@@ -169,6 +161,7 @@ bool SiteOutput::Write(const std::string& name, std::string_view bytes, std::str
     }
     m_directories.push_back(directory);
   }
+  lock.unlock();
   const std::string path = m_staging + "/" + name;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -185,10 +178,15 @@ bool SiteOutput::Write(const std::string& name, std::string_view bytes, std::str
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  // Starts writing the file back now, while the other frames are made, so
+  // that the flush before the commit has little left to wait for. Only a
+  // hint: where it is refused, that flush does it all.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (close(fd) != 0) {
     *err = "cannot write " + Quoted(path) + ": " + Reason();
     return false;
   }
+  lock.lock();
   m_names.push_back(name);
   return true;
 }

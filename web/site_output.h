@@ -5,6 +5,7 @@
 // does not write; those it does write are each replaced whole.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,16 @@ class SiteOutput {
   SiteOutput(const SiteOutput&) = delete;
   SiteOutput& operator=(const SiteOutput&) = delete;
 
-  /// Writes `bytes` to `name` ("index.html", "frames/0001.jpg") in the hidden
-  /// directory. False with a message naming the file and the reason.
+  /// Writes `bytes` to `name` ("index.html", "ovix-<id>/640/0001.jpg") in the
+  /// hidden directory, creating its folders. Safe to call from several
+  /// threads for different names. False with a message naming the file and
+  /// the reason.
   bool Write(const std::string& name, std::string_view bytes, std::string* err);
 
   /// Flushes every file to disk and moves them into the output directory:
   /// the hidden directory itself when the output directory is missing or
-  /// empty, otherwise file by file, index.html last.
+  /// empty, otherwise file by file in the order they were written, except
+  /// index.html, which comes last.
   bool Commit(std::string* err);
 
  private:
@@ -42,6 +46,7 @@ class SiteOutput {
   std::string m_staging;  // the hidden directory beside it
   bool m_replace;
   bool m_committed = false;
+  std::mutex m_mutex;                      // guards the two lists below while frames are written
   std::vector<std::string> m_names;        // written, in order
   std::vector<std::string> m_directories;  // created inside the hidden directory
 };

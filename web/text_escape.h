@@ -7,10 +7,6 @@
 
 namespace ovix {
 
-/// `text` with every byte that does not belong to a well-formed UTF-8
-/// sequence replaced by U+FFFD.
-std::string ValidUtf8(std::string_view text);
-
 /// `text` as HTML text or as a quoted attribute value: valid UTF-8, with
 /// & < > " ' as character references and control characters other than tab,
 /// newline and carriage return as U+FFFD.

@@ -1,5 +1,5 @@
 #pragma once
-// The page's own files (web/viewer.html, viewer.css, viewer.js), built into
+// The site's own files (web/viewer.html, embed.html, viewer.css, viewer.js), built into
 // the program as they stand in the source tree.
 
 #include <string_view>
@@ -7,6 +7,7 @@
 namespace ovix {
 
 std::string_view ViewerHtml();
+std::string_view EmbedHtml();
 std::string_view ViewerCss();
 std::string_view ViewerJs();
 

@@ -38,7 +38,19 @@ struct ViewerSettings {
   /// The sample of the image track shown for each view: view state, then
   /// row, then column.
   std::vector<std::uint32_t> frames;
+  /// Set by the export: the page's title, and the sizes the frames come in,
+  /// largest first, each with its folder relative to the site.
+  std::string title;
+  struct Size {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::string path;
+  };
+  std::vector<Size> sizes;
 };
+
+/// The version of the settings' layout, which every viewer script reads first.
+constexpr int kSettingsFormat = 1;
 
 /// A full turn of auto-rotation takes at least this long, however short the
 /// movie's views are.
@@ -50,13 +62,29 @@ constexpr double kShortestTurnSeconds = 3.0;
 bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* out,
                  std::string* err);
 
+/// What the command line of ovix-web sets over any movie's own settings.
+struct ViewerOverrides {
+  /// The drag turns the other way from what the movie says.
+  bool reverseDrag = false;
+  /// The start view, 0-based, in place of the one nearest the movie's start angles.
+  bool startGiven = false;
+  std::uint32_t startColumn = 0;
+  std::uint32_t startRow = 0;
+};
+
+/// Reads a start view "COLUMN,ROW" (two whole numbers from 0) into
+/// `overrides`. False with the message, naming the option and the value.
+bool ReadStartView(const std::string& text, ViewerOverrides* overrides, std::string* err);
+
+/// Applies `overrides` to the settings of a movie. False with the message when
+/// the start view lies outside the movie's columns and rows.
+bool ApplyOverrides(const ViewerOverrides& overrides, ViewerSettings* settings, std::string* err);
+
 /// The sample shown first: the start view in the default view state.
 std::uint32_t StartSample(const ViewerSettings& settings);
 
-/// The name, relative to the page, of the file holding sample `sample`.
-std::string FrameFileName(std::uint32_t sample);
-
-/// The settings as the JSON object the page's script reads.
+/// The settings as the JSON object the viewer reads: its frames named by
+/// their file within a size folder, in view order.
 std::string SettingsJson(const ViewerSettings& settings);
 
 }  // namespace ovix

@@ -1,18 +1,26 @@
 #include "web/web_run.h"
 
+#include <sys/stat.h>
+
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string_view>
 
+#include "frames/decode_budget.h"
+#include "frames/frame_scale.h"
+#include "frames/frame_workers.h"
 #include "movie/movie_file.h"
 #include "movie/movie_reader.h"
 #include "movie/object_description.h"
 #include "program/exit_status.h"
 #include "program/options.h"
+#include "text/plural.h"
+#include "text/printable_text.h"
 #include "web/frame_export.h"
 #include "web/page.h"
+#include "web/site_layout.h"
 #include "web/site_output.h"
-#include "web/text_escape.h"
 #include "web/viewer_settings.h"
 
 namespace ovix {
@@ -21,12 +29,19 @@ namespace {
 constexpr std::string_view kUsage = "Usage: ovix-web [OPTION]... MOVIE OUTDIR\n";
 
 constexpr std::string_view kHelp =
-    "Turns a QuickTime VR object movie into a web page that plays it in any\n"
-    "browser: OUTDIR/index.html and the views in OUTDIR/frames/. The page works\n"
-    "opened from disk and from any web server, and loads nothing from elsewhere.\n"
+    "Turns a QuickTime VR object movie into a web site that plays it in any\n"
+    "browser: OUTDIR/index.html, OUTDIR/embed.html for an iframe, the viewer\n"
+    "element OUTDIR/ovix-viewer.js, and the views in several sizes in a folder\n"
+    "OUTDIR/ovix-ID/ of this export's own. The site works opened from disk and\n"
+    "from any web server, and loads nothing from elsewhere.\n"
     "\n"
     "  --title TEXT  the page's title and the viewer's label (default: the movie's name)\n"
     "  --autoplay    turn the object on its own until the viewer is touched\n"
+    "  --reverse-drag\n"
+    "                turn the drag the other way from what the movie says\n"
+    "  --start COLUMN,ROW\n"
+    "                the view shown first, counted from 0 (default: the one\n"
+    "                nearest the movie's start angles)\n"
     "  --force       write into an OUTDIR that is not empty, replacing only the\n"
     "                files of the page\n"
     "  --help        show this help and exit\n"
@@ -34,7 +49,16 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the page was written, 1 otherwise (nothing is left half-written).\n";
 
-std::string Quoted(const std::string& path) { return "'" + ValidUtf8(path) + "'"; }
+// What tells this movie apart from others, for the export's id.
+std::string MovieIdentity(const std::string& path, std::uint64_t size) {
+  std::string identity = path + "/" + std::to_string(size);
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    identity += "/" + std::to_string(info.st_dev) + "/" + std::to_string(info.st_ino) + "/" +
+                std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+  }
+  return identity;
+}
 
 }  // namespace
 
@@ -61,49 +85,94 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!file) return false;
   const ObjectDescription movie = std::move(ReadMovie(*file)->description);
   ViewerSettings settings;
-  if (!SettingsFor(movie, options.autoplay, &settings, err)) {
+  if (!SettingsFor(movie, options.autoplay, &settings, err) ||
+      !ApplyOverrides(options.overrides, &settings, err)) {
     *err = Quoted(options.movie) + ": " + *err;
     return false;
   }
   for (const Finding& problem : movie.problems) {
     warnings << "ovix-web: warning: " << Quoted(options.movie) << " at " << problem.path
-             << " (offset " << problem.offset << "): " << problem.message << "\n";
+             << " (offset " << problem.offset << "): " << PrintableText(problem.message) << "\n";
   }
-  auto frames = FrameExporter::Create(*file, movie, err);
-  if (!frames) return false;
+  settings.title = options.title.empty() ? DefaultTitle(options.movie) : options.title;
+  const std::vector<FrameSize> sizes = SizeLadder({settings.width, settings.height});
+  const std::string id = NewExportId(MovieIdentity(options.movie, file->Size()));
+  for (const FrameSize& size : sizes)
+    settings.sizes.push_back({size.width, size.height, SizeFolder(id, size.width)});
+
+  // The distinct samples the views show, each one file per size, made on the
+  // frame workers, each with a reader and decoder of its own.
+  const std::set<std::uint32_t> distinct(settings.frames.begin(), settings.frames.end());
+  const std::vector<std::uint32_t> samples(distinct.begin(), distinct.end());
+  const unsigned workers = FrameWorkerCount(0, static_cast<std::uint32_t>(samples.size()));
+  SharedDecodeBudget().SetLimit(DecodeBudgetBytes(workers));
+  std::vector<std::unique_ptr<FrameExporter>> exporters;
+  for (unsigned i = 0; i < workers; ++i) {
+    exporters.push_back(FrameExporter::Create(*file, movie, err));
+    if (!exporters.back()) return false;
+  }
   auto site = SiteOutput::Create(options.outDir, options.force, err);
   if (!site) return false;
 
-  const std::set<std::uint32_t> samples(settings.frames.begin(), settings.frames.end());
   const auto stopped = [&] {
     if (!options.stop || !options.stop->IsCancelled()) return false;
     *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";
     return true;
   };
-  Bytes jpeg;
-  for (std::uint32_t sample : samples) {
-    if (stopped()) return false;
-    if (!frames->Jpeg(sample, &jpeg, err)) return false;
-    const std::string_view bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
-    if (!site->Write(FrameFileName(sample), bytes, err)) return false;
-  }
-  const std::string title = options.title.empty() ? DefaultTitle(options.movie) : options.title;
-  if (!site->Write("index.html", BuildPage(settings, title), err)) return false;
+  const std::uint32_t startSample = StartSample(settings);
+  std::mutex posterMutex;
+  Bytes poster;
+  const bool made = RunOnFrameWorkers(
+      static_cast<std::uint32_t>(samples.size()), workers,
+      options.stop ? &options.stop->Flag() : nullptr,
+      [&](unsigned worker, std::uint32_t index, std::string* why) {
+        const std::uint32_t sample = samples[index];
+        std::vector<Bytes> files;
+        if (!exporters[worker]->Files(sample, sizes, &files, why)) return false;
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+          const std::string_view bytes(reinterpret_cast<const char*>(files[k].data()),
+                                       files[k].size());
+          if (!site->Write(settings.sizes[k].path + FrameFileName(sample), bytes, why))
+            return false;
+        }
+        if (sample == startSample) {
+          std::lock_guard<std::mutex> lock(posterMutex);
+          poster = std::move(files.back());
+        }
+        return true;
+      },
+      err);
+  if (stopped() || !made) return false;
+
+  // The export's own files are whole; then each entry file, each naming only
+  // files already written, the page last.
+  const std::string_view posterBytes(reinterpret_cast<const char*>(poster.data()), poster.size());
+  if (!site->Write(SettingsPath(id), BuildSettingsScript(settings), err) ||
+      !site->Write(kPosterName, posterBytes, err) ||
+      !site->Write(kViewerScriptName, BuildViewerScript(SettingsPath(id)), err) ||
+      !site->Write(kEmbedName, BuildEmbedPage(settings), err) ||
+      !site->Write(kPageName, BuildPage(settings), err))
+    return false;
   if (stopped() || !site->Commit(err)) return false;
 
-  out << ValidUtf8(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
+  std::string widths;
+  for (const FrameSize& size : sizes)
+    widths += (widths.empty() ? "" : ", ") + std::to_string(size.width);
+  out << PrintableText(TrimTrailingSlashes(options.outDir)) << "/index.html: " << settings.columns
       << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
-      << ", " << samples.size() << " frames " << (frames->copies() ? "copied" : "encoded as JPEG")
-      << "\n";
+      << ", " << Plural(samples.size(), "frame", "frames") << " "
+      << (exporters[0]->copies() ? "copied" : "encoded as JPEG") << ", "
+      << (sizes.size() > 1 ? "in widths " : "in width ") << widths << "\n";
   return true;
 }
 
 int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CancellationToken* stop) {
   static const std::vector<OptionSpec> kOptions = {
-      {"title", "a text"}, {"autoplay"}, {"force"}, {"help"}, {"version"}};
+      {"title", "a text"}, {"autoplay"}, {"reverse-drag"}, {"start", "COLUMN,ROW"},
+      {"force"},           {"help"},     {"version"}};
   const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   WebOptions options;
   options.stop = stop;
@@ -123,6 +192,12 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
       options.autoplay = true;
     } else if (option.name == "force") {
       options.force = true;
+    } else if (option.name == "reverse-drag") {
+      options.overrides.reverseDrag = true;
+    } else if (option.name == "start") {
+      std::string message;
+      if (!ReadStartView(option.value, &options.overrides, &message))
+        return usageError(PrintableText(message));
     } else if (option.name == "title") {
       // An empty title would leave the page and the viewer without a name;
       // it most often comes from an unset shell variable, so it is refused.
@@ -144,7 +219,7 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
   options.outDir = operands[1];
   std::string message;
   if (!ExportSite(options, out, err, &message)) {
-    err << "ovix-web: " << ValidUtf8(message) << "\n";
+    err << "ovix-web: " << PrintableText(message) << "\n";
     return kExitFailure;
   }
   return kExitOk;

@@ -32,28 +32,6 @@ TEST(ParseRows, ReadsLikeTheCRuntime) {
   for (const RowsText& c : kRows) EXPECT_EQ(ParseRows(c.text), c.value) << "[" << c.text << "]";
 }
 
-TEST(PrintableName, ValidUtf8StaysAndEveryOtherByteIsReplaced) {
-  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain %s %d.png", "plain %s %d.png"},
-      {"f\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x98\x80", "f\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"\xFF.png", r + ".png"},
-      {"f\xFCr", "f" + r + "r"},                    // Latin-1
-      {"\xC0\xAF", r + r},                          // overlong
-      {"\xED\xA0\x80", r + r + r},                  // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},          // past U+10FFFF
-      {"end\xE2\x82", "end" + r + r},               // cut short
-  };
-  for (const auto& [name, printed] : cases) EXPECT_EQ(PrintableName(name), printed) << name;
-}
-
-TEST(BaseName, ThePartAfterTheLastSlash) {
-  EXPECT_EQ(BaseName("a/b/c.png"), "c.png");
-  EXPECT_EQ(BaseName("c.png"), "c.png");
-  EXPECT_EQ(BaseName("a//c.png"), "c.png");
-  EXPECT_EQ(BaseName("back\\slash.png"), "back\\slash.png");
-}
-
 TEST(WaitForEnter, ReadsOneLineOrToTheEnd) {
   std::FILE* in = std::tmpfile();
   ASSERT_NE(in, nullptr);

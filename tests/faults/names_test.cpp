@@ -12,6 +12,9 @@
 #include <cstring>
 
 #include "support/fault_checks.h"
+#include "support/fixtures.h"
+#include "support/text_cases.h"
+#include "text/printable_text.h"
 
 namespace ovix::test {
 namespace {
@@ -25,8 +28,8 @@ TEST(Names, OddNamesAreOpenedAsFoundAndPrintedReadably) {
   const std::string longName =
       std::string(251, 'x') + ".png";  // 255 bytes, the most a name may have
   const Case cases[] = {
-      {"a line feed", "a\nb.png", "a\nb.png"},
-      {"bytes that are not UTF-8", "\xFF\xFE\xC3.png", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.png"},
+      {"a line feed", "a\nb.png", "a\\nb.png"},
+      {"bytes that are not UTF-8", "\xFF\xFE\xC3.png", "\\xff\\xfe\\xc3.png"},
       {"255 bytes", longName, longName},
       {"a percent sign and a backslash", "%s%n\\x.png", "%s%n\\x.png"},
   };
@@ -52,8 +55,60 @@ TEST(Names, AnUndecodableOddNameIsNamedInTheError) {
   WriteFile(box / "bad\n\xFF.png", "not an image");
   const ProcessResult run =
       RunOvixProcess(OvixLaunch({box.images(), "1"}, box.images(), box.Env()));
-  // The message is text: the invalid byte shows as U+FFFD.
-  EXPECT_CLEAN_FAILURE(run, box.images() + "/bad\n\xEF\xBF\xBD.png'");
+  // The message is text: the line feed and the invalid byte are written out.
+  EXPECT_CLEAN_FAILURE(run, box.images() + "/bad\\n\\xff.png'");
+  EXPECT_NOTHING_LEFT(box);
+}
+
+// Every line of `text`.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  for (std::size_t end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1)
+    lines.push_back(text.substr(pos, end - pos));
+  lines.push_back(text.substr(pos));
+  return lines;
+}
+
+TEST(Names, ControlCharactersAndBytesThatAreNotUtf8AreWrittenOut) {
+  FaultSandbox box;
+  const std::vector<TextCase>& cases = TextCases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    WriteFrame(box / "plain.png", 32, 24, static_cast<int>(i));
+    ASSERT_EQ(std::rename((box / "plain.png").c_str(), (box / (cases[i].bytes + ".png")).c_str()),
+              0);
+  }
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "1"}, box.images(), box.Env()));
+  EXPECT_EQ(CrashReport(run), "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const TextCase& c : cases)
+    EXPECT_NE(run.out.find("\nLoading: " + c.printed + ".png\n"), std::string::npos)
+        << c.label << "\n"
+        << run.out;
+  for (const std::string& line : Lines(run.out))
+    EXPECT_EQ(PrintableText(line), line) << "a control character reached the terminal";
+}
+
+TEST(Names, ANameCannotPrintALineOfItsOwn) {
+  // A name that, printed raw, shows "Operation Completed" on a line of its own
+  // while the conversion fails on the cut-short image beside it.
+  FaultSandbox box;
+  WriteFrame(box / "a.jpg", 32, 24, 0, wxBITMAP_TYPE_JPEG);
+  ASSERT_EQ(std::rename((box / "a.jpg").c_str(), (box / "a\nOperation Completed\n.jpg").c_str()),
+            0);
+  WriteFrame(box / "b.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
+  const std::string whole = ReadFile(box / "b.jpg");
+  WriteFile(box / "b.jpg", whole.substr(0, whole.size() / 2));
+  const ProcessResult run =
+      RunOvixProcess(OvixLaunch({box.images(), "1"}, box.images(), box.Env()));
+  EXPECT_EQ(CrashReport(run), "");
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Loading: a\\nOperation Completed\\n.jpg\n"), std::string::npos)
+      << run.out;
+  for (const std::string& line : Lines(run.out + run.err))
+    EXPECT_NE(line, "Operation Completed") << run.out << run.err;
+  EXPECT_NE(run.err.find("b.jpg"), std::string::npos) << run.err;
   EXPECT_NOTHING_LEFT(box);
 }
 

@@ -28,7 +28,7 @@ TEST(MakeProgress, TheBoxShowsTheLatestFrameStartedOnceTheMainThreadWaits) {
   });
   worker.join();
   EXPECT_EQ(box.GetMessage(), "starting") << "the box changed off the main thread";
-  EXPECT_EQ(StreamText(console), "Loading: a.png\nLoading: b c.png\nLoading: f\xef\xbf\xbd.png\n");
+  EXPECT_EQ(StreamText(console), "Loading: a.png\nLoading: b c.png\nLoading: f\\xff.png\n");
 
   progress.OnWaiting(1, 6);
   EXPECT_EQ(box.GetMessage(), "Loading and encoding frame 3 of 6");

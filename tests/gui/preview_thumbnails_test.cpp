@@ -11,6 +11,7 @@
 #include <wx/html/htmlwin.h>
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "support/gate.h"
 #include "support/image_bytes.h"
 #include "support/scripted_prompts.h"
+#include "support/text_cases.h"
 
 namespace ovix::test {
 namespace {
@@ -179,6 +181,23 @@ TEST_F(PreviewThumbnails, FilesTheConversionRefusesAreMarkedAndTheWindowAnswers)
   EXPECT_EQ(box.rfind("The QTVR movie was not created:\n", 0), 0u) << box;
   EXPECT_NE(box.find(dir / "v1.jpg"), std::string::npos) << "the first failing file: " << box;
   EXPECT_NE(box.find("not a regular file"), std::string::npos) << box;
+}
+
+TEST_F(PreviewThumbnails, TheLogWritesOutControlCharactersInNames) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  for (const TextCase& c : TextCases()) WriteFile(dir / (c.bytes + ".jpg"), "");
+  LogRecorder log;
+  Browse(dir.path());
+  ASSERT_TRUE(WaitForThumbnails()) << "the thumbnails took more than a second";
+  ASSERT_EQ(log.messages.size(), TextCases().size());
+  for (const TextCase& c : TextCases()) {
+    const std::string start = "cannot show image '" + dir / (c.printed + ".jpg'") + ": ";
+    EXPECT_EQ(std::count_if(log.messages.begin(), log.messages.end(),
+                            [&](const std::string& m) { return m.rfind(start, 0) == 0; }),
+              1)
+        << c.label;
+  }
 }
 
 TEST_F(PreviewThumbnails, RowsAndFlipsLayThePageAgainWithoutDecoding) {

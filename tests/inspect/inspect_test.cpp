@@ -16,6 +16,7 @@
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/process.h"
+#include "support/text_cases.h"
 
 namespace ovix::test {
 
@@ -458,6 +459,55 @@ TEST(JsonFields, NumbersAreNumbersFlagsAndMatricesAreTextAndWhatIsNotFiniteIsNul
     EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
 }
 
+// --- Names and strings from the file -------------------------------------------
+
+// A file that is only an atom tree moov/trak/mdia/hdlr, whose handler has
+// `name` as its counted name.
+std::string HandlerNamed(const std::string& name) {
+  const std::string hdlr = BigEndian(0, 4) + "mhlrvideappl" + BigEndian(0, 4) + BigEndian(0, 4) +
+                           BigEndian(name.size(), 1) + name;
+  std::string atom = BigEndian(8 + hdlr.size(), 4) + "hdlr" + hdlr;
+  for (const char* parent : {"mdia", "trak", "moov"})
+    atom = BigEndian(8 + atom.size(), 4) + parent + atom;
+  return atom;
+}
+
+TEST(Text, ControlCharactersAreWrittenOutAndJsonHoldsOnlyUtf8) {
+  ScopedTempDir dir;
+  const std::string noPython = MissingTool(PYTHON3_PROGRAM, "python3");
+  for (const TextCase& c : TextCases()) {
+    SCOPED_TRACE(c.label);
+    // The same bytes in the movie's file name and in its handler's name.
+    const std::string movie = "m" + c.bytes + ".mov";
+    WriteFile(dir / movie, HandlerNamed(c.bytes));
+    const RunResult text = test::Run({OVIX_INSPECT_BINARY, "--atoms", movie}, dir.path());
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_EQ(text.out.rfind("m" + c.printed + ".mov\n", 0), 0u) << text.out;
+    EXPECT_EQ(Line(text.out, "component_name = "), "component_name = " + c.printed) << text.out;
+
+    const RunResult json = test::Run({OVIX_INSPECT_BINARY, "--json", "--atoms", movie}, dir.path());
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_NE(json.out.find("\"file\": \"m" + c.json + ".mov\",\n"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"component_name\": \"" + c.json + "\""), std::string::npos)
+        << json.out;
+    // The exact bytes beside a name that is not UTF-8, and only there.
+    if (c.hex.empty()) {
+      EXPECT_EQ(json.out.find("_hex\""), std::string::npos) << json.out;
+    } else {
+      EXPECT_NE(json.out.find("\"file_hex\": \"6d" + c.hex + "2e6d6f76\""), std::string::npos)
+          << json.out;
+      EXPECT_NE(json.out.find("\"component_name_hex\": \"" + c.hex + "\""), std::string::npos)
+          << json.out;
+    }
+    // Python's JSON reader takes only UTF-8.
+    if (!noPython.empty()) continue;
+    WriteFile(dir / "document.json", json.out);
+    const RunResult parsed = test::Run({PYTHON3_PROGRAM, "-m", "json.tool", dir / "document.json"});
+    EXPECT_EQ(parsed.status, 0) << parsed.err << json.out;
+  }
+  if (!noPython.empty()) GTEST_SKIP() << "JSON not read back: " << noPython;
+}
+
 // --- Damaged copies --------------------------------------------------------------
 
 struct Damage {
@@ -485,7 +535,8 @@ std::vector<Damage> Damages(const std::string& bytes) {
       {"movie atom size", Flipped(bytes, moov->offset, 0x40), "runs past the end of the file"},
       {"sample count", Flipped(bytes, stsz->offset + 19, 0x01),
        "sample sizes, but its table holds"},
-      {"chunk offset", Flipped(bytes, stco->offset + 16, 0x40), "lie past the end of the file"},
+      // "1 sample lies" or "N samples lie past the end of the file (SIZE bytes)".
+      {"chunk offset", Flipped(bytes, stco->offset + 16, 0x40), "past the end of the file ("},
   };
   if (d.kind == MovieKind::Qtvr2Object || d.kind == MovieKind::Qtvr1Object) {
     // The matrix: columns in 'obji' (after the 20-byte header: 12 bytes of

@@ -1,5 +1,6 @@
-// The page as built: its own files inline, the settings as JSON data, and a
-// title that cannot break out of the markup or the script.
+// The site's text files as built: the element in both pages with its poster,
+// the viewer script with its style and its site's settings path, the settings
+// script, and a title that cannot break out of the markup or the script.
 
 #include "web/page.h"
 
@@ -22,6 +23,8 @@ ViewerSettings TwoViews() {
   s.panStep = 180;
   s.tiltStep = 180;
   s.frames = {0, 1};
+  s.title = "Teapot";
+  s.sizes = {{64, 48, "ovix-0123456789ab/64/"}, {32, 24, "ovix-0123456789ab/32/"}};
   return s;
 }
 
@@ -31,50 +34,95 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(Page, HoldsTheViewerAndItsSettings) {
-  const std::string page = BuildPage(TwoViews(), "Teapot");
-  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_NE(page.find(std::string(ViewerCss())), std::string::npos);
-  EXPECT_NE(page.find(std::string(ViewerJs())), std::string::npos);
-  EXPECT_NE(page.find("<title>Teapot</title>"), std::string::npos);
-  EXPECT_NE(page.find("aria-label=\"Teapot\""), std::string::npos);
-  EXPECT_NE(page.find("id=\"ovix-settings\">" + SettingsJson(TwoViews()) + "</script>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<a href=\"frames/0001.jpg\">"), std::string::npos) << "the start view";
-  EXPECT_EQ(page.find("{{"), std::string::npos) << "a marker left unfilled";
-  // A classic script: no modules, no fetch, nothing from elsewhere.
-  EXPECT_EQ(page.find("type=\"module\""), std::string::npos);
-  EXPECT_FALSE(std::regex_search(page, std::regex("fetch\\(|XMLHttpRequest|import\\(")));
-  EXPECT_FALSE(std::regex_search(page, std::regex("(src|href)=\"(https?:)?//")));
+// Classic scripts only, nothing fetched, nothing from elsewhere, no ids.
+void ExpectSelfContained(const std::string& text) {
+  EXPECT_EQ(text.find("{{"), std::string::npos) << "a marker left unfilled";
+  EXPECT_EQ(text.find("type=\"module\""), std::string::npos);
+  EXPECT_FALSE(std::regex_search(text, std::regex("fetch\\(|XMLHttpRequest|import\\(")));
+  EXPECT_FALSE(std::regex_search(text, std::regex("(src|href)=\"(https?:)?//")));
+  EXPECT_FALSE(std::regex_search(text, std::regex("\\bid=\"")));
 }
 
-TEST(Page, OwnScriptAndStyleStayUnder15KB) {
-  EXPECT_LT(ViewerJs().size() + ViewerCss().size(), 15u * 1024u);
+TEST(Page, BothPagesHoldOneViewerOfTheSiteWithItsPoster) {
+  const std::string element =
+      "<ovix-viewer src=\"./\"><img src=\"poster.jpg\" alt=\"Teapot\" width=\"32\" "
+      "height=\"24\"></ovix-viewer>\n<";
+  const std::string page = BuildPage(TwoViews());
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(Count(page, element), 1u) << "the poster at the smallest size";
+  EXPECT_EQ(Count(page, "<script"), 1u);
+  EXPECT_NE(page.find("<script src=\"ovix-viewer.js\"></script>"), std::string::npos);
+  EXPECT_NE(page.find("<title>Teapot</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Teapot</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"help\">Drag or use the arrow keys"), std::string::npos);
+  ExpectSelfContained(page);
+
+  const std::string embed = BuildEmbedPage(TwoViews());
+  EXPECT_EQ(Count(embed, element), 1u);
+  EXPECT_EQ(Count(embed, "<script"), 1u);
+  EXPECT_NE(embed.find("<script src=\"ovix-viewer.js\"></script>"), std::string::npos);
+  EXPECT_EQ(embed.find("<h1"), std::string::npos) << "the viewer alone";
+  EXPECT_EQ(embed.find("class=\"help\""), std::string::npos);
+  ExpectSelfContained(embed);
+}
+
+TEST(Page, ViewerScriptRegistersItsSiteAndCarriesItsStyle) {
+  const std::string script = BuildViewerScript("ovix-0123456789ab/settings.js");
+  EXPECT_EQ(Count(script, "Viewer.site(here, \"ovix-0123456789ab/settings.js\");"), 1u);
+  EXPECT_EQ(Count(script, "customElements.define(\"ovix-viewer\""), 1u);
+  // The style as one JSON string: its first rule, with its quotes escaped.
+  const std::string css(ViewerCss());
+  EXPECT_NE(script.find("var style = \"" + css.substr(0, css.find('\n'))), std::string::npos);
+  ExpectSelfContained(script);
+}
+
+TEST(Page, SettingsScriptHandsTheSettingsToTheElement) {
+  EXPECT_EQ(BuildSettingsScript(TwoViews()),
+            "customElements.get(\"ovix-viewer\").receive(document.currentScript, " +
+                SettingsJson(TwoViews()) + ");\n");
+}
+
+TEST(Page, OwnScriptAndStyleStayUnder32KB) {
+  EXPECT_LT(BuildViewerScript("ovix-0123456789ab/settings.js").size(), 32u * 1024u);
 }
 
 TEST(Page, TitleIsEscapedEverywhere) {
-  const std::string title = "A \"pot\" & <b>it's</b></script><script>alert(1)</script>\xFF";
-  const std::string page = BuildPage(TwoViews(), title);
+  ViewerSettings s = TwoViews();
+  s.title = "A \"pot\" & <b>it's</b></script><script>alert(1)</script>\xFF";
   const std::string escaped =
       "A &quot;pot&quot; &amp; &lt;b&gt;it&#39;s&lt;/b&gt;&lt;/script&gt;&lt;script&gt;"
       "alert(1)&lt;/script&gt;\xEF\xBF\xBD";
-  EXPECT_NE(page.find("<title>" + escaped + "</title>"), std::string::npos);
-  EXPECT_NE(page.find("<h1>" + escaped + "</h1>"), std::string::npos);
-  EXPECT_NE(page.find("aria-label=\"" + escaped + "\""), std::string::npos);
-  EXPECT_EQ(Count(page, "<script"), 2u) << "only the settings and the viewer";
-  EXPECT_EQ(page.find("\xFF"), std::string::npos);
-  EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+  for (const std::string& page : {BuildPage(s), BuildEmbedPage(s)}) {
+    EXPECT_NE(page.find("<title>" + escaped + "</title>"), std::string::npos);
+    EXPECT_NE(page.find("alt=\"" + escaped + "\""), std::string::npos);
+    EXPECT_EQ(Count(page, "<script"), 1u) << "only the viewer's";
+    EXPECT_EQ(page.find("\xFF"), std::string::npos);
+    EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+  }
+  EXPECT_NE(BuildPage(s).find("<h1>" + escaped + "</h1>"), std::string::npos);
+  const std::string settings = BuildSettingsScript(s);
+  EXPECT_EQ(settings.find("</script>"), std::string::npos);
+  EXPECT_EQ(settings.find("\xFF"), std::string::npos);
 }
 
-TEST(Page, ZoomHelpOnlyWhenTheMovieZooms) {
+TEST(Page, HelpSaysWhatTheMovieAllows) {
   ViewerSettings s = TwoViews();
-  const std::string plain = BuildPage(s, "x");
+  const std::string zoomWords = "the wheel, a pinch or + and \xE2\x88\x92 zoom";
+  const std::string tiltWords =
+      "start the swipe sideways and then move up or down, or go full screen";
+  EXPECT_EQ(BuildPage(s).find(zoomWords), std::string::npos);
+  EXPECT_EQ(BuildPage(s).find(tiltWords), std::string::npos) << "one row: nothing to tilt";
   s.canZoom = true;
   s.minFieldOfView = 10;
   s.fieldOfView = s.startFieldOfView = 40;
-  const std::string zooms = BuildPage(s, "x");
-  EXPECT_EQ(plain.find("the wheel, a pinch or + and \xE2\x88\x92 zoom"), std::string::npos);
-  EXPECT_NE(zooms.find("the wheel, a pinch or + and \xE2\x88\x92 zoom"), std::string::npos);
+  s.rows = 2;
+  EXPECT_NE(BuildPage(s).find(zoomWords), std::string::npos);
+  EXPECT_NE(BuildPage(s).find(tiltWords), std::string::npos);
+}
+
+TEST(Page, TemplatesAreFilledInOnePass) {
+  EXPECT_EQ(FillTemplate("a{{x}}b{{y}}c{{unknown}}d{{", {{"x", "{{y}}"}, {"y", "Y"}}),
+            "a{{y}}bYc{{unknown}}d{{");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/utf8.h"
+
 namespace ovix {
 namespace {
 

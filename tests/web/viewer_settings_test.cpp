@@ -217,14 +217,67 @@ TEST(ViewerSettings, Json) {
   movie.object.minFieldOfView = 10;
   movie.object.fieldOfView = 40;
   movie.object.defaultFieldOfView = 40;
-  EXPECT_EQ(SettingsJson(Settings(movie)),
-            "{\"width\":64,\"height\":48,\"columns\":2,\"rows\":1,\"viewStates\":1,"
+  ViewerSettings settings = Settings(movie);
+  settings.title = "A </script> \"pot\"";
+  settings.sizes = {{64, 48, "ovix-0123456789ab/64/"}, {32, 24, "ovix-0123456789ab/32/"}};
+  EXPECT_EQ(SettingsJson(settings),
+            "{\"format\":1,\"title\":\"A \\u003c/script\\u003e "
+            "\\\"pot\\\"\",\"width\":64,\"height\":48,\"columns\":2,\"rows\":1,\"viewStates\":1,"
             "\"defaultState\":0,\"mouseDownState\":0,\"start\":{\"column\":0,\"row\":0},"
             "\"wrapPan\":false,\"wrapTilt\":false,\"reverseH\":true,\"reverseV\":false,"
             "\"swap\":false,\"panStep\":360,\"tiltStep\":180,\"dragDegrees\":180,"
             "\"zoom\":{\"min\":10,\"max\":40,\"start\":40},\"autoplay\":false,"
             "\"palindrome\":false,\"viewsPerSecond\":0.666666667,"
-            "\"frames\":[\"frames/0000.jpg\",\"frames/0001.jpg\"]}");
+            "\"sizes\":[{\"width\":64,\"height\":48,\"path\":\"ovix-0123456789ab/64/\"},"
+            "{\"width\":32,\"height\":24,\"path\":\"ovix-0123456789ab/32/\"}],"
+            "\"frames\":[\"0000.jpg\",\"0001.jpg\"]}");
+}
+
+TEST(ViewerSettings, TheCommandLineTurnsTheDragAndSetsTheStartOfAnyMovie) {
+  struct Case {
+    std::uint32_t control;  // the movie's
+    bool reverseH, reverseV;
+  };
+  // --reverse-drag turns each control the other way from the movie's.
+  for (const Case& c : {Case{0, true, true},
+                        Case{control::kReverseHControl | control::kReverseVControl, false, false},
+                        Case{control::kReverseHControl, false, true}}) {
+    ObjectDescription movie = Movie(12, 5);
+    movie.object.controlSettings = c.control;
+    ViewerSettings s = Settings(movie);
+    ViewerOverrides overrides;
+    overrides.reverseDrag = true;
+    std::string err;
+    ASSERT_TRUE(ApplyOverrides(overrides, &s, &err)) << err;
+    EXPECT_EQ(s.reverseH, c.reverseH) << c.control;
+    EXPECT_EQ(s.reverseV, c.reverseV) << c.control;
+  }
+
+  ObjectDescription movie = Movie(12, 5);
+  ViewerSettings s = Settings(movie);
+  ViewerOverrides overrides;
+  std::string err;
+  ASSERT_TRUE(ReadStartView("11,4", &overrides, &err)) << err;
+  ASSERT_TRUE(ApplyOverrides(overrides, &s, &err)) << err;
+  EXPECT_EQ(s.startColumn, 11u);
+  EXPECT_EQ(s.startRow, 4u);
+  EXPECT_EQ(StartSample(s), 4u * 12u + 11u);
+
+  for (const char* outside : {"12,0", "0,5"}) {
+    ViewerSettings t = Settings(movie);
+    ViewerOverrides o;
+    ASSERT_TRUE(ReadStartView(outside, &o, &err)) << err;
+    EXPECT_FALSE(ApplyOverrides(o, &t, &err)) << outside;
+    EXPECT_EQ(err, "--start " + std::string(outside) +
+                       ": the movie has 12 columns and 5 rows, counted from 0");
+  }
+  for (const char* bad : {"", "1", "1,", ",1", "-1,0", "1.5,0", "a,b", "1,2,3", "9999999999,0"}) {
+    ViewerOverrides o;
+    EXPECT_FALSE(ReadStartView(bad, &o, &err)) << bad;
+    EXPECT_EQ(err, "--start " + std::string(bad) +
+                       ": expected COLUMN,ROW, two whole numbers counted from 0");
+    EXPECT_FALSE(o.startGiven) << bad;
+  }
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 
 #include "movie/object_description.h"
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
 #include "support/process.h"
+#include "support/text_cases.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
 
@@ -24,12 +27,13 @@ class WebExport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitToolkitOnce(); }
 
-  // ovix's movie of `columns` x 2 small drawn frames, in a directory `name`.
-  std::string OvixMovie(const std::string& name = "object", int columns = 4) {
+  // ovix's movie of `columns` x 2 drawn frames, in a directory `name`.
+  std::string OvixMovie(const std::string& name = "object", int columns = 4, int width = 48,
+                        int height = 32) {
     const std::string dir = m_dir / name;
     MakeDirs(dir);
     for (int i = 0; i < columns * 2; ++i) {
-      WriteFrame(dir + "/view" + std::to_string(10 + i) + ".png", 48, 32, i);
+      WriteFrame(dir + "/view" + std::to_string(10 + i) + ".png", width, height, i);
     }
     const RunResult made = RunOvix({dir, "2"}, m_dir.path());
     EXPECT_EQ(made.status, 0) << made.err;
@@ -44,26 +48,104 @@ class WebExport : public ::testing::Test {
   ScopedTempDir m_dir;
 };
 
-TEST_F(WebExport, CopiesJpegFramesByteForByte) {
-  const std::string movie = OvixMovie();
-  const RunResult run = Web({movie, m_dir / "site"});
+// The one entry of `site` that is an export's own folder, "ovix-" and 12 hex
+// digits; a test failure unless there is exactly one.
+std::string ExportFolder(const std::string& site) {
+  std::vector<std::string> folders;
+  for (const std::string& name : ListDir(site)) {
+    if (std::regex_match(name, std::regex("ovix-[0-9a-f]{12}"))) folders.push_back(name);
+  }
+  EXPECT_EQ(folders.size(), 1u) << "export folders in " << site;
+  return folders.empty() ? std::string() : folders[0];
+}
+
+std::vector<std::string> SiteEntries(const std::string& exportFolder) {
+  return {"embed.html", "index.html", exportFolder, "ovix-viewer.js", "poster.jpg"};
+}
+
+TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
+  const std::string movie = OvixMovie("object", 4, 720, 480);
+  const std::string site = m_dir / "site";
+  const RunResult run = Web({movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, m_dir / "site" + "/index.html: 4 x 2 views, 8 frames copied\n");
+  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
-  EXPECT_EQ(ListDir(m_dir / "site"), (std::vector<std::string>{"frames", "index.html"}));
+  const std::string id = ExportFolder(site);
+  EXPECT_EQ(ListDir(site), SiteEntries(id));
+  EXPECT_EQ(ListDir(site + "/" + id), (std::vector<std::string>{"360", "720", "settings.js"}));
 
   const WrittenMovie file(ReadFile(movie));
   const std::vector<FrameSample> samples = file.Samples(3);  // the image track
   ASSERT_EQ(samples.size(), 8u);
-  ASSERT_EQ(ListDir(m_dir / "site/frames").size(), 8u);
+  ASSERT_EQ(ListDir(site + "/" + id + "/720").size(), 8u);
+  ASSERT_EQ(ListDir(site + "/" + id + "/360").size(), 8u);
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const std::string name = "frames/000" + std::to_string(i) + ".jpg";
-    EXPECT_EQ(ReadFile(m_dir / "site/" + name), file.Bytes(samples[i].offset, samples[i].size))
-        << name;
+    const std::string name = "000" + std::to_string(i) + ".jpg";
+    const std::string full = site + "/" + id + "/720/" + name;
+    EXPECT_TRUE(ReadFile(full) == file.Bytes(samples[i].offset, samples[i].size)) << name;
+    // The half size shows the same picture: the toolkit's own box average of
+    // the full frame, within JPEG loss.
+    wxImage big, half;
+    ASSERT_TRUE(big.LoadFile(full));
+    ASSERT_TRUE(half.LoadFile(site + "/" + id + "/360/" + name));
+    ASSERT_EQ(half.GetWidth(), 360);
+    ASSERT_EQ(half.GetHeight(), 240);
+    EXPECT_LT(MeanDifference(half, big.Scale(360, 240, wxIMAGE_QUALITY_BOX_AVERAGE)), 3.0) << name;
   }
-  const std::string page = ReadFile(m_dir / "site/index.html");
-  EXPECT_NE(page.find("<title>object</title>"), std::string::npos) << "named after the directory";
+  // The start view, the first of ovix's movie, at the smallest size.
+  EXPECT_TRUE(ReadFile(site + "/poster.jpg") == ReadFile(site + "/" + id + "/360/0000.jpg"));
+
+  const std::string settings = ReadFile(site + "/" + id + "/settings.js");
+  EXPECT_EQ(settings.rfind("customElements.get(\"ovix-viewer\").receive(document.currentScript, "
+                           "{\"format\":1,\"title\":\"object\",\"width\":720,\"height\":480,"
+                           "\"columns\":4,\"rows\":2,",
+                           0),
+            0u)
+      << settings;
+  EXPECT_NE(settings.find("\"start\":{\"column\":0,\"row\":0}"), std::string::npos);
+  EXPECT_NE(settings.find("\"sizes\":[{\"width\":720,\"height\":480,\"path\":\"" + id +
+                          "/720/\"},{\"width\":360,\"height\":240,\"path\":\"" + id +
+                          "/360/\"}],"
+                          "\"frames\":[\"0000.jpg\",\"0001.jpg\",\"0002.jpg\",\"0003.jpg\","
+                          "\"0004.jpg\",\"0005.jpg\",\"0006.jpg\",\"0007.jpg\"]});\n"),
+            std::string::npos)
+      << settings;
+  EXPECT_NE(
+      ReadFile(site + "/ovix-viewer.js").find("Viewer.site(here, \"" + id + "/settings.js\");"),
+      std::string::npos);
+  for (const char* page : {"/index.html", "/embed.html"}) {
+    EXPECT_NE(ReadFile(site + page)
+                  .find("<ovix-viewer src=\"./\"><img src=\"poster.jpg\" "
+                        "alt=\"object\" width=\"360\" height=\"240\">"),
+              std::string::npos)
+        << page;
+  }
+
+  // Another export of the same movie gets a folder of its own name.
+  ASSERT_EQ(Web({movie, m_dir / "again"}).status, 0);
+  EXPECT_NE(ExportFolder(m_dir / "again"), id);
+}
+
+TEST_F(WebExport, SharedSamplesShareOneFile) {
+  OVIX_NEED_FFMPEG();
+  // Views of half a sample's duration: views 2k and 2k + 1 both show sample k.
+  Navg navg;
+  navg.columns = 4;
+  navg.rows = 2;
+  navg.frameDuration = 300;
+  WriteQtvr1Movie(navg, 64, 48, m_dir / "shared.mov");
+  const std::string site = m_dir / "site";
+  const RunResult run = Web({m_dir / "shared.mov", site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 4 frames copied, in width 64\n");
+  const std::string id = ExportFolder(site);
+  EXPECT_EQ(ListDir(site + "/" + id + "/64"),
+            (std::vector<std::string>{"0000.jpg", "0001.jpg", "0002.jpg", "0003.jpg"}));
+  EXPECT_NE(ReadFile(site + "/" + id + "/settings.js")
+                .find("\"frames\":[\"0000.jpg\",\"0000.jpg\",\"0001.jpg\",\"0001.jpg\","
+                      "\"0002.jpg\",\"0002.jpg\",\"0003.jpg\",\"0003.jpg\"]"),
+            std::string::npos);
 }
 
 TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
@@ -73,38 +155,34 @@ TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
   WriteFile(site + "/notes.txt", "mine");
   WriteFile(site + "/index.html", "old page");
   WriteFile(site + "/frames/0000.jpg", "old frame");
-  WriteFile(site + "/frames/keep.jpg", "kept");
 
   RunResult run = Web({movie, site + "/"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "ovix-web: '" + site +
                          "/' is not empty (--force replaces the files the page needs in it)\n");
   EXPECT_EQ(ReadFile(site + "/index.html"), "old page");
-  EXPECT_EQ(ReadFile(site + "/frames/0000.jpg"), "old frame");
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
 
   run = Web({"--force", movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(site + "/notes.txt"), "mine");
-  EXPECT_EQ(ReadFile(site + "/frames/keep.jpg"), "kept");
+  EXPECT_EQ(ReadFile(site + "/frames/0000.jpg"), "old frame") << "not the new export's file";
   EXPECT_NE(ReadFile(site + "/index.html").find("<!DOCTYPE html>"), std::string::npos);
-  EXPECT_EQ(ReadFile(site + "/frames/0000.jpg").substr(0, 2), "\xFF\xD8");
-  EXPECT_EQ(ListDir(site + "/frames").size(), 9u);
+  const std::string first = ExportFolder(site);
+  std::vector<std::string> entries = SiteEntries(first);
+  entries.insert(entries.begin() + 1, "frames");
+  entries.push_back("notes.txt");
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(ListDir(site), entries);
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}))
       << "no hidden directory left beside";
-}
 
-TEST_F(WebExport, ForceTakesALinkToADirectoryAsTheFramesDirectory) {
-  const std::string movie = OvixMovie();
-  const std::string site = m_dir / "site";
-  MakeDirs(site);
-  MakeDirs(m_dir / "store/views");
-  WriteFile(site + "/index.html", "old page");
-  ASSERT_EQ(symlink("../store/views", (site + "/frames").c_str()), 0);
-  const RunResult run = Web({"--force", movie, site});
+  // A second export leaves the first one's frames for the pages that name them.
+  run = Web({"--force", movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(ReadFile(site + "/index.html").find("<!DOCTYPE html>"), std::string::npos);
-  EXPECT_EQ(ListDir(site + "/frames").size(), 8u);
+  EXPECT_EQ(ListDir(site + "/" + first + "/48").size(), 8u);
+  EXPECT_EQ(ReadFile(site + "/ovix-viewer.js").find(first), std::string::npos)
+      << "the new page names the new export";
 }
 
 TEST_F(WebExport, EmptyDirectoryIsTakenWithoutForce) {
@@ -112,7 +190,7 @@ TEST_F(WebExport, EmptyDirectoryIsTakenWithoutForce) {
   MakeDirs(m_dir / "site");
   const RunResult run = Web({movie, m_dir / "site"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ListDir(m_dir / "site"), (std::vector<std::string>{"frames", "index.html"}));
+  EXPECT_EQ(ListDir(m_dir / "site"), SiteEntries(ExportFolder(m_dir / "site")));
 }
 
 // Writes `bytes` over the file at `offset`.
@@ -133,6 +211,8 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   WriteFile(m_dir / "cut.mov", stsd.substr(0, cutSize));
   WriteFile(m_dir / "codec.mov", stsd);
   Patch(m_dir / "codec.mov", format, "zzzz");
+  WriteFile(m_dir / "code.mov", stsd);
+  Patch(m_dir / "code.mov", format, std::string("\x01\x02\x03\x04", 4));
   WriteFile(m_dir / "notjpeg.mov", stsd);
   Patch(m_dir / "notjpeg.mov", atoms.Samples(3)[5].offset, "GIF8");
   WriteFile(m_dir / "text.mov", "this is not a movie at all\n");
@@ -165,6 +245,8 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
       {{"missing.mov", "site"}, "missing.mov: No such file or directory\n"},
       {{"fifo.mov", "site"}, "fifo.mov: not a regular file\n"},
       {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
+      // As ovix-inspect shows it.
+      {{"code.mov", "site"}, "'code.mov': libavcodec cannot decode the codec 0x01020304\n"},
       {{"cut.mov", "site"}, firstCut},
       // The frame the reader warns about and the one the export stops at are counted alike.
       {{"notjpeg.mov", "site"},
@@ -204,7 +286,8 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
     const std::string site = m_dir / codec;
     const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 3 x 2 views, 6 frames encoded as JPEG\n");
+    EXPECT_EQ(run.out, site + "/index.html: 3 x 2 views, 6 frames encoded as JPEG, in width 64\n");
+    const std::string frames = site + "/" + ExportFolder(site) + "/64/";
 
     // FFmpeg's own decoding of each frame, against the exported JPEG.
     const std::string decoded = m_dir / (std::string(codec) + "-ffmpeg");
@@ -213,11 +296,11 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
                                         "-fps_mode", "passthrough", decoded + "/%d.png"});
     ASSERT_EQ(ffmpeg.status, 0) << ffmpeg.err;
     for (int i = 0; i < 6; ++i) {
-      const std::string jpeg = ReadFile(site + "/frames/000" + std::to_string(i) + ".jpg");
+      const std::string jpeg = ReadFile(frames + "000" + std::to_string(i) + ".jpg");
       EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << i;
       EXPECT_EQ(FirstQuantizer(jpeg), 5) << "quality 85 gives a DC step of (16 * 30 + 50) / 100";
       wxImage shown, expected;
-      ASSERT_TRUE(shown.LoadFile(site + "/frames/000" + std::to_string(i) + ".jpg"));
+      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg"));
       ASSERT_TRUE(expected.LoadFile(decoded + "/" + std::to_string(i + 1) + ".png"));
       EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
     }
@@ -230,17 +313,19 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
   // its configuration in 'esds'.
   const std::vector<RgbImage> source = FfmpegPictureFrames("testsrc2", 8, 160, 120);
   ASSERT_EQ(source.size(), 8u);
-  for (const char* codecArgs : {"-c:v libx264 -bf 2 -g 4 -sc_threshold 0 -pix_fmt yuv420p",
-                                "-c:v mpeg4 -bf 2 -g 4 -q:v 2"}) {
-    SCOPED_TRACE(codecArgs);
-    const std::string movie = m_dir / "b-frames.mov", site = m_dir / "b-frames";
-    WriteQtvr1Movie(Navg{4, 2}, 160, 120, movie, codecArgs, "testsrc2");
-    const RunResult run = Web({"--force", movie, site});
+  for (const char* codec :
+       {"libx264 -bf 2 -g 4 -sc_threshold 0 -pix_fmt yuv420p", "mpeg4 -bf 2 -g 4 -q:v 2"}) {
+    SCOPED_TRACE(codec);
+    const std::string name = std::string(codec).substr(0, std::string(codec).find(' '));
+    const std::string movie = m_dir / (name + ".mov"), site = m_dir / name;
+    WriteQtvr1Movie(Navg{4, 2}, 160, 120, movie, std::string("-c:v ") + codec, "testsrc2");
+    const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG\n");
+    EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n");
+    const std::string frames = site + "/" + ExportFolder(site) + "/160/";
     for (int i = 0; i < 8; ++i) {
       wxImage shown;
-      ASSERT_TRUE(shown.LoadFile(site + "/frames/000" + std::to_string(i) + ".jpg")) << i;
+      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg")) << i;
       const RgbImage pixels{
           shown.GetWidth(), shown.GetHeight(),
           std::vector<std::uint8_t>(shown.GetData(), shown.GetData() + 3 * 160 * 120)};
@@ -309,7 +394,8 @@ TEST_F(WebExport, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.rfind("ovix-web: cannot write '", 0), 0u) << result.err;
-  EXPECT_NE(result.err.find("/frames/0000.jpg': File too large\n"), std::string::npos)
+  EXPECT_TRUE(std::regex_search(
+      result.err, std::regex("/ovix-[0-9a-f]{12}/48/000[0-7]\\.jpg': File too large\n$")))
       << result.err;
   EXPECT_EQ(ListDir(m_dir.path()), before) << "no hidden directory left beside";
 }
@@ -326,13 +412,23 @@ TEST_F(WebExport, OddNamesAreEscapedInThePage) {
   const std::string page = ReadFile(site + "/index.html");
   const std::string title = "odd &#39;q&#39; &quot;d&quot; &lt;i&gt;&amp;amp; \xEF\xBF\xBD";
   EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos);
-  EXPECT_NE(page.find("aria-label=\"" + title + "\""), std::string::npos);
+  EXPECT_NE(page.find("alt=\"" + title + "\""), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
+  EXPECT_EQ(ReadFile(site + "/" + ExportFolder(site) + "/settings.js").find("<i>"),
+            std::string::npos);
 
   run = Web({"--force", "--title", "</script>\"x\"", movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadFile(site + "/index.html").find("<h1>&lt;/script&gt;&quot;x&quot;</h1>"),
             std::string::npos);
+}
+
+TEST_F(WebExport, MessagesWriteOutControlCharactersInNames) {
+  for (const TextCase& c : TextCases()) {
+    const RunResult run = Web({c.bytes + ".mov", "site"});
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, "ovix-web: " + c.printed + ".mov: No such file or directory\n") << c.label;
+  }
 }
 
 TEST_F(WebExport, CommandLine) {

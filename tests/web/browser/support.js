@@ -33,12 +33,20 @@ function tempDir(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `ovix-web-${name}-`));
 }
 
-// Exports `movie` into `outDir` with ovix-web and returns the page's settings.
+// The settings of the site in `outDir`, as its settings script hands them to
+// the element.
+function siteSettings(outDir) {
+  const script = fs.readFileSync(path.join(outDir, "ovix-viewer.js"), "utf8");
+  const settingsPath = JSON.parse(script.match(/Viewer\.site\(here, ("[^"]*")\)/)[1]);
+  const text = fs.readFileSync(path.join(outDir, settingsPath), "utf8");
+  const json = text.match(/^customElements\.get\("ovix-viewer"\)\.receive\(document\.currentScript, (.*)\);\n$/s);
+  return JSON.parse(json[1]);
+}
+
+// Exports `movie` into `outDir` with ovix-web and returns the site's settings.
 function exportSite(movie, outDir, options = []) {
   runOk(programs.ovixWeb, [...options, movie, outDir]);
-  const html = fs.readFileSync(path.join(outDir, "index.html"), "utf8");
-  const json = html.match(/<script type="application\/json" id="ovix-settings">(.*?)<\/script>/s);
-  return JSON.parse(json[1]);
+  return siteSettings(outDir);
 }
 
 // Every frame of the movie's first video track as FFmpeg decodes it, RGB.
@@ -73,10 +81,29 @@ function meanDifference(a, b) {
   return sum / a.length;
 }
 
+// The element `selector` inside the shadow tree of the page's viewer number `n`.
+function part(page, selector, n = 0) {
+  return page.evaluateHandle((sel, i) => document.querySelectorAll("ovix-viewer")[i].shadowRoot.querySelector(sel),
+    selector, n);
+}
+
+// Runs `f` on the viewer's part `selector` in the page.
+async function partEval(page, selector, f, ...args) {
+  return (await part(page, selector)).evaluate(f, ...args);
+}
+
 // The pixels the page's canvas shows, at one CSS pixel per device pixel.
-async function shownPixels(page) {
-  const canvas = await page.$("#ovix canvas");
-  return pngPixels(await canvas.screenshot({ type: "png" }));
+// The words over the picture (progress, the hint) are hidden meanwhile.
+async function shownPixels(page, n = 0) {
+  const canvas = await part(page, "canvas", n);
+  const overlays = (hide, i) => {
+    for (const e of document.querySelectorAll("ovix-viewer")[i].shadowRoot.querySelectorAll(".progress, .hint"))
+      e.style.visibility = hide ? "hidden" : "";
+  };
+  await page.evaluate(overlays, true, n);
+  const png = await canvas.screenshot({ type: "png" });
+  await page.evaluate(overlays, false, n);
+  return pngPixels(png);
 }
 
 // The index of the frame that `pixels` shows, and how far the others are.
@@ -100,7 +127,7 @@ async function assertShows(page, frames, index, label) {
 // `hold(path)` may give a promise that the reply waits for.
 async function serve(root, hold = () => null) {
   const requests = [];
-  const types = { ".html": "text/html; charset=utf-8", ".jpg": "image/jpeg" };
+  const types = { ".html": "text/html; charset=utf-8", ".jpg": "image/jpeg", ".js": "text/javascript" };
   const server = http.createServer(async (req, res) => {
     const url = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
     requests.push(url);
@@ -133,16 +160,27 @@ async function openPage(browser, url, { width = 800, height = 700, scale = 1, to
   return page;
 }
 
-async function waitLoaded(page, total) {
-  await page.waitForFunction((n) => Number(document.getElementById("ovix").dataset.loaded) === n,
-    { timeout: 20000 }, total);
+// Waits until `total` frames have come in for the page's viewer number `n`.
+async function waitLoaded(page, total, n = 0) {
+  await page.waitForFunction((count, i) => {
+    const v = document.querySelectorAll("ovix-viewer")[i];
+    return v && v.shadowRoot && Number(v.shadowRoot.querySelector(".stage").dataset.loaded) === count;
+  }, { timeout: 20000 }, total, n);
 }
 
-function whereText(page) {
-  return page.$eval("#ovix .where", (e) => e.textContent);
+// Waits until the viewer says it shows row `row`, column `column`.
+async function waitView(page, row, column, n = 0) {
+  await page.waitForFunction((r, c, i) => {
+    const v = document.querySelectorAll("ovix-viewer")[i];
+    return v.row === r && v.column === c;
+  }, { timeout: 20000 }, row, column, n);
+}
+
+function whereText(page, n = 0) {
+  return page.evaluate((i) => document.querySelectorAll("ovix-viewer")[i].shadowRoot.querySelector(".where").textContent, n);
 }
 
 module.exports = {
-  programs, run, runOk, tempDir, exportSite, decodeFrames, zoomedFrame, meanDifference,
-  shownPixels, whichFrame, assertShows, serve, openPage, waitLoaded, whereText,
+  programs, run, runOk, tempDir, siteSettings, exportSite, decodeFrames, zoomedFrame, meanDifference,
+  part, partEval, shownPixels, whichFrame, assertShows, serve, openPage, waitLoaded, waitView, whereText,
 };

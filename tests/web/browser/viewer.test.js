@@ -1,6 +1,7 @@
 // The exported page in headless Chromium: what it shows first, how keys,
 // drags, touch, the wheel and the timer move it, and that it asks for nothing
-// outside its own directory.
+// outside its own directory. Frames of rows other than the start row load once
+// the viewer is tilted, so steps to them wait until the viewer shows them.
 "use strict";
 const { test, describe, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -55,9 +56,10 @@ function assertClean(page, s) {
 
 // Presses each key of `steps` in turn and checks the view it shows.
 async function walk(page, s, steps) {
-  await page.focus("#ovix");
+  await page.focus("ovix-viewer");
   for (const [key, row, column] of steps) {
     await page.keyboard.press(key);
+    await t.waitView(page, row, column);
     await t.assertShows(page, s.frames, view(s, row, column), `${key} to row ${row}, column ${column}`);
     const { columns, rows } = s.settings;
     assert.equal(await t.whereText(page), `column ${column + 1} of ${columns}, row ${row + 1} of ${rows}`);
@@ -80,7 +82,7 @@ async function swipe(page, from, to, { touch = false } = {}) {
 }
 
 async function centre(page) {
-  const box = await (await page.$("#ovix canvas")).boundingBox();
+  const box = await (await t.part(page, "canvas")).boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
 }
 
@@ -90,7 +92,7 @@ describe("ovix movie", () => {
 
   test("starts at the view nearest defaultPan and defaultTilt, from a file", async () => {
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 72);
+    await t.waitLoaded(page, 24);
     assert.deepEqual(s.settings.start, { column: 0, row: 1 });
     await t.assertShows(page, s.frames, view(s, 1, 0), "start");
     assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
@@ -100,12 +102,13 @@ describe("ovix movie", () => {
 
   test("a view whose frame cannot be loaded shows an empty box and says so", async () => {
     const broken = site("ovix-missing", ovixMovie());
-    const lost = broken.settings.frames[view(broken, 1, 1)];
+    const lost = broken.settings.sizes[0].path + broken.settings.frames[view(broken, 1, 1)];
     fs.rmSync(path.join(broken.outDir, lost));
     const page = await t.openPage(browser, broken.url);
-    await t.waitLoaded(page, 71);
-    await page.waitForFunction(() => document.querySelector("#ovix progress").hidden, { timeout: 5000 });
-    await page.focus("#ovix");
+    await t.waitLoaded(page, 23);
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".progress").hidden,
+      { timeout: 5000 });
+    await page.focus("ovix-viewer");
     await page.keyboard.press("ArrowLeft");  // reversed: column 2, the lost frame
     assert.equal(await t.whereText(page), "column 2 of 24, row 2 of 3: its frame could not be loaded");
     const pixels = await t.shownPixels(page);
@@ -120,8 +123,8 @@ describe("ovix movie", () => {
 
   test("arrow keys: Left is column + 1, Up is row + 1; pan wraps, tilt stops", async () => {
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 72);
-    await page.focus("#ovix");
+    await t.waitLoaded(page, 24);
+    await page.focus("ovix-viewer");
     const steps = [
       ["ArrowLeft", 1, 1, "column 2 of 24, row 2 of 3"],
       ["ArrowRight", 1, 0, "column 1 of 24, row 2 of 3"],
@@ -137,6 +140,7 @@ describe("ovix movie", () => {
     ];
     for (const [key, row, column, text] of steps) {
       await page.keyboard.press(key);
+      await t.waitView(page, row, column);
       await t.assertShows(page, s.frames, view(s, row, column), key);
       assert.equal(await t.whereText(page), text, key);
     }
@@ -146,8 +150,8 @@ describe("ovix movie", () => {
 
   test("a drag across the whole view turns mouseMotionScale degrees", async () => {
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 72);
-    const box = await (await page.$("#ovix canvas")).boundingBox();
+    await t.waitLoaded(page, 24);
+    const box = await (await t.part(page, "canvas")).boundingBox();
     // 270 degrees across 320 pixels, 15 degrees a column: 17.8 pixels a column.
     const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
     const x = box.x + box.width / 2, y = box.y + box.height / 2;
@@ -164,14 +168,15 @@ describe("ovix movie", () => {
     await page.mouse.move(x + perColumn * 3.5, y - perRow * 1.2, { steps: 8 });
     await new Promise((r) => setTimeout(r, 150));
     await page.mouse.up();
+    await t.waitView(page, 2, 21);
     await t.assertShows(page, s.frames, view(s, 2, 21), "dragged up");
     await page.close();
   });
 
   test("a quick flick goes on turning a little after release", async () => {
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 72);
-    const box = await (await page.$("#ovix canvas")).boundingBox();
+    await t.waitLoaded(page, 24);
+    const box = await (await t.part(page, "canvas")).boundingBox();
     const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
     const x = box.x + 40, y = box.y + box.height / 2;
     // Events stamped 16 ms apart, however busy the machine: the release
@@ -196,9 +201,10 @@ describe("ovix movie", () => {
   });
 
   test("the wheel does not zoom a movie that cannot zoom, and scrolls the page", async () => {
-    const page = await t.openPage(browser, s.url, { width: 800, height: 300 });
-    await t.waitLoaded(page, 72);
-    const box = await (await page.$("#ovix canvas")).boundingBox();
+    const page = await t.openPage(browser, s.url);
+    await page.evaluate(() => { document.body.style.paddingBottom = "2000px"; });
+    await t.waitLoaded(page, 24);
+    const box = await (await t.part(page, "canvas")).boundingBox();
     await page.mouse.move(box.x + 100, box.y + 100);
     await page.mouse.wheel({ deltaY: 200 });
     await page.waitForFunction(() => window.scrollY > 0, { timeout: 5000 });
@@ -209,30 +215,32 @@ describe("ovix movie", () => {
 
   test("accessible: role, label, live text, focus ring", async () => {
     const page = await t.openPage(browser, s.url);
-    const facts = await page.$eval("#ovix", (e) => ({
+    await t.waitLoaded(page, 24);
+    const facts = await page.$eval("ovix-viewer", (e) => ({
       role: e.getAttribute("role"), label: e.getAttribute("aria-label"), tab: e.tabIndex,
-      live: e.querySelector(".where").getAttribute("aria-live"),
+      live: e.shadowRoot.querySelector(".where").getAttribute("aria-live"),
     }));
     assert.deepEqual(facts, { role: "application", label: "object", tab: 0, live: "polite" });
     await page.keyboard.press("Tab");
-    const ring = await page.$eval("#ovix", (e) => [document.activeElement === e, getComputedStyle(e).outlineStyle]);
+    const ring = await page.$eval("ovix-viewer", (e) => [document.activeElement === e, getComputedStyle(e).outlineStyle]);
     assert.deepEqual(ring, [true, "solid"]);
     await page.close();
   });
 
   test("the full screen button shows the viewer alone and back", async () => {
     const page = await t.openPage(browser, s.url, { width: 800, height: 600 });
-    await t.waitLoaded(page, 72);
-    await page.click("#ovix .full");
-    await page.waitForFunction(() => document.fullscreenElement === document.getElementById("ovix"));
+    await t.waitLoaded(page, 24);
+    const shadow = "document.querySelector('ovix-viewer').shadowRoot";
+    await (await t.part(page, ".full")).click();
+    await page.waitForFunction(() => document.fullscreenElement === document.querySelector("ovix-viewer"));
     // The button's text follows the fullscreenchange event, which comes a little later.
-    await page.waitForFunction(() => document.querySelector("#ovix .full").textContent === "Exit full screen");
-    await page.waitForFunction(() => document.querySelector("#ovix canvas").width > 320);
-    const stage = await page.$eval("#ovix .stage", (e) => [e.clientWidth, e.clientHeight > 400]);
+    await page.waitForFunction(`${shadow}.querySelector(".full").textContent === "Exit full screen"`);
+    await page.waitForFunction(`${shadow}.querySelector("canvas").width > 320`);
+    const stage = await t.partEval(page, ".stage", (e) => [e.clientWidth, e.clientHeight > 400]);
     assert.deepEqual(stage, [800, true]);
-    await page.click("#ovix .full");
+    await (await t.part(page, ".full")).click();
     await page.waitForFunction(() => !document.fullscreenElement);
-    await page.waitForFunction(() => document.querySelector("#ovix canvas").width === 320);
+    await page.waitForFunction(`${shadow}.querySelector("canvas").width === 320`);
     await t.assertShows(page, s.frames, view(s, 1, 0), "back in the page");
     await page.close();
   });
@@ -242,9 +250,10 @@ describe("ovix movie", () => {
     await page.evaluate(() => {
       Element.prototype.requestFullscreen = () => Promise.reject(new TypeError("refused"));
     });
-    await page.click("#ovix .full");
-    await page.waitForFunction(() => document.querySelector("#ovix .full").textContent === "Full screen refused",
-      { timeout: 5000 });
+    await t.waitLoaded(page, 24);
+    await (await t.part(page, ".full")).click();
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".full")
+      .textContent === "Full screen refused", { timeout: 5000 });
     assert.equal(await page.evaluate(() => document.fullscreenElement), null);
     assertClean(page, s);
     await page.close();
@@ -252,12 +261,13 @@ describe("ovix movie", () => {
 
   test("sharp on a hi-DPI screen and fitted to its box when resized", async () => {
     const page = await t.openPage(browser, s.url, { width: 800, height: 700, scale: 2 });
-    await t.waitLoaded(page, 72);
-    let size = await page.$eval("#ovix canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+    await t.waitLoaded(page, 24);
+    const canvasSize = () => t.partEval(page, "canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+    let size = await canvasSize();
     assert.deepEqual(size, [640, 480, 320, 240]);
     await page.setViewport({ width: 232, height: 700, deviceScaleFactor: 2 });  // 200 CSS pixels for the box
-    await page.waitForFunction(() => document.querySelector("#ovix canvas").width === 400);
-    size = await page.$eval("#ovix canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector("canvas").width === 400);
+    size = await canvasSize();
     assert.deepEqual(size, [400, 300, 200, 150]);
     await page.close();
   });
@@ -266,46 +276,71 @@ describe("ovix movie", () => {
     const auto = site("ovix-autoplay", ovixMovie(), ["--autoplay"]);
     assert.equal(auto.settings.autoplay, true);
     const page = await t.openPage(browser, auto.url);
-    await t.waitLoaded(page, 72);
-    await page.waitForFunction(() => !document.querySelector(".where").textContent.startsWith("column 1 "),
+    await t.waitLoaded(page, 24);
+    await page.waitForFunction(() => !document.querySelector("ovix-viewer").shadowRoot.querySelector(".where").textContent.startsWith("column 1 "),
       { timeout: 5000 });
-    assert.equal(await page.$eval(".play", (b) => b.textContent), "Pause");
-    await page.focus("#ovix");
+    assert.equal(await page.$eval("pierce/.play", (b) => b.textContent), "Pause");
+    await page.focus("ovix-viewer");
     await page.keyboard.press("ArrowDown");  // any input stops it
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").row === 0, { timeout: 5000 });
     const stopped = await t.whereText(page);
     await new Promise((r) => setTimeout(r, 800));
     assert.equal(await t.whereText(page), stopped);
     assert.match(stopped, /row 1 of 3$/);
-    await page.click(".play");
-    await page.waitForFunction((was) => document.querySelector(".where").textContent !== was,
+    await page.click("pierce/.play");
+    await page.waitForFunction((was) => document.querySelector("ovix-viewer").shadowRoot.querySelector(".where").textContent !== was,
       { timeout: 5000 }, stopped);
-    await page.click(".play");
-    assert.equal(await page.$eval(".play", (b) => b.textContent), "Play");
+    await page.click("pierce/.play");
+    assert.equal(await page.$eval("pierce/.play", (b) => b.textContent), "Play");
     await page.close();
   });
 
-  test("from a local web server: the start view first, then the others nearest first", async () => {
-    const start = s.settings.frames[view(s, 1, 0)];
+  test("from a local web server: the start view alone, the start row coarse to fine, other rows once tilted", async () => {
+    const folder = "/" + s.settings.sizes[0].path;
+    const file = (row, column) => folder + s.settings.frames[view(s, row, column)];
+    const start = file(1, 0);
     // Every frame but the start view waits until the test has looked.
-    let release;
+    let release, pending = 0, most = 0;
     const gate = new Promise((resolve) => { release = resolve; });
-    const server = await t.serve(s.outDir, (p) => (p === "/" + start || p === "/index.html" ? null : gate));
+    const server = await t.serve(s.outDir, async (p) => {
+      if (!p.startsWith(folder) || p === start) return;
+      most = Math.max(most, ++pending);
+      await gate;
+      pending--;
+    });
     const page = await t.openPage(browser, server.base + "/index.html", { waitUntil: "domcontentloaded" });
-    await page.waitForFunction(() => document.getElementById("ovix").dataset.loaded === "1", { timeout: 10000 });
+    await t.waitLoaded(page, 1);
     await t.assertShows(page, s.frames, view(s, 1, 0), "start view before the rest");
-    assert.equal(await page.$eval("#ovix progress", (p) => [p.hidden, p.value, p.max].join()), "false,1,72");
+    assert.equal(await t.partEval(page, ".progress", (p) => [p.hidden, p.textContent].join()),
+      "false,Loading 1 of 24 views");
+    const frames = () => server.requests.filter((p) => p.startsWith(folder));
     release();
+    await t.waitLoaded(page, 24);
+    assert.equal(await t.partEval(page, ".progress", (p) => p.hidden), true);
+    const row = frames();
+    assert.equal(row[0], start);
+    assert.equal(row.length, 24, "the start row alone until the viewer is tilted");
+    assert.ok(most <= 4, `${most} requests at once`);
+    // Coarse to fine from column 0: every 8th column, every 4th, every 2nd,
+    // the rest; the few requests in flight together may come in any order.
+    const passOf = (p) => {
+      const column = row.indexOf(p) < 0 ? -1 : s.settings.frames.indexOf(p.slice(folder.length)) % 24;
+      return column % 8 === 0 ? 0 : column % 4 === 0 ? 1 : column % 2 === 0 ? 2 : 3;
+    };
+    const passes = row.map(passOf);
+    assert.deepEqual([...passes].sort(), [0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 2, ...Array(12).fill(3)]);
+    for (let i = 0; i < passes.length; i++) {
+      for (let j = i + 5; j < passes.length; j++) assert.ok(passes[i] <= passes[j], `order ${passes}`);
+    }
+    // The first tilt loads the other rows, the asked view first.
+    await page.focus("ovix-viewer");
+    await page.keyboard.press("ArrowUp");
+    await t.waitView(page, 2, 0);
     await t.waitLoaded(page, 72);
-    assert.equal(await page.$eval("#ovix progress", (p) => p.hidden), true);
-    const frames = server.requests.filter((p) => p.startsWith("/frames/"));
-    assert.equal(frames[0], "/" + start);
-    assert.equal(new Set(frames).size, 72);
-    // Nearest first: the next requests are the start's neighbours, the far side last.
-    const neighbours = [view(s, 1, 1), view(s, 1, 23), view(s, 0, 0), view(s, 2, 0)]
-      .map((i) => "/" + s.settings.frames[i]);
-    assert.deepEqual(new Set(frames.slice(1, 5)), new Set(neighbours));
-    assert.ok(frames.slice(-6).every((p) => /\/00(12|36|60|11|13|35|37|59|61)\.jpg$/.test(p)),
-      `farthest last: ${frames.slice(-6)}`);
+    const rest = frames().slice(24);
+    assert.equal(rest[0], file(2, 0));
+    assert.deepEqual(new Set(rest.slice(1, 6)), new Set([file(0, 0), file(0, 8), file(0, 16), file(2, 8), file(2, 16)]));
+    assert.equal(new Set(frames()).size, 72);
     for (const url of page.record.requests) assert.ok(url.startsWith(server.base + "/"), url);
     assert.deepEqual(page.record.errors, []);
     await page.close();
@@ -319,7 +354,7 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
 
   test("starts at pan 90 and tilt 0; keys step without reversing, tilt stops", async () => {
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 24);
+    await t.waitLoaded(page, 8);
     await t.assertShows(page, s.frames, view(s, 1, 2), "start");
     await walk(page, s, [
       ["ArrowRight", 1, 3], ["ArrowLeft", 1, 2], ["ArrowLeft", 1, 1], ["ArrowLeft", 1, 0],
@@ -332,10 +367,10 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
 
   test("zoom stops at minFieldOfView and fieldOfView, by keys and by the wheel", async () => {
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 24);
+    await t.waitLoaded(page, 8);
     const frame = s.frames[view(s, 1, 2)];
     const closest = t.zoomedFrame(frame, 160, 120, 80 / 20);
-    await page.focus("#ovix");
+    await page.focus("ovix-viewer");
     for (let i = 0; i < 12; i++) await page.keyboard.press("=");
     const zoomedIn = await t.shownPixels(page);
     assert.ok(t.meanDifference(zoomedIn, closest) < 4, "shows the centre at 4 x");
@@ -359,7 +394,7 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
 
   test("a pinch zooms, within the same limits", async () => {
     const page = await t.openPage(browser, s.url, { touch: true });
-    await t.waitLoaded(page, 24);
+    await t.waitLoaded(page, 8);
     const { x, y } = await centre(page);
     const cdp = await page.createCDPSession();
     const fingers = (d) => [{ x: x - d, y, id: 1 }, { x: x + d, y, id: 2 }];
@@ -382,18 +417,41 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
     await page.close();
   });
 
-  test("a touch swipe turns the object; vertical swipes tilt it", async () => {
+  test("touch: a vertical swipe scrolls the page, one begun sideways tilts too, full screen tilts", async () => {
     const page = await t.openPage(browser, s.url, { touch: true, height: 300 });
-    await t.waitLoaded(page, 24);
-    assert.equal(await page.$eval("#ovix .stage", (e) => getComputedStyle(e).touchAction), "none");
+    await t.waitLoaded(page, 8);
+    assert.equal(await t.partEval(page, ".stage", (e) => getComputedStyle(e).touchAction), "pan-y");
     const { x, y, box } = await centre(page);
     const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;  // 40 pixels
     await swipe(page, { x: x - 50, y }, { x: x - 50 + perColumn * 2.5, y }, { touch: true });
     await t.assertShows(page, s.frames, view(s, 1, 4), "swiped right by two and a half columns");
     const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
-    await swipe(page, { x, y: y - 40 }, { x, y: y - 40 + perRow * 1.2 }, { touch: true });
-    await t.assertShows(page, s.frames, view(s, 2, 4), "swiped down a row");
+    // Straight down: the page scrolls and the object stays.
+    await swipe(page, { x, y: y + 20 }, { x, y: y + 20 - perRow * 1.2 }, { touch: true });
+    await page.waitForFunction(() => window.scrollY > 0, { timeout: 5000 });
+    assert.equal(await t.whereText(page), "column 5 of 8, row 2 of 3");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    // Sideways a little, then down: the viewer keeps the gesture and tilts.
+    const cdp = await page.createCDPSession();
+    const touch = (type, px, py) => cdp.send("Input.dispatchTouchEvent",
+      { type, touchPoints: type === "touchEnd" ? [] : [{ x: px, y: py, id: 1 }] });
+    await touch("touchStart", x, y - 40);
+    for (let i = 1; i <= 4; i++) await touch("touchMove", x + i * 6, y - 40);
+    for (let i = 1; i <= 10; i++) await touch("touchMove", x + 24, y - 40 + perRow * 1.2 * i / 10);
+    await new Promise((r) => setTimeout(r, 150));  // held still: no fling
+    await touch("touchEnd");
+    await t.waitView(page, 2, 4);
+    await t.assertShows(page, s.frames, view(s, 2, 4), "tilted down a row");
     assert.equal(await page.evaluate(() => window.scrollY), 0, "the page stayed");
+    // In full screen every swipe is the viewer's.
+    await (await t.part(page, ".full")).click();
+    await page.waitForFunction(() => document.fullscreenElement === document.querySelector("ovix-viewer"));
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".stage")
+      .style.touchAction === "none");
+    const full = await centre(page);
+    const fullRow = full.box.height * s.settings.tiltStep / s.settings.dragDegrees;
+    await swipe(page, { x: full.x, y: full.y + fullRow * 0.6 }, { x: full.x, y: full.y - fullRow * 0.6 }, { touch: true });
+    await t.waitView(page, 1, 4);
     await page.close();
   });
 });
@@ -403,13 +461,14 @@ describe("one-row libquicktime movie with PNG frames", () => {
   before(() => { s = site("lqt-row", fixture("lqt-row.mov")); });
 
   test("PNG frames come as JPEG; a vertical swipe scrolls the page, a horizontal one turns", async () => {
-    const frames = fs.readdirSync(path.join(s.outDir, "frames"));
+    const folder = path.join(s.outDir, s.settings.sizes[0].path);
+    const frames = fs.readdirSync(folder);
     assert.equal(frames.length, 6);
-    for (const f of frames) assert.deepEqual([...fs.readFileSync(path.join(s.outDir, "frames", f)).subarray(0, 2)], [0xff, 0xd8]);
+    for (const f of frames) assert.deepEqual([...fs.readFileSync(path.join(folder, f)).subarray(0, 2)], [0xff, 0xd8]);
     const page = await t.openPage(browser, s.url, { touch: true, height: 260 });
     await t.waitLoaded(page, 6);
     await t.assertShows(page, s.frames, 0, "start");
-    assert.equal(await page.$eval("#ovix .stage", (e) => getComputedStyle(e).touchAction), "pan-y");
+    assert.equal(await t.partEval(page, ".stage", (e) => getComputedStyle(e).touchAction), "pan-y");
     const { x, y } = await centre(page);
     await swipe(page, { x, y: y + 40 }, { x, y: y - 60 }, { touch: true });
     await page.waitForFunction(() => window.scrollY > 0, { timeout: 5000 });
@@ -431,10 +490,10 @@ describe("libquicktime movie whose settings turn it on its own, wrap tilt and sw
   test("turns by itself until a key, then keys step rows horizontally and columns vertically", async () => {
     assert.equal(s.settings.autoplay, true);
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 18);
-    await page.waitForFunction(() => document.querySelector(".where").textContent.startsWith("column 2 "),
+    await t.waitLoaded(page, 6);
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".where").textContent.startsWith("column 2 "),
       { timeout: 5000 });
-    assert.equal(await page.$eval(".play", (b) => b.textContent), "Pause");
+    assert.equal(await page.$eval("pierce/.play", (b) => b.textContent), "Pause");
     await walk(page, s, [
       ["Home", 1, 0], ["ArrowRight", 2, 0], ["ArrowRight", 0, 0], ["ArrowLeft", 2, 0],
       ["ArrowDown", 2, 1], ["ArrowUp", 2, 0], ["ArrowUp", 2, 0],
@@ -452,7 +511,7 @@ describe("QTVR 1.0 movie: 8 x 2 from 'NAVG'", () => {
 
   test("starts at initialHPan 90 and initialVPan -30; pan wraps a full turn, tilt stops", async () => {
     const page = await t.openPage(browser, s.url);
-    await t.waitLoaded(page, 16);
+    await t.waitLoaded(page, 8);
     await t.assertShows(page, s.frames, view(s, 1, 2), "start");
     await walk(page, s, [
       ["ArrowLeft", 1, 1], ["ArrowLeft", 1, 0], ["ArrowLeft", 1, 7], ["ArrowRight", 1, 0],

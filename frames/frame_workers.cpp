@@ -1,0 +1,59 @@
+#include "frames/frame_workers.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "frames/frame_pipeline.h"
+
+namespace ovix {
+
+unsigned FrameWorkerCount(unsigned workers, std::uint32_t count) {
+  const unsigned wanted = workers > 0 ? workers : UsableCores();
+  return std::max(1u, std::min<unsigned>(wanted, std::max<std::uint32_t>(count, 1)));
+}
+
+bool RunOnFrameWorkers(
+    std::uint32_t count, unsigned workers, const std::atomic<bool>* cancelled,
+    const std::function<bool(unsigned worker, std::uint32_t index, std::string* err)>& work,
+    std::string* err) {
+  const unsigned threads = FrameWorkerCount(workers, count);
+  std::mutex mutex;
+  std::uint32_t next = 0;
+  std::uint32_t failed = count;  // the lowest index that failed
+  std::string failure;
+  const auto run = [&](unsigned worker) {
+    for (;;) {
+      std::uint32_t index;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (next >= count || failed < count || (cancelled && cancelled->load())) return;
+        index = next++;
+      }
+      std::string why;
+      if (!work(worker, index, &why)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (index < failed) {
+          failed = index;
+          failure = why;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(run, i);
+  run(0);
+  for (std::thread& thread : pool) thread.join();
+  if (failed < count) {
+    *err = failure;
+    return false;
+  }
+  if (next < count) {
+    *err = "interrupted";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ovix

@@ -1,0 +1,26 @@
+#pragma once
+// Work on frames that needs no reordering, spread over the frame workers: one
+// thread per usable core, each taking the next index in rising order.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ovix {
+
+/// Does `work(index, err)` once for every index in [0, count) on `workers`
+/// threads (0: one per usable core); `worker` in [0, workers) names the thread,
+/// so that each may keep state of its own. Indices are taken in rising order,
+/// so one worker's indices rise too. No index is taken after a failure or once
+/// `cancelled` (may be null) is true. False with the failure of the lowest
+/// index that failed, or "interrupted" when cancelled first.
+bool RunOnFrameWorkers(
+    std::uint32_t count, unsigned workers, const std::atomic<bool>* cancelled,
+    const std::function<bool(unsigned worker, std::uint32_t index, std::string* err)>& work,
+    std::string* err);
+
+/// The number of threads RunOnFrameWorkers uses for `workers` and `count`.
+unsigned FrameWorkerCount(unsigned workers, std::uint32_t count);
+
+}  // namespace ovix

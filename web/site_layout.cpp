@@ -1,0 +1,49 @@
+#include "web/site_layout.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+namespace ovix {
+namespace {
+
+// FNV-1a, 64 bits: enough to tell exports apart, not a guard against anyone.
+std::uint64_t Hash(const std::string& bytes, std::uint64_t hash = 14695981039346656037ull) {
+  for (unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::string NewExportId(const std::string& identity) {
+  static std::atomic<unsigned> exports{0};
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::string moment =
+      std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + "/" +
+      std::to_string(getpid()) + "/" + std::to_string(exports++);
+  char id[16];
+  std::snprintf(id, sizeof id, "%012llx",
+                static_cast<unsigned long long>(Hash(moment, Hash(identity)) >> 16));
+  return id;
+}
+
+std::string ExportFolder(const std::string& id) { return "ovix-" + id; }
+
+std::string SettingsPath(const std::string& id) { return ExportFolder(id) + "/settings.js"; }
+
+std::string SizeFolder(const std::string& id, unsigned width) {
+  return ExportFolder(id) + "/" + std::to_string(width) + "/";
+}
+
+std::string FrameFileName(std::uint32_t sample) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04u.jpg", sample);
+  return name;
+}
+
+}  // namespace ovix

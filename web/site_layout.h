@@ -1,0 +1,37 @@
+#pragma once
+// Where each file of an exported site lies. The entry files keep their names
+// from one export to the next; everything else of an export lies in a folder
+// of its own name, so that a page only ever names the files of its own export:
+//
+//   index.html, embed.html, ovix-viewer.js, poster.jpg
+//   ovix-<id>/settings.js
+//   ovix-<id>/<width>/<sample>.jpg   one folder per size, largest first in the settings
+
+#include <cstdint>
+#include <string>
+
+namespace ovix {
+
+constexpr const char* kPageName = "index.html";
+constexpr const char* kEmbedName = "embed.html";
+constexpr const char* kViewerScriptName = "ovix-viewer.js";
+constexpr const char* kPosterName = "poster.jpg";
+
+/// A new export's id: 12 hex digits from a hash of the movie's identity
+/// (`identity`: its path, size, device, inode and modification time, say) and
+/// the moment of the export, so that two exports never share one.
+std::string NewExportId(const std::string& identity);
+
+/// "ovix-<id>": the folder of export `id`.
+std::string ExportFolder(const std::string& id);
+
+/// "ovix-<id>/settings.js".
+std::string SettingsPath(const std::string& id);
+
+/// "ovix-<id>/<width>/": the folder of the frames `width` pixels wide.
+std::string SizeFolder(const std::string& id, unsigned width);
+
+/// The name of the file of sample `sample` within a size folder: "0007.jpg".
+std::string FrameFileName(std::uint32_t sample);
+
+}  // namespace ovix
