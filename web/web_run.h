@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/cancellation.h"
+#include "web/site_output.h"
 
 namespace ovix {
 
@@ -16,8 +17,11 @@ struct WebOptions {
   bool autoplay = false;
   bool force = false;
   /// Cancelled when the export is to stop; it then stops between two frames
-  /// and leaves nothing behind.
+  /// and leaves nothing behind. Once the commit has begun (the first file is
+  /// moved into OUTDIR) the export goes through, and has succeeded.
   const CancellationToken* stop = nullptr;
+  /// Told each step of writing the site (a seam for tests).
+  SiteSteps siteSteps;
 };
 
 /// The title of a page made from `moviePath` without --title: the movie's
