@@ -151,8 +151,8 @@ bool OutputFile::Commit(std::string* err, const std::atomic<bool>* stop) {
   m_committed = true;
   // The new name reaches the disk too; the movie is in place whatever this
   // flush says, so its failure is not the run's.
-  const int directory = open(m_directory.empty() ? "." : m_directory.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory =
+      open(m_directory.empty() ? "." : m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     fsync(directory);
     close(directory);

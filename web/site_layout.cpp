@@ -38,9 +38,8 @@ std::string ExportFolder(const std::string& id) { return "ovix-" + id; }
 bool IsExportFolderName(std::string_view name) {
   constexpr std::string_view kPrefix = "ovix-";
   return name.size() == kPrefix.size() + 12 && name.substr(0, kPrefix.size()) == kPrefix &&
-         std::all_of(name.begin() + kPrefix.size(), name.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+         std::all_of(name.begin() + kPrefix.size(), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::string ExportFolderNamedBy(std::string_view viewerScript) {

@@ -79,8 +79,7 @@ void RemoveTreeAt(int dir, const std::string& name,
   std::vector<std::string> names;
   ListNames(inside.get(), &names);
   for (const std::string& entry : names) {
-    RemoveTreeAt(inside.get(), entry,
-                 [&](const std::string& path) { removed(name + "/" + path); });
+    RemoveTreeAt(inside.get(), entry, [&](const std::string& path) { removed(name + "/" + path); });
   }
   if (unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) removed(name);
 }
@@ -188,8 +187,8 @@ int MoveFolder(int from, int to, const std::string& name) {
 
 // Creates the file `name` in `dir` with `bytes` in it; `shown` names it in
 // messages.
-bool WriteFileAt(int dir, const std::string& name, std::string_view bytes,
-                 const std::string& shown, std::string* err) {
+bool WriteFileAt(int dir, const std::string& name, std::string_view bytes, const std::string& shown,
+                 std::string* err) {
   const int fd =
       openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -310,8 +309,8 @@ std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool r
   }
   // Locked before the directory's lock is given up, so that no other export
   // takes it for the staging of a killed one.
-  site->m_staging = openat(fd, site->m_stagingName.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  site->m_staging =
+      openat(fd, site->m_stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (site->m_staging < 0 || flock(site->m_staging, LOCK_EX | LOCK_NB) != 0) {
     *err = "cannot lock a directory in " + Quoted(outDir) + ": " + Reason();
     return nullptr;
@@ -375,8 +374,8 @@ bool SiteOutput::Commit(std::string* err, const std::atomic<bool>* stop, bool* s
   std::string note;
   for (const std::string& folder : folders) note += folder + "\n";
   if (!old.empty()) note += old + "\n";
-  if (!WriteFileAt(m_staging, kCommitNote, note,
-                   m_outDir + "/" + m_stagingName + "/" + kCommitNote, err))
+  if (!WriteFileAt(m_staging, kCommitNote, note, m_outDir + "/" + m_stagingName + "/" + kCommitNote,
+                   err))
     return false;
 
   // Every file reaches the disk before any of them takes the place of an old one.
@@ -412,8 +411,7 @@ bool SiteOutput::Commit(std::string* err, const std::atomic<bool>* stop, bool* s
   m_committed = true;
 
   // The old page's own folder goes only now that nothing names it.
-  if (IsExportFolderName(old) &&
-      std::find(folders.begin(), folders.end(), old) == folders.end()) {
+  if (IsExportFolderName(old) && std::find(folders.begin(), folders.end(), old) == folders.end()) {
     RemoveTreeAt(m_directory, old, [this](const std::string& name) { Step("removed " + name); });
   }
   RemoveTreeAt(m_directory, m_stagingName);

@@ -58,9 +58,9 @@ class SiteOutput {
   SiteOutput(std::string outDir, int directory, bool created, bool replace, SiteSteps steps);
   void Step(const std::string& step) const;
 
-  std::string m_outDir;    // as given, without trailing slashes, for messages
-  int m_directory;         // the output directory, open
-  int m_staging = -1;      // the staging directory, open and locked
+  std::string m_outDir;  // as given, without trailing slashes, for messages
+  int m_directory;       // the output directory, open
+  int m_staging = -1;    // the staging directory, open and locked
   std::string m_stagingName;
   bool m_created;  // the output directory was made by this export
   bool m_replace;
