@@ -9,6 +9,11 @@ bool FrameMatrix::DecodeFrame(std::uint32_t index, RgbImage* image, std::string*
   return DecodeImageFile(m_framePaths[index], image, reason);
 }
 
+bool FrameMatrix::DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
+                                     std::string* reason) const {
+  return DecodeImageFile(m_framePaths[index], image, reason, &claim);
+}
+
 FrameMatrix LoadFrames(const PathList& paths, std::uint32_t rows, std::uint32_t columns,
                        bool flipPan, bool flipTilt) {
   PathList framePaths;

@@ -22,6 +22,10 @@ class FrameMatrix : public FrameSource {
   const std::string& FramePath(std::uint32_t index) const override { return m_framePaths[index]; }
   /// Decodes frame `index`.
   bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override;
+  /// Decodes frame `index` once `claim` admits the bytes its header says the
+  /// decode holds.
+  bool DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
+                          std::string* reason) const override;
 
  private:
   PathList m_framePaths;

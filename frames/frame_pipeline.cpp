@@ -37,10 +37,12 @@ struct Side {
 // heard from.
 class Run {
  public:
-  Run(const FrameSource& source, FrameSink& sink, const PipelineOptions& options, unsigned workers)
+  Run(const FrameSource& source, FrameSink& sink, const PipelineOptions& options, unsigned workers,
+      DecodeBudget& budget)
       : m_source(source),
         m_sink(sink),
         m_options(options),
+        m_budget(budget),
         m_count(source.FrameCount()),
         m_window(workers * (options.windowPerWorker > 0 ? options.windowPerWorker : 1)),
         m_sides(m_count),
@@ -110,9 +112,12 @@ class Run {
   // Decodes, checks and encodes one frame, outside the lock.
   bool Make(std::uint32_t index, EncodedFrame* frame, std::string* err) {
     const std::string& path = m_source.FramePath(index);
+    // Held until the picture is encoded; declared first, so it is given back
+    // after the picture is freed.
+    DecodeClaim claim(&m_budget, index);
     RgbImage image;
     std::string why;
-    if (!m_source.DecodeFrame(index, &image, &why)) {
+    if (!m_source.DecodeFrameClaimed(index, claim, &image, &why)) {
       *err = "cannot use image " + Quoted(path) + ": " + why;
       return false;
     }
@@ -211,6 +216,7 @@ class Run {
   const FrameSource& m_source;
   FrameSink& m_sink;
   const PipelineOptions& m_options;
+  DecodeBudget& m_budget;
   const std::uint32_t m_count;
   const std::uint32_t m_window;
 
@@ -229,6 +235,11 @@ class Run {
 };
 
 }  // namespace
+
+bool FrameSource::DecodeFrameClaimed(std::uint32_t index, DecodeClaim&, RgbImage* image,
+                                     std::string* reason) const {
+  return DecodeFrame(index, image, reason);
+}
 
 bool FrameSource::EncodeFrame(std::uint32_t, const RgbImage& image, Bytes* jpeg,
                               std::string* reason) const {
@@ -252,7 +263,12 @@ bool RunFramePipeline(const FrameSource& source, FrameSink& sink, const Pipeline
   unsigned workers = options.workers > 0 ? options.workers : UsableCores();
   if (workers > count) workers = count;
 
-  Run run(source, sink, options, workers);
+  DecodeBudget* budget = options.budget;
+  if (!budget) {
+    budget = &SharedDecodeBudget();
+    budget->SetLimit(DecodeBudgetBytes(workers));
+  }
+  Run run(source, sink, options, workers, *budget);
   run.Start(workers);
   std::vector<std::thread> threads;
   threads.reserve(workers);

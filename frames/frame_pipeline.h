@@ -4,12 +4,15 @@
 // earlier frame has been handed on. Frames that finish early wait in a
 // bounded reorder window; a worker that would run too far ahead waits too, so
 // memory holds at most one decoded picture per worker and a few encoded
-// frames per worker, whatever the frame count.
+// frames per worker, whatever the frame count. Decoded pictures are bounded
+// by a decode budget as well (frames/decode_budget.h): huge pictures are
+// decoded fewer at a time, in frame order.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "frames/decode_budget.h"
 #include "frames/frame_source.h"
 
 namespace ovix {
@@ -31,6 +34,9 @@ struct PipelineOptions {
   const std::atomic<bool>* cancelled = nullptr;
   /// The reorder window holds this many frames per worker.
   unsigned windowPerWorker = 4;
+  /// The budget the decodes are admitted by; null means the process's
+  /// shared one, set to DecodeBudgetBytes for the run's workers.
+  DecodeBudget* budget = nullptr;
 };
 
 /// The number of cores this process may run on (its CPU affinity), at least 1.

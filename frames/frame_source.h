@@ -11,6 +11,8 @@ namespace ovix {
 
 using Bytes = std::vector<std::uint8_t>;
 
+class DecodeClaim;
+
 /// The pictures of a movie, frame by frame. Frames are asked for by several
 /// worker threads at once, each index exactly once.
 class FrameSource {
@@ -22,6 +24,12 @@ class FrameSource {
   /// Decodes frame `index`. Safe to call from several threads for different
   /// indices. False with the reason (the path is not in it).
   virtual bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const = 0;
+  /// As DecodeFrame, but the decode first waits until `claim` admits the
+  /// bytes it will hold (see frames/decode_budget.h), which the claim holds
+  /// until the frame is encoded. By default DecodeFrame, without a claim:
+  /// for frames that are not decoded from files.
+  virtual bool DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
+                                  std::string* reason) const;
   /// Encodes decoded frame `index` as it goes into the movie: by default a
   /// JPEG at kFrameJpegQuality.
   virtual bool EncodeFrame(std::uint32_t index, const RgbImage& image, Bytes* jpeg,

@@ -67,6 +67,10 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
 
 namespace {
 
+// The toolkit decodes the other formats whole: the rows its handlers fill (up
+// to RGBA), then its picture (RGB and an alpha plane), then ours (RGB).
+constexpr std::uint64_t kToolkitBytesPerPixel = 8;
+
 // libjpeg's first marker must be SOI at the very start; anything may follow.
 bool IsJpeg(const Bytes& bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
@@ -226,9 +230,24 @@ std::atomic<OtherFormatDecoder> g_otherFormats{nullptr};
 
 void SetOtherFormatDecoder(OtherFormatDecoder decoder) { g_otherFormats = decoder; }
 
+std::uint64_t DecodeBytesNeeded(const Bytes& bytes, unsigned minWidth, unsigned minHeight) {
+  DeclaredSize declared;
+  if (!ReadDeclaredSize(bytes.data(), bytes.size(), &declared)) return 0;
+  if (!IsJpeg(bytes)) return declared.pixels() * kToolkitBytesPerPixel;
+  // The scale RunJpegDecode chooses: libjpeg makes each side w * n / 8, rounded up.
+  std::uint64_t width = declared.width, height = declared.height;
+  for (std::uint64_t n = 1; n <= 8; ++n) {
+    width = (declared.width * n + 7) / 8;
+    height = (declared.height * n + 7) / 8;
+    if (width >= minWidth && height >= minHeight) break;
+  }
+  return width * height * 3 + declared.workingBytes;
+}
+
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
-                             std::string* reason) {
+                             std::string* reason, DecodeClaim* claim) {
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
+  if (claim) claim->Admit(DecodeBytesNeeded(bytes, minWidth, minHeight));
   if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
   const OtherFormatDecoder others = g_otherFormats;
   if (!others) {
@@ -262,9 +281,13 @@ bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason) {
   return DecodeImageBytesAtLeast(std::move(bytes), kMaxFrameSide, kMaxFrameSide, image, reason);
 }
 
-bool DecodeImageFile(const std::string& path, RgbImage* image, std::string* reason) {
+bool DecodeImageFile(const std::string& path, RgbImage* image, std::string* reason,
+                     DecodeClaim* claim) {
   Bytes bytes;
-  return ReadImageFile(path, &bytes, reason) && DecodeImageBytes(std::move(bytes), image, reason);
+  // No picture is larger than the largest frame, so n = 8 is chosen.
+  return ReadImageFile(path, &bytes, reason) &&
+         DecodeImageBytesAtLeast(std::move(bytes), kMaxFrameSide, kMaxFrameSide, image, reason,
+                                 claim);
 }
 
 }  // namespace ovix

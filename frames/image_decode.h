@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "frames/decode_budget.h"
 #include "frames/frame_source.h"
 #include "frames/rgb_image.h"
 
@@ -38,9 +40,17 @@ bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason);
 /// (n = 1 ... 8) whose picture is still at least `minWidth` x `minHeight`,
 /// or at full size when none is; libjpeg scales while it decodes, which is
 /// much faster than decoding the whole picture and shrinking it. Other
-/// formats are decoded at full size.
+/// formats are decoded at full size. With a `claim`, the decode waits after
+/// the header checks until the claim admits DecodeBytesNeeded of it.
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
-                             std::string* reason);
+                             std::string* reason, DecodeClaim* claim = nullptr);
+
+/// The most memory that DecodeImageBytesAtLeast(bytes, minWidth, minHeight)
+/// holds, from the size the header declares: for a JPEG the picture at the
+/// scale libjpeg will decode at and the coefficients a progressive one keeps;
+/// for the other formats, which the toolkit decodes whole, its rows and its
+/// picture. 0 when the header declares no size the program knows.
+std::uint64_t DecodeBytesNeeded(const Bytes& bytes, unsigned minWidth, unsigned minHeight);
 
 /// The scale a JPEG picture was decoded at: its full size, and N of 1/N.
 /// Each side of the decoded picture is the full side / N rounded up, so its
@@ -59,7 +69,8 @@ bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight
                        JpegScale* scale, std::string* reason);
 
 /// Reads the file at `path` with ReadImageFile and decodes it with
-/// DecodeImageBytes.
-bool DecodeImageFile(const std::string& path, RgbImage* image, std::string* reason);
+/// DecodeImageBytes, once `claim` (unless null) admits the decode.
+bool DecodeImageFile(const std::string& path, RgbImage* image, std::string* reason,
+                     DecodeClaim* claim = nullptr);
 
 }  // namespace ovix

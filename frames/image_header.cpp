@@ -439,6 +439,28 @@ Inspection Xpm(const View& b) {
   return result;
 }
 
+// The coefficients of every block of every component of a JPEG picture, 2
+// bytes each, from its frame header at `at`: the components' sampling
+// factors say how many blocks each one has.
+std::uint64_t JpegCoefficientBytes(const View& b, std::size_t at, std::uint64_t w,
+                                   std::uint64_t h) {
+  const unsigned components = b.Has(at + 7, 1) ? b.data[at + 7] : 0;
+  const auto sampling = [&](unsigned c, unsigned shift) {
+    const std::size_t field = at + 9 + 3 * c;
+    return std::max(1u, b.Has(field, 1) ? (b.data[field] >> shift) & 15u : 1u);
+  };
+  unsigned maxH = 1, maxV = 1;
+  for (unsigned c = 0; c < components; ++c) {
+    maxH = std::max(maxH, sampling(c, 4));
+    maxV = std::max(maxV, sampling(c, 0));
+  }
+  std::uint64_t bytes = 0;
+  for (unsigned c = 0; c < components; ++c)
+    bytes += CeilDiv(CeilDiv(w * sampling(c, 4), maxH), 8) *
+             CeilDiv(CeilDiv(h * sampling(c, 0), maxV), 8) * 64 * 2;
+  return bytes;
+}
+
 // Walks the markers as libjpeg reads them, up to the frame header it will
 // decode: bytes that are not a marker are skipped (libjpeg warns of them and
 // reads on), as are fill bytes, and FF 00 is data, not a marker.
@@ -465,6 +487,8 @@ Inspection Jpeg(const View& b) {
       result.Picture(w, h, b.size, [&] {
         return !huffmanSequential || w * h <= b.size * kJpegPixelsPerByte + kSlackBytes * 64;
       });
+      const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      if (progressive) result.declared.workingBytes = JpegCoefficientBytes(b, at, w, h);
       return result;
     }
     if (marker == 0xD9 || marker == 0xDA) return result;

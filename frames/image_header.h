@@ -19,6 +19,9 @@ namespace ovix {
 struct DeclaredSize {
   std::uint64_t width = 0;
   std::uint64_t height = 0;
+  /// What the decoder keeps beside the picture, whatever scale it decodes
+  /// at: a progressive JPEG's every coefficient, until its last scan.
+  std::uint64_t workingBytes = 0;
   /// Only the pixels of the largest picture; some formats hold several.
   std::uint64_t pixels() const { return width * height; }
 };

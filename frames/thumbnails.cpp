@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "frames/decode_budget.h"
 #include "frames/frame_pipeline.h"
 #include "frames/frame_scale.h"
 #include "frames/image_decode.h"
@@ -18,13 +20,22 @@ namespace {
 // The nice value of a thumbnail worker, as for background work.
 constexpr int kWorkerNice = 10;
 
+// Thumbnails come after the frames of a conversion, which are admitted by
+// their index, when both share the budget.
+constexpr std::uint64_t kThumbnailOrder = std::uint64_t{1} << 32;
+
 }  // namespace
 
 bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
+  // Thumbnails are admitted in the order they come; the decode's bytes are
+  // held until the picture is freed.
+  static std::atomic<std::uint64_t> arrivals{0};
+  DecodeClaim claim(&SharedDecodeBudget(), kThumbnailOrder + arrivals++);
   Bytes bytes;
   RgbImage picture;
   if (!ReadImageFile(path, &bytes, reason) ||
-      !DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason))
+      !DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason,
+                               &claim))
     return false;
   // The preview shows every picture stretched to the square, so the
   // thumbnail is stretched the same way.
@@ -56,6 +67,8 @@ void ThumbnailStore::Start(const std::vector<std::string>& paths) {
     m_made.assign(paths.size(), nullptr);
     m_next = 0;
     m_done = 0;
+    // The memory the process may use is learned again for each set.
+    SharedDecodeBudget().SetLimit(DecodeBudgetBytes(m_workerCount));
     // The workers start with the first set and then wait for work between sets.
     if (m_workers.empty())
       for (unsigned w = 0; w < m_workerCount; ++w)

@@ -31,8 +31,9 @@ struct Thumbnail {
 /// Makes the thumbnail of the image file at `path`: read without blocking,
 /// checked and decoded as a movie frame is (JPEG at the smallest reduced scale
 /// that still covers the square), then stretched to the square with an
-/// area-averaging filter. False with the reason when the conversion would
-/// refuse the file.
+/// area-averaging filter. The decode is admitted by the process's shared
+/// decode budget (frames/decode_budget.h). False with the reason when the
+/// conversion would refuse the file.
 bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason);
 
 using ThumbnailMaker =
@@ -42,7 +43,8 @@ using ThumbnailMaker =
 /// threads and keeps them. Start replaces the set: work still queued for the
 /// old one is dropped, and a thumbnail of it that a worker finishes later is
 /// thrown away. Only the thumbnails and one decoded picture per worker are
-/// held at a time. The workers run at a background priority (nice 10), so
+/// held at a time, and no more decoded pictures than the decode budget
+/// admits. The workers run at a background priority (nice 10), so
 /// that a window on the starting thread stays quick while every core decodes.
 class ThumbnailStore {
  public:

@@ -5,6 +5,8 @@
 #include <wx/mstream.h>
 #include <wx/thread.h>
 
+#include <new>
+#include <string>
 #include <utility>
 
 #include "frames/image_decode.h"
@@ -66,10 +68,17 @@ bool DecodeWithToolkit(Bytes bytes, RgbImage* image, std::string* reason) {
     if (!handler->CanRead(stream)) continue;
     claimed = true;
     if (decoded.LoadFile(stream, handler->GetType(), -1) && decoded.IsOk()) {
+      const unsigned char* pixels = decoded.GetData();
+      const std::size_t bytes = std::size_t(decoded.GetWidth()) * decoded.GetHeight() * 3;
+      try {
+        image->pixels.assign(pixels, pixels + bytes);
+      } catch (const std::bad_alloc&) {
+        *reason = "not enough memory for " + std::to_string(decoded.GetWidth()) + " x " +
+                  std::to_string(decoded.GetHeight()) + " pixels";
+        return false;
+      }
       image->width = decoded.GetWidth();
       image->height = decoded.GetHeight();
-      const unsigned char* pixels = decoded.GetData();
-      image->pixels.assign(pixels, pixels + std::size_t(image->width) * image->height * 3);
       return true;
     }
     stream.SeekI(0);

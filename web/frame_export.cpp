@@ -84,17 +84,23 @@ bool FrameExporter::Files(std::uint32_t sample, const std::vector<FrameSize>& si
   out->resize(sizes.size());
   if (sizes.empty()) return true;
   if (!Jpeg(sample, &(*out)[0], err)) return false;
-  RgbImage scaled;
+  // The second size comes from the frame itself: a JPEG shrunk while it
+  // decodes, another codec's picture scaled. Each smaller size is scaled from
+  // the second, which costs far less than decoding the frame again.
+  RgbImage second, scaled;
   for (std::size_t i = 1; i < sizes.size(); ++i) {
-    // A JPEG is shrunk while it decodes, for each size on its own; other
-    // codecs' pictures are decoded once and scaled from there.
-    const bool ok = m_copies ? DecodeJpegScaled((*out)[0], sizes[i], &scaled, err)
-                             : ScaleImage(m_image, sizes[i], &scaled, err);
+    bool ok;
+    if (i == 1) {
+      ok = m_copies ? DecodeJpegScaled((*out)[0], sizes[1], &second, err)
+                    : ScaleImage(m_image, sizes[1], &second, err);
+    } else {
+      ok = ScaleImage(second, sizes[i], &scaled, err);
+    }
     if (!ok) {
       *err = Quoted(m_source.path()) + ": frame " + FrameNumber(sample) + ": " + *err;
       return false;
     }
-    if (!Encode(sample, scaled, &(*out)[i], err)) return false;
+    if (!Encode(sample, i == 1 ? second : scaled, &(*out)[i], err)) return false;
   }
   return true;
 }

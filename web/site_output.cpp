@@ -205,6 +205,10 @@ bool WriteFileAt(int dir, const std::string& name, std::string_view bytes, const
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  // Starts writing the file back now, while the other frames are made, so
+  // that the flush before the commit has little left to wait for. Only a
+  // hint: where it is refused, that flush does it all.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (close(fd) != 0) {
     *err = "cannot write " + Quoted(shown) + ": " + Reason();
     return false;
