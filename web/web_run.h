@@ -7,6 +7,7 @@
 
 #include "convert/cancellation.h"
 #include "web/site_output.h"
+#include "web/viewer_settings.h"
 
 namespace ovix {
 
@@ -16,6 +17,8 @@ struct WebOptions {
   std::string title;  // empty: named after the movie
   bool autoplay = false;
   bool force = false;
+  /// What the command line sets over the movie's own settings.
+  ViewerOverrides overrides;
   /// Cancelled when the export is to stop; it then stops between two frames
   /// and leaves nothing behind. Once the commit has begun (the first file is
   /// moved into OUTDIR) the export goes through, and has succeeded.
