@@ -21,8 +21,10 @@ namespace {
 // The staging directories of exports, live or killed: ".ovix-staging." and six
 // characters. Nothing else in an output directory starts so.
 constexpr std::string_view kStagingPrefix = ".ovix-staging.";
-// Inside a staging directory: the folders its commit moves in and the one it
-// replaces, one a line, written before the first rename.
+// Inside a staging directory, written before the first rename: what its
+// commit touches, one "KIND NAME" a line: "folder" for an export folder it
+// moves in or replaces, "added" for an entry file it moves into a directory
+// that held no page (and no such file).
 constexpr const char* kCommitNote = "commit";
 // What is read of an old ovix-viewer.js to learn the folder it names.
 constexpr std::size_t kMaxScriptRead = 1 << 20;
@@ -120,21 +122,38 @@ bool HoldsFiles(int dir, bool* holds) {
   return true;
 }
 
+bool IsEntryName(const std::string& name) {
+  return name == kPageName || name == kEmbedName || name == kViewerScriptName ||
+         name == kPosterName;
+}
+
 // Finishes with the staging `name` of an export that ended before its commit
-// was whole (killed, or failed while moving files): of the folders its note
-// names, the one the site's ovix-viewer.js now names stays and the others go,
-// then the staging itself.
+// was whole (killed, or failed while moving files). Where there was no page
+// and still is none, the entry files it added go. Then of the folders its
+// note names, the one the site's ovix-viewer.js now names stays and the
+// others go, then the staging itself.
 void SettleStaging(int dir, const std::string& name) {
   const Descriptor staging(
       openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (staging.get() >= 0) {
+    std::vector<std::pair<std::string, std::string>> lines;
     const std::string note = ReadSmallFileAt(staging.get(), kCommitNote, 4096);
-    const std::string named = NamedFolder(dir);
     std::size_t at = 0;
     for (std::size_t end; (end = note.find('\n', at)) != std::string::npos; at = end + 1) {
-      const std::string folder = note.substr(at, end - at);
-      if (IsExportFolderName(folder) && folder != named) RemoveTreeAt(dir, folder);
+      const std::string line = note.substr(at, end - at);
+      const std::size_t space = line.find(' ');
+      if (space != std::string::npos)
+        lines.emplace_back(line.substr(0, space), line.substr(space + 1));
     }
+    struct stat page {};
+    if (fstatat(dir, kPageName, &page, AT_SYMLINK_NOFOLLOW) != 0) {
+      for (const auto& [kind, entry] : lines)
+        if (kind == "added" && IsEntryName(entry)) unlinkat(dir, entry.c_str(), 0);
+    }
+    const std::string named = NamedFolder(dir);
+    for (const auto& [kind, folder] : lines)
+      if (kind == "folder" && IsExportFolderName(folder) && folder != named)
+        RemoveTreeAt(dir, folder);
   }
   RemoveTreeAt(dir, name);
 }
@@ -376,8 +395,14 @@ bool SiteOutput::Commit(std::string* err, const std::atomic<bool>* stop, bool* s
                         [](const std::string& name) { return name != kPageName; });
   const std::string old = NamedFolder(m_directory);
   std::string note;
-  for (const std::string& folder : folders) note += folder + "\n";
-  if (!old.empty()) note += old + "\n";
+  for (const std::string& folder : folders) note += "folder " + folder + "\n";
+  if (!old.empty()) note += "folder " + old + "\n";
+  struct stat there {};
+  if (fstatat(m_directory, kPageName, &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    for (const std::string& file : files)
+      if (fstatat(m_directory, file.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        note += "added " + file + "\n";
+  }
   if (!WriteFileAt(m_staging, kCommitNote, note, m_outDir + "/" + m_stagingName + "/" + kCommitNote,
                    err))
     return false;

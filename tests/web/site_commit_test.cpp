@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -149,14 +150,15 @@ class SiteCommit : public ::testing::Test {
     return dir + "/output.mov";
   }
 
-  // Exports `movie` titled `title` into `site` in this process; "" or the reason.
+  // Exports `movie` titled `title` into `site` in this process (with --force
+  // when `force`); "" or the reason.
   static std::string Export(const std::string& movie, const std::string& site,
-                            const std::string& title, SiteSteps steps = {}) {
+                            const std::string& title, SiteSteps steps = {}, bool force = true) {
     WebOptions options;
     options.movie = movie;
     options.outDir = site;
     options.title = title;
-    options.force = true;
+    options.force = force;
     options.siteSteps = std::move(steps);
     std::ostringstream out, warnings;
     std::string err;
@@ -168,51 +170,118 @@ class SiteCommit : public ::testing::Test {
 
 TEST_F(SiteCommit, AKillAtEachStepLeavesAWholePageAndTheNextExportCleansUp) {
   const std::string oldMovie = OvixMovie("old", 3, 0), newMovie = OvixMovie("new", 4, 50);
-  // The steps of an export of the new movie over the old one's site.
-  std::vector<std::string> steps;
-  const std::string counted = m_dir / "counted";
-  ASSERT_EQ(Export(oldMovie, counted, "old"), "");
-  std::mutex stepsMutex;
-  ASSERT_EQ(Export(newMovie, counted, "new",
-                   [&](const std::string& step) {
-                     std::lock_guard<std::mutex> lock(stepsMutex);
-                     steps.push_back(step);
-                   }),
-            "");
-  const auto movedPage = std::find(steps.begin(), steps.end(), "moved index.html");
-  ASSERT_NE(movedPage, steps.end());
-  ASSERT_NE(std::find(steps.begin(), steps.end(), "flushed"), steps.end());
-  ASSERT_GT(std::count_if(steps.begin(), steps.end(),
-                          [](const std::string& s) { return s.rfind("removed ovix-", 0) == 0; }),
-            3)
-      << "the old export's folder goes file by file";
-  const std::size_t commit = static_cast<std::size_t>(movedPage - steps.begin());
+  const bool root = geteuid() == 0;
+  std::vector<std::string> mounts;
+  struct UnmountAll {
+    std::vector<std::string>& paths;
+    ~UnmountAll() {
+      for (const std::string& path : paths) umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmountAll{mounts};
+  struct Kind {
+    const char* label;
+    bool oldSite;  // holds an older export's site and a file of the user's
+    std::function<std::string(const std::string& dir)> make;  // "" or why it cannot be made
+  };
+  const Kind kinds[] = {
+      {"a site of an older export", true,
+       [](const std::string& dir) {
+         MakeDirs(dir);
+         return std::string();
+       }},
+      {"an empty directory of mode 2750", false,
+       [](const std::string& dir) {
+         MakeDirs(dir);
+         return std::string(chmod(dir.c_str(), 02750) == 0 ? "" : "cannot chmod");
+       }},
+      {"an empty mount point", false,
+       [&](const std::string& dir) {
+         if (!root) return std::string("needs root, to mount a tmpfs");
+         MakeDirs(dir);
+         if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16m") != 0)
+           return std::string("cannot mount a tmpfs: ") + strerror(errno);
+         mounts.push_back(dir);
+         return std::string();
+       }},
+  };
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    const Kind& kind = kinds[i];
+    SCOPED_TRACE(kind.label);
+    const auto prepare = [&](const std::string& site) {
+      std::string why = kind.make(site);
+      if (why.empty() && kind.oldSite) {
+        why = Export(oldMovie, site, "old");
+        WriteFile(site + "/notes.txt", "mine");
+      }
+      return why;
+    };
+    const std::string name = "kind" + std::to_string(i) + "-";
+    // The steps of an export of the new movie into such a directory.
+    const std::string counted = m_dir / (name + "counted");
+    const std::string why = prepare(counted);
+    if (!why.empty()) {
+      std::printf("skipped: %s: %s\n", kind.label, why.c_str());
+      continue;
+    }
+    std::vector<std::string> steps;
+    std::mutex stepsMutex;
+    ASSERT_EQ(Export(newMovie, counted, "new",
+                     [&](const std::string& step) {
+                       std::lock_guard<std::mutex> lock(stepsMutex);
+                       steps.push_back(step);
+                     }),
+              "");
+    const auto movedPage = std::find(steps.begin(), steps.end(), "moved index.html");
+    ASSERT_NE(movedPage, steps.end());
+    ASSERT_NE(std::find(steps.begin(), steps.end(), "flushed"), steps.end());
+    if (kind.oldSite) {
+      ASSERT_GT(
+          std::count_if(steps.begin(), steps.end(),
+                        [](const std::string& s) { return s.rfind("removed ovix-", 0) == 0; }),
+          3)
+          << "the old export's folder goes file by file";
+    }
+    const std::size_t commit = static_cast<std::size_t>(movedPage - steps.begin());
 
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    SCOPED_TRACE("killed at " + steps[k]);
-    const std::string site = m_dir / ("site" + std::to_string(k));
-    ASSERT_EQ(Export(oldMovie, site, "old"), "");
-    WriteFile(site + "/notes.txt", "mine");
-    std::atomic<std::size_t> seen{0};
-    const ChildEnd killed = InChild([&](std::ostream&, std::ostream&) {
-      Export(newMovie, site, "new", [&](const std::string&) {
-        if (seen++ == k) kill(getpid(), SIGKILL);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      SCOPED_TRACE("killed at " + steps[k]);
+      const std::string site = m_dir / (name + std::to_string(k));
+      ASSERT_EQ(prepare(site), "");
+      struct stat before {
+      }, after{};
+      ASSERT_EQ(stat(site.c_str(), &before), 0);
+      std::atomic<std::size_t> seen{0};
+      const ChildEnd killed = InChild([&](std::ostream&, std::ostream&) {
+        Export(newMovie, site, "new", [&](const std::string&) {
+          if (seen++ == k) kill(getpid(), SIGKILL);
+        });
+        return 0;
       });
-      return 0;
-    });
-    ASSERT_EQ(killed.signal, SIGKILL);
-    EXPECT_EQ(PageProblem(site), "");
-    EXPECT_EQ(PageTitle(site), k < commit ? "old" : "new");
+      ASSERT_EQ(killed.signal, SIGKILL);
+      const bool page = kind.oldSite || k >= commit;
+      if (page) {
+        EXPECT_EQ(PageProblem(site), "");
+        EXPECT_EQ(PageTitle(site), k < commit ? "old" : "new");
+      } else {
+        EXPECT_FALSE(Exists(site + "/index.html"));
+      }
+      ASSERT_EQ(stat(site.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_dev, before.st_dev);
+      EXPECT_EQ(after.st_mode, before.st_mode);
 
-    // The next export removes the staging and whichever folder no page names.
-    ASSERT_EQ(Export(oldMovie, site, "again"), "");
-    EXPECT_EQ(PageProblem(site), "");
-    EXPECT_EQ(PageTitle(site), "again");
-    const std::vector<std::string> left = ExportNames(site);
-    ASSERT_EQ(left.size(), 1u) << left.back();
-    EXPECT_EQ(ListDir(site), (std::vector<std::string>{"embed.html", "index.html", "notes.txt",
-                                                       left[0], "ovix-viewer.js", "poster.jpg"}));
-    EXPECT_EQ(ReadFile(site + "/notes.txt"), "mine");
+      // The next export removes the staging and whichever folder no page
+      // names; staging alone does not make the directory hold files.
+      ASSERT_EQ(Export(oldMovie, site, "again", {}, page), "");
+      EXPECT_EQ(PageProblem(site), "");
+      EXPECT_EQ(PageTitle(site), "again");
+      const std::vector<std::string> left = ExportNames(site);
+      ASSERT_EQ(left.size(), 1u) << left.back();
+      std::vector<std::string> entries = {"embed.html", "index.html", left[0], "ovix-viewer.js",
+                                          "poster.jpg"};
+      if (kind.oldSite) entries.insert(entries.begin() + 2, "notes.txt");
+      EXPECT_EQ(ListDir(site), entries);
+    }
   }
 }
 
