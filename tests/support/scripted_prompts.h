@@ -3,10 +3,12 @@
 // the dialog's handlers run without a person.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "gui/prompts.h"
+#include "gui/settings_dialog.h"
 
 namespace ovix::test {
 
@@ -23,6 +25,28 @@ class ScriptedPrompts : public Prompts {
     return answer;
   }
   void ShowMessage(wxWindow*, const wxString& message) override { messages.push_back(message); }
+  /// Records the question and answers the next of `answers`, No when none is left.
+  bool Ask(wxWindow*, const wxString& question) override {
+    questions.push_back(question);
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void OpenInBrowser(const wxString& url) override { opened.push_back(url); }
+  /// Runs `editSettings` on the dialog (which presses OK or Cancel itself,
+  /// as a user would), then answers as the dialog ended; without a script the
+  /// dialog is cancelled.
+  bool EditSettings(SettingsDialog& dialog) override {
+    dialog.SetReturnCode(wxID_CANCEL);
+    if (editSettings) editSettings(dialog);
+    return dialog.GetReturnCode() == wxID_OK;
+  }
+
+  std::deque<bool> answers;
+  std::vector<wxString> questions;
+  std::vector<wxString> opened;
+  std::function<void(SettingsDialog&)> editSettings;
 
   int pickCount = 0;
   std::vector<wxString> messages;
