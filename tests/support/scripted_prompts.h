@@ -34,13 +34,15 @@ class ScriptedPrompts : public Prompts {
     return answer;
   }
   void OpenInBrowser(const wxString& url) override { opened.push_back(url); }
-  /// Runs `editSettings` on the dialog (which presses OK or Cancel itself,
-  /// as a user would), then answers as the dialog ended; without a script the
-  /// dialog is cancelled.
+  /// Shows the dialog modally and runs `editSettings` on it, which presses
+  /// OK or Cancel as a user would; a dialog still open after it is
+  /// cancelled, as is one without a script.
   bool EditSettings(SettingsDialog& dialog) override {
-    dialog.SetReturnCode(wxID_CANCEL);
-    if (editSettings) editSettings(dialog);
-    return dialog.GetReturnCode() == wxID_OK;
+    dialog.CallAfter([this, &dialog] {
+      if (editSettings) editSettings(dialog);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    return dialog.ShowModal() == wxID_OK;
   }
 
   std::deque<bool> answers;
