@@ -194,6 +194,25 @@ TEST_F(DialogSettings, ABadValueIsNamedAndNothingIsTaken) {
   EXPECT_EQ(ListDir(dir.path()), before) << "nothing was written";
 }
 
+TEST_F(DialogSettings, AWidthTakenBeforeThePhotosWereKnownIsCheckedByMake) {
+  EditSettings([&](SettingsDialog& d) {
+    Field(d, "width")->SetValue("64");
+    PressOk(d);
+  });
+  ASSERT_TRUE(prompts.messages.empty());
+  ASSERT_EQ(dialog.Settings().width, 64u);
+  ScopedTempDir dir;
+  BrowseImages(dir.path(), 6, 2);
+  const std::vector<std::string> before = ListDir(dir.path());
+  Click(Window(Dialog::ID_BUTTON2));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0],
+            "The QTVR movie was not created:\n--width 64: the photos are 32 pixels wide, and "
+            "frames are never made wider");
+  EXPECT_EQ(ListDir(dir.path()), before) << "nothing was written";
+  EXPECT_EQ(StreamText(console), "") << "nothing was loaded";
+}
+
 TEST_F(DialogSettings, GoodValuesReachTheMovieAsTheConsolesOptionsDo) {
   ScopedTempDir dir, console;
   BrowseImages(dir.path(), 6, 2);
