@@ -168,8 +168,9 @@ void qtvrGUIDialog::MakeWebPage(const wxString& created) {
   if (!made && m_options.cancellation && m_options.cancellation->IsCancelled()) return;
   if (!made) {
     // The movie stays; the reason names the folder or the file at fault.
-    const std::string where = folder.empty() ? ":\n" : " in " + Quoted(folder) + ":\n";
-    m_prompts.ShowMessage(this, created + "\n\nThe web page was not made" + ShownText(where + err));
+    const wxString where = folder.empty() ? wxString() : " in " + ShownText(Quoted(folder));
+    m_prompts.ShowMessage(
+        this, created + "\n\nThe web page was not made" + where + ":\n" + ShownText(err));
     return;
   }
   const std::string page = folder + "/index.html";

@@ -324,20 +324,26 @@ TEST_F(DialogWebPage, WritesTheSiteBesideTheDirectoryAndOffersToOpenIt) {
 }
 
 TEST_F(DialogWebPage, AFailureNamesTheFolderAndTheMovieStays) {
+  using Text = std::function<std::string(const std::string& dir, const std::string& site)>;
   const struct {
     const char* name;
     std::function<void(const std::string& dir, const std::string& site)> arrange;
-    const char* reason;  // after "The web page was not made"
+    Text said;  // after "The web page was not made"
   } cases[] = {
       {"a file in the way",
        [](const std::string&, const std::string& site) { WriteFile(site, "a file"); },
-       "exists and is not a directory"},
+       [](const std::string&, const std::string& site) {
+         return " in '" + site + "':\n'" + site + "' exists and is not a directory";
+       }},
       {"a link into the photos",
        [](const std::string& dir, const std::string& site) {
          MakeDirs(dir + "/sub");
          ASSERT_EQ(symlink((dir + "/sub").c_str(), site.c_str()), 0);
        },
-       "whose files are the photos; nothing is written there"},
+       [](const std::string& dir, const std::string& site) {
+         return ":\n'" + site + "' leads into '" + dir +
+                "', whose files are the photos; nothing is written there";
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,16 +354,11 @@ TEST_F(DialogWebPage, AFailureNamesTheFolderAndTheMovieStays) {
     prompts.messages.clear();
     prompts.questions.clear();
     BrowseImages(photos, 6, 2);
-    const std::vector<std::string> before = ListDir(photos);
     Make();
     EXPECT_TRUE(prompts.questions.empty());
     ASSERT_EQ(prompts.messages.size(), 1u);
-    const wxString box = prompts.messages[0];
-    EXPECT_TRUE(box.StartsWith("QTVR Movie was created:\n" + photos + "/output.mov\n\n" +
-                               "The web page was not made"))
-        << box;
-    EXPECT_NE(box.Find(folder), wxNOT_FOUND) << box;
-    EXPECT_NE(box.Find(c.reason), wxNOT_FOUND) << box;
+    EXPECT_EQ(prompts.messages[0], "QTVR Movie was created:\n" + photos + "/output.mov\n\n" +
+                                       "The web page was not made" + c.said(photos, folder));
     EXPECT_TRUE(Exists(photos + "/output.mov")) << "the movie stays";
     EXPECT_TRUE(ListDir(photos + "/sub").empty());
   }
