@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/console_run.h"
 #include "app/console_text.h"
 #include "collect/dir_walk.h"
@@ -17,6 +18,7 @@
 #include "frames/toolkit_decode.h"
 #include "gui/main_dialog.h"
 #include "gui/prompts.h"
+#include "program/options.h"
 #include "program/stop_signals.h"
 
 namespace ovix {
@@ -58,7 +60,14 @@ unsigned WorkersFromEnvironment() {
   return static_cast<unsigned>(n);
 }
 
-int RunConsole(int argc, char** argv, std::uint32_t rows) {
+// The settings the dialog opens with, from the command line.
+MovieSettings& DialogSettings() {
+  static MovieSettings settings;
+  return settings;
+}
+
+int RunConsole(int argc, char** argv, const std::string& directory, std::uint32_t rows,
+               const MovieSettings& settings) {
   // Only the toolkit's non-GUI part: image decoding needs no display.
   wxInitializer toolkit(argc, argv);
   if (!toolkit.IsOk()) {
@@ -67,8 +76,8 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
   }
   delete wxLog::SetActiveTarget(new wxLogStderr);
   InstallToolkitDecoders();
-  const std::string directory = argv[1];
   ConversionOptions options;
+  options.settings = settings;
   options.workers = WorkersFromEnvironment();
   options.cancellation = &StopToken();
   const int status = RunConsoleConversion(rows, directory, OutputPathFor(directory), {}, options);
@@ -76,7 +85,8 @@ int RunConsole(int argc, char** argv, std::uint32_t rows) {
   return status;
 }
 
-int RunDialog(int argc, char** argv) {
+int RunDialog(int argc, char** argv, const MovieSettings& settings) {
+  DialogSettings() = settings;
   // A timer in StartGUI polls the stop token and closes the dialog; each
   // handler gives way after its first signal, so that should the dialog not
   // answer, a second Ctrl-C ends the process at once.
@@ -109,6 +119,7 @@ void qtvrGUIApp::StartGUI() {
   ToolkitPrompts prompts;
   qtvrGUIDialog dialog(nullptr, wxID_ANY, prompts);
   ConversionOptions options;
+  options.settings = DialogSettings();
   options.cancellation = &StopToken();
   dialog.SetConversionOptions(options);
   // A stop signal closes the dialog; a conversion under way stops first and
@@ -124,26 +135,44 @@ void qtvrGUIApp::StartGUI() {
 int RunOvix(int argc, char** argv) {
   HoldClosedStandardStreams();
   InstallSignalHandlers(false);
-  if (argc == 1) {
+  const OvixCommand command = ReadOvixCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.action) {
+    case OvixCommand::Action::Help:
+      Print(stdout, OvixHelp());
+      return kExitOk;
+    case OvixCommand::Action::Version:
+      Print(stdout, VersionLine("ovix"));
+      return kExitOk;
+    case OvixCommand::Action::Usage:
+      // Nothing is written and no dialog opens.
+      Print(stderr,
+            "ovix: " + PrintableText(command.message) + "\nTry 'ovix --help' for the options.\n");
+      return kExitUsage;
+    case OvixCommand::Action::Run:
+      break;
+  }
+  const std::vector<std::string>& arguments = command.arguments;
+  const MovieSettings& settings = command.settings;
+  if (arguments.empty()) {
     Print(stdout, "Starting GUI...\n\n");
-    return RunDialog(argc, argv);
+    return RunDialog(argc, argv, settings);
   }
-  if (argc != 3) {
+  if (arguments.size() != 2) {
     Print(stdout, "Invalid amount of parameters.\nStarting GUI...\n\n");
-    return RunDialog(argc, argv);
+    return RunDialog(argc, argv, settings);
   }
-  if (!IsDirectory(argv[1])) {
+  if (!IsDirectory(arguments[0])) {
     Print(stdout, "Given path is not a valid directory.\nStarting GUI...\n\n");
-    return RunDialog(argc, argv);
+    return RunDialog(argc, argv, settings);
   }
-  const std::int32_t rows = ParseRows(argv[2]);
+  const std::int32_t rows = ParseRows(arguments[1]);
   if (rows == 0) {
     Print(stdout, "Number of rows is not a valid number.\nStarting GUI...\n\n");
-    return RunDialog(argc, argv);
+    return RunDialog(argc, argv, settings);
   }
   // A negative count arrives as a large unsigned one, which no image count
   // is a multiple of.
-  return RunConsole(argc, argv, static_cast<std::uint32_t>(rows));
+  return RunConsole(argc, argv, arguments[0], static_cast<std::uint32_t>(rows), settings);
 }
 
 }  // namespace ovix

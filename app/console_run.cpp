@@ -51,6 +51,10 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
       return Fail(io,
                   "Number of rows is not a valid divisor for the number of images in the given "
                   "directory\nPress Enter to exit");
+    case DirectoryConversion::WidthTooLarge:
+      // A usage error found by the scan: nothing is written, no wait.
+      Print(io.err, "ovix: " + PrintableText(err) + "\n");
+      return kExitUsage;
     case DirectoryConversion::Failed:
       break;
   }

@@ -4,6 +4,8 @@
 
 #include "convert/load_frames.h"
 #include "frames/frame_pipeline.h"
+#include "frames/image_decode.h"
+#include "frames/image_header.h"
 
 namespace ovix {
 
@@ -21,6 +23,21 @@ class MovieSink : public FrameSink {
   qtvrObjectMovie& m_movie;
 };
 
+// The width may not pass the images': the first one's header gives theirs.
+// An image that cannot be read is left to the conversion to report.
+bool CheckWidthAgainstImages(const MovieSettings& settings, const PathList& paths,
+                             std::string* err) {
+  if (settings.width == 0) return true;
+  Bytes bytes;
+  std::string reason;
+  DeclaredSize size;
+  if (!ReadImageFile(paths.front(), &bytes, &reason) ||
+      !ReadDeclaredSize(bytes.data(), bytes.size(), &size))
+    return true;
+  *err = CheckWidth(settings, size.width);
+  return err->empty();
+}
+
 }  // namespace
 
 std::string OutputPathFor(const std::string& directory) { return directory + "/output.mov"; }
@@ -31,7 +48,15 @@ bool IsValidRowCount(std::uint32_t rows, std::uint32_t count) {
 
 bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
                const std::string& outputPath, const ConversionOptions& options, std::string* err) {
-  const auto movie = qtvrObjectMovie::Create(outputPath, columns, rows, options.movie, err);
+  // The command line and the dialog check each value as it is given; what
+  // depends on the row count is checked here too, before anything is made.
+  const std::string problem = CheckSettings(options.settings, rows);
+  if (!problem.empty()) {
+    *err = problem;
+    return false;
+  }
+  const auto movie = qtvrObjectMovie::Create(
+      outputPath, MovieObject(options.settings, columns, rows), options.movie, err);
   if (!movie) return false;
   MovieSink sink(*movie);
   PipelineOptions pipeline;
@@ -46,13 +71,13 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
   return movie->Write(err);
 }
 
-bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, bool flipTilt,
-                    const std::string& outputPath, const ConversionOptions& options,
-                    std::string* err) {
+bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string& outputPath,
+                    const ConversionOptions& options, std::string* err) {
   const auto count = static_cast<std::uint32_t>(paths.size());
   const std::uint32_t columns = count / rows;
-  return MakeMovie(LoadFrames(paths, rows, columns, flipPan, flipTilt), columns, rows, outputPath,
-                   options, err);
+  const MovieSettings& s = options.settings;
+  return MakeMovie(LoadFrames(paths, rows, columns, s.flipPan, s.flipTilt, s.quality, s.width),
+                   columns, rows, outputPath, options, err);
 }
 
 DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t rows,
@@ -70,9 +95,10 @@ DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t
   if (paths.empty()) return DirectoryConversion::NoImages;
   if (paths.size() > UINT32_MAX || !IsValidRowCount(rows, static_cast<std::uint32_t>(paths.size())))
     return DirectoryConversion::RowsNotDivisor;
+  if (!CheckWidthAgainstImages(options.settings, paths, err))
+    return DirectoryConversion::WidthTooLarge;
   options.progress = &progress;
-  if (ConvertToMovie(paths, rows, false, false, outputPath, options, err))
-    return DirectoryConversion::Written;
+  if (ConvertToMovie(paths, rows, outputPath, options, err)) return DirectoryConversion::Written;
   return cancelled() ? DirectoryConversion::Stopped : DirectoryConversion::Failed;
 }
 

@@ -8,6 +8,7 @@
 
 #include "collect/dir_walk.h"
 #include "convert/cancellation.h"
+#include "convert/movie_settings.h"
 #include "frames/frame_source.h"
 #include "movie/object_movie.h"
 
@@ -20,6 +21,8 @@ std::string OutputPathFor(const std::string& directory);
 bool IsValidRowCount(std::uint32_t rows, std::uint32_t count);
 
 struct ConversionOptions {
+  /// What the movie says and how its frames are made.
+  MovieSettings settings;
   MovieOptions movie;
   /// Threads that decode and encode frames; 0 means one per usable core.
   unsigned workers = 0;
@@ -29,8 +32,10 @@ struct ConversionOptions {
 };
 
 /// Writes the movie of `columns` x `rows` frames of `frames` (row 0 first) to
-/// `outputPath`: every frame decoded, encoded and put into the file in frame
-/// order, and the finished file put in place. False with a message that names
+/// `outputPath`, with the object node of `options.settings`: every frame
+/// decoded, encoded and put into the file in frame order, and the finished
+/// file put in place. Settings that do not hold together for `rows`
+/// (CheckSettings) make nothing. False with a message that names
 /// the file and the reason, leaving an existing file at `outputPath` as it was.
 bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t rows,
                const std::string& outputPath, const ConversionOptions& options, std::string* err);
@@ -49,6 +54,7 @@ enum class DirectoryConversion {
   Stopped,         // by the cancellation
   NoImages,        // no supported image under the directory
   RowsNotDivisor,  // the rows do not divide the number of images
+  WidthTooLarge,   // the settings' width is above the first image's, said in the message
   Failed,          // with a message naming the file and the reason
 };
 
@@ -61,11 +67,11 @@ DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t
                                      DirectoryProgress& progress, std::string* err);
 
 /// Converts `paths` (rows dividing their number) into the movie at
-/// `outputPath`. False with a message that names the file and the reason; an
+/// `outputPath`, with the frames made and ordered as `options.settings` says
+/// (quality, width, flips). False with a message that names the file and the reason; an
 /// existing file at `outputPath` is then left as it was, and nothing of the
 /// new movie is left behind.
-bool ConvertToMovie(const PathList& paths, std::uint32_t rows, bool flipPan, bool flipTilt,
-                    const std::string& outputPath, const ConversionOptions& options,
-                    std::string* err);
+bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string& outputPath,
+                    const ConversionOptions& options, std::string* err);
 
 }  // namespace ovix

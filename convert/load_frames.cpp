@@ -1,27 +1,40 @@
 #include "convert/load_frames.h"
 
 #include "collect/matrix_order.h"
+#include "frames/frame_scale.h"
 #include "frames/image_decode.h"
+#include "frames/jpeg_encode.h"
 
 namespace ovix {
 
 bool FrameMatrix::DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const {
-  return DecodeImageFile(m_framePaths[index], image, reason);
+  if (m_width == 0) return DecodeImageFile(m_framePaths[index], image, reason);
+  Bytes bytes;
+  return ReadImageFile(m_framePaths[index], &bytes, reason) &&
+         DecodeImageToWidth(std::move(bytes), m_width, image, reason);
+}
+
+bool FrameMatrix::EncodeFrame(std::uint32_t, const RgbImage& image, Bytes* jpeg,
+                              std::string* reason) const {
+  return EncodeJpeg(image, m_quality, jpeg, reason);
 }
 
 bool FrameMatrix::DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
                                      std::string* reason) const {
-  return DecodeImageFile(m_framePaths[index], image, reason, &claim);
+  if (m_width == 0) return DecodeImageFile(m_framePaths[index], image, reason, &claim);
+  Bytes bytes;
+  return ReadImageFile(m_framePaths[index], &bytes, reason) &&
+         DecodeImageToWidth(std::move(bytes), m_width, image, reason, &claim);
 }
 
 FrameMatrix LoadFrames(const PathList& paths, std::uint32_t rows, std::uint32_t columns,
-                       bool flipPan, bool flipTilt) {
+                       bool flipPan, bool flipTilt, int quality, unsigned width) {
   PathList framePaths;
   framePaths.reserve(static_cast<std::size_t>(rows) * columns);
   for (std::uint32_t r = 0; r < rows; ++r)
     for (std::uint32_t c = 0; c < columns; ++c)
       framePaths.push_back(paths[MatrixSourceIndex(r, c, rows, columns, flipPan, flipTilt)]);
-  return FrameMatrix(std::move(framePaths));
+  return FrameMatrix(std::move(framePaths), quality, width);
 }
 
 }  // namespace ovix

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "frames/decode_budget.h"
 #include "frames/frame_limits.h"
 #include "frames/image_decode.h"
+#include "frames/image_header.h"
 
 namespace ovix {
 
@@ -213,6 +215,27 @@ bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, FrameSi
 
 bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, std::string* err) {
   return DecodeJpegScaled(bytes, size, out, nullptr, err);
+}
+
+bool DecodeImageToWidth(Bytes bytes, unsigned width, RgbImage* out, std::string* err,
+                        DecodeClaim* claim) {
+  DeclaredSize declared;
+  const bool known = ReadDeclaredSize(bytes.data(), bytes.size(), &declared) &&
+                     declared.width <= kMaxFrameSide && declared.height <= kMaxFrameSide;
+  const FrameSize full{known ? static_cast<unsigned>(declared.width) : 0,
+                       known ? static_cast<unsigned>(declared.height) : 0};
+  const FrameSize size{width, EvenHeightForWidth(full, width)};
+  if (claim && known)
+    claim->Admit(DecodeBytesNeeded(bytes, size.width, size.height) +
+                 std::uint64_t{3} * size.width * size.height);
+  const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+  if (jpeg && known) return DecodeJpegScaled(bytes, size, out, err);
+  // Any other picture, or a JPEG whose header the decoder is to judge.
+  RgbImage picture;
+  if (!DecodeImageBytes(std::move(bytes), &picture, err)) return false;
+  const FrameSize decoded{static_cast<unsigned>(picture.width),
+                          static_cast<unsigned>(picture.height)};
+  return ScaleImage(picture, {width, EvenHeightForWidth(decoded, width)}, out, err);
 }
 
 }  // namespace ovix

@@ -47,6 +47,15 @@ bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, std::st
 bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, FrameSize* decoded,
                       std::string* err);
 
+/// Decodes `bytes`, a whole image file, at `width` pixels wide and the
+/// height EvenHeightForWidth gives for its own size: a JPEG through
+/// DecodeJpegScaled, any other format decoded whole (DecodeImageBytes) and
+/// resampled with ScaleImage. With a `claim`, the decode first waits until
+/// the claim admits what the decode and the scaled picture hold. False with
+/// the reason of the step that failed.
+bool DecodeImageToWidth(Bytes bytes, unsigned width, RgbImage* out, std::string* err,
+                        DecodeClaim* claim = nullptr);
+
 /// Resamples `in` to exactly `size`: each side that shrinks is averaged over
 /// the area each output pixel covers, each side that grows is interpolated
 /// linearly, and a side that keeps its length is copied. `out` may not be

@@ -221,6 +221,13 @@ wxButton* qtvrGUIDialog::MakeButton() {
 // The thumbnails' workers end before the preview pane goes.
 qtvrGUIDialog::~qtvrGUIDialog() = default;
 
+void qtvrGUIDialog::SetConversionOptions(const ConversionOptions& options) {
+  m_options = options;
+  m_flipPan->SetValue(options.settings.flipPan);
+  m_flipTilt->SetValue(options.settings.flipTilt);
+  UpdatePreview();
+}
+
 void qtvrGUIDialog::SetThumbnailOptions(ThumbnailStore::Options options) {
   m_thumbnails.reset();
   m_thumbnails = std::make_unique<ThumbnailView>(m_preview, std::move(options));

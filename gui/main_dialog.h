@@ -59,9 +59,10 @@ class qtvrGUIDialog : public wxDialog {
   /// The static box around the help text, shown and hidden with it.
   wxStaticBox* HelpBox() const { return m_helpBox; }
 
-  /// For tests: how Make QTVR builds the movie (its progress observer is the
-  /// dialog's own) and where its console lines go (standard output by default).
-  void SetConversionOptions(const ConversionOptions& options) { m_options = options; }
+  /// How Make QTVR builds the movie (its progress observer is the dialog's
+  /// own; the flips of its settings preset the check boxes), and, for tests,
+  /// where its console lines go (standard output by default).
+  void SetConversionOptions(const ConversionOptions& options);
   void SetConsole(std::FILE* out) { m_console = out; }
   /// For tests: how the preview's thumbnails are made. Drops those made so far.
   void SetThumbnailOptions(ThumbnailStore::Options options);

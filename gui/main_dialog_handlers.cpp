@@ -105,8 +105,9 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
     MakeProgress progress(box, m_console);
     ConversionOptions options = m_options;
     options.progress = &progress;
-    made = ConvertToMovie(m_imagePaths, rows, m_flipPan->GetValue(), m_flipTilt->GetValue(),
-                          OutputPathFor(m_directory), options, &err);
+    options.settings.flipPan = m_flipPan->GetValue();
+    options.settings.flipTilt = m_flipTilt->GetValue();
+    made = ConvertToMovie(m_imagePaths, rows, OutputPathFor(m_directory), options, &err);
   }
   const bool stopping = m_options.cancellation && m_options.cancellation->IsCancelled();
   if (!made && stopping) return;  // the program is being stopped: no box

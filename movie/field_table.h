@@ -210,9 +210,13 @@ std::size_t EntrySize(std::uint8_t version) {
 // (see ByteReader); entry tables keep the entries that the bytes hold.
 class FieldReader {
  public:
-  explicit FieldReader(ByteReader& r) : m_r(r) {}
+  explicit FieldReader(ByteReader& r, std::uint8_t version = 0) : m_r(r), m_version(version) {}
 
   ByteReader& reader() { return m_r; }
+  /// The version read last, which sets the width of the wide fields after it.
+  std::uint8_t version() const { return m_version; }
+  /// The entry count read last.
+  std::uint64_t count() const { return m_count; }
   /// The entry count of the last table as stored, and how many entries its bytes held.
   std::uint64_t declaredEntries() const { return m_declared; }
   std::uint64_t entryRoom() const { return m_room; }
@@ -277,7 +281,7 @@ class FieldReader {
 
  private:
   ByteReader& m_r;
-  std::uint8_t m_version = 0;
+  std::uint8_t m_version;
   std::uint64_t m_count = 0;
   std::uint64_t m_declared = 0;
   std::uint64_t m_room = 0;
@@ -318,57 +322,68 @@ class FieldLister {
     if (!m_r.ok()) m_out->truncated = true;
   }
 
-  void U8(const char* name, std::uint8_t& v) { Number(name, v = m_r.U8()); }
-  void U16(const char* name, std::uint16_t& v) { Number(name, v = m_r.U16()); }
-  void S16(const char* name, std::int16_t& v) { Number(name, v = m_r.S16()); }
-  void U32(const char* name, std::uint32_t& v) { Number(name, v = m_r.U32()); }
-  void S32(const char* name, std::int32_t& v) {
-    Number(name, v = static_cast<std::int32_t>(m_r.U32()));
-  }
-  void U64(const char* name, std::uint64_t& v) { Unsigned(name, v = m_r.U64()); }
-  void Hex16(const char* name, std::uint16_t& v) { Text(name, HexText(v = m_r.U16(), 4)); }
-  void Hex32(const char* name, std::uint32_t& v) { Text(name, HexText(v = m_r.U32(), 8)); }
-  void Version(std::uint8_t& v) { Number("version", v = m_version = m_r.U8()); }
-  void Flags(std::uint32_t& v) { Text("flags", HexText(v = m_r.U24(), 6)); }
+  void U8(const char* name, std::uint8_t& v) { Number(name, Read(&FieldReader::U8, name, v)); }
+  void U16(const char* name, std::uint16_t& v) { Number(name, Read(&FieldReader::U16, name, v)); }
+  void S16(const char* name, std::int16_t& v) { Number(name, Read(&FieldReader::S16, name, v)); }
+  void U32(const char* name, std::uint32_t& v) { Number(name, Read(&FieldReader::U32, name, v)); }
+  void S32(const char* name, std::int32_t& v) { Number(name, Read(&FieldReader::S32, name, v)); }
+  void U64(const char* name, std::uint64_t& v) { Unsigned(name, Read(&FieldReader::U64, name, v)); }
   void Wide(const char* name, std::uint64_t& v) {
-    Unsigned(name, v = m_version == 1 ? m_r.U64() : m_r.U32());
+    Unsigned(name, Read(&FieldReader::Wide, name, v));
   }
-  void Code(const char* name, FourCC& v) { Text(name, CodeName(v = m_r.Code())); }
-  void Fixed16_16(const char* name, double& v) { Real(name, v = m_r.Fixed16_16()); }
-  void Fixed8_8(const char* name, double& v) { Real(name, v = m_r.Fixed8_8()); }
-  void F32(const char* name, float& v) { Real(name, v = m_r.F32()); }
+  void Hex16(const char* name, std::uint16_t& v) {
+    Text(name, HexText(Read(&FieldReader::Hex16, name, v), 4));
+  }
+  void Hex32(const char* name, std::uint32_t& v) {
+    Text(name, HexText(Read(&FieldReader::Hex32, name, v), 8));
+  }
+  void Version(std::uint8_t& v) {
+    m_read.Version(v);
+    Number("version", v);
+  }
+  void Flags(std::uint32_t& v) {
+    m_read.Flags(v);
+    Text("flags", HexText(v, 6));
+  }
+  void Code(const char* name, FourCC& v) {
+    Text(name, CodeName(Read(&FieldReader::Code, name, v)));
+  }
+  void Fixed16_16(const char* name, double& v) {
+    Real(name, Read(&FieldReader::Fixed16_16, name, v));
+  }
+  void Fixed8_8(const char* name, double& v) { Real(name, Read(&FieldReader::Fixed8_8, name, v)); }
+  void F32(const char* name, float& v) { Real(name, Read(&FieldReader::F32, name, v)); }
   void MatrixField(const char* name, Matrix& m) {
+    m_read.MatrixField(name, m);
     std::string text;
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      m[i] = static_cast<std::int32_t>(m_r.U32());
+    for (std::size_t i = 0; i < m.size(); ++i)
       text += (i ? " " : "") + RealText(FromFixed(m[i], i % 3 == 2 ? 30 : 16));
-    }
     Text(name, "[" + text + "]");
   }
   // Reserved bytes at the end of a body may be missing: nothing after them is lost.
   void Reserved(std::size_t bytes) { m_r.Skip(std::min(bytes, m_r.remaining())); }
   void ComponentName(const char* name, std::string& v) {
     if (m_r.remaining() == 0) return;
-    Text(name, v = ReadComponentName(m_r));
+    Text(name, Read(&FieldReader::ComponentName, name, v));
   }
   void PaddedName(const char* name, std::string& v, std::size_t width) {
-    FieldReader(m_r).PaddedName(name, v, width);
+    m_read.PaddedName(name, v, width);
     Text(name, v);
   }
   template <typename Entry>
-  void Count(const char* name, std::vector<Entry>&) {
-    m_count = m_r.U32();
-    Number(name, static_cast<std::int64_t>(m_count));
+  void Count(const char* name, std::vector<Entry>& entries) {
+    m_read.Count(name, entries);
+    Number(name, static_cast<std::int64_t>(m_read.count()));
   }
   template <typename Entry>
   void Rows(const char* name, std::vector<Entry>& entries) {
-    Rows(name, entries, m_count);
+    Rows(name, entries, m_read.count());
   }
   template <typename Entry>
   void Rows(const char* name, std::vector<Entry>&, std::uint64_t count);
   template <typename Entry>
   void RowsToEnd(const char* name, std::vector<Entry>& entries) {
-    Rows(name, entries, m_r.remaining() / EntrySize<Entry>(m_version));
+    Rows(name, entries, m_r.remaining() / EntrySize<Entry>(m_read.version()));
   }
 
   // A field that no table names, added while the bytes have not run out.
@@ -378,48 +393,46 @@ class FieldLister {
   void Real(const char* name, double v) { Add(name, RealText(v), true); }
 
  private:
+  // Reads the field with the reader's own method and gives its value.
+  template <typename T>
+  const T& Read(void (FieldReader::*read)(const char*, T&), const char* name, T& v) {
+    (m_read.*read)(name, v);
+    return v;
+  }
   void Add(const char* name, std::string value, bool number) {
     if (name && m_r.ok()) m_out->fields.push_back({m_prefix + name, std::move(value), number});
   }
 
   ByteReader& m_r;
+  FieldReader m_read{m_r};
   AtomFields* m_out;
   std::size_t m_maxRows;
   std::string m_prefix;
-  std::uint8_t m_version = 0;
-  std::uint64_t m_count = 0;
 };
 
 // Collects the columns of one entry: their names and values.
 class RowLister {
  public:
-  RowLister(ByteReader& r, std::uint8_t version) : m_r(r), m_version(version) {}
+  RowLister(ByteReader& r, std::uint8_t version) : m_read(r, version) {}
   std::vector<std::string> names;
   std::vector<std::int64_t> values;
 
-  void U32(const char* name, std::uint32_t& v) { Add(name, v = m_r.U32()); }
-  void S32(const char* name, std::int32_t& v) {
-    Add(name, v = static_cast<std::int32_t>(m_r.U32()));
-  }
+  void U32(const char* name, std::uint32_t& v) { Add(name, (m_read.U32(name, v), v)); }
+  void S32(const char* name, std::int32_t& v) { Add(name, (m_read.S32(name, v), v)); }
   void U64(const char* name, std::uint64_t& v) {
-    Add(name, static_cast<std::int64_t>(v = m_r.U64()));
+    Add(name, static_cast<std::int64_t>((m_read.U64(name, v), v)));
   }
   void Wide(const char* name, std::uint64_t& v) {
-    Add(name, static_cast<std::int64_t>(v = m_version == 1 ? m_r.U64() : m_r.U32()));
+    Add(name, static_cast<std::int64_t>((m_read.Wide(name, v), v)));
   }
-  void SignedWide(const char* name, std::int64_t& v) {
-    v = m_version == 1 ? static_cast<std::int64_t>(m_r.U64())
-                       : static_cast<std::int32_t>(m_r.U32());
-    Add(name, v);
-  }
+  void SignedWide(const char* name, std::int64_t& v) { Add(name, (m_read.SignedWide(name, v), v)); }
 
  private:
   void Add(const char* name, std::int64_t v) {
     names.push_back(name);
     values.push_back(v);
   }
-  ByteReader& m_r;
-  std::uint8_t m_version;
+  FieldReader m_read;
 };
 
 template <typename Entry>
@@ -428,16 +441,16 @@ void FieldLister::Rows(const char* name, std::vector<Entry>&, std::uint64_t coun
   {
     // The column names, from an entry of no bytes.
     ByteReader none(nullptr, 0);
-    RowLister columns(none, m_version);
+    RowLister columns(none, m_read.version());
     Entry e{};
     Entry::Table(columns, e);
     t.columns = columns.names;
   }
-  const std::size_t rowBytes = EntrySize<Entry>(m_version);
+  const std::size_t rowBytes = EntrySize<Entry>(m_read.version());
   const std::uint64_t room = m_r.ok() ? m_r.remaining() / rowBytes : 0;
   const std::uint64_t shown = std::min<std::uint64_t>({count, room, m_maxRows});
   for (std::uint64_t i = 0; i < shown; ++i) {
-    RowLister row(m_r, m_version);
+    RowLister row(m_r, m_read.version());
     Entry e{};
     Entry::Table(row, e);
     t.rows.push_back(std::move(row.values));

@@ -32,10 +32,10 @@ Atom Udta() {
 std::uint32_t Size32(const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
 
 // 'mdat' up to the first frame. Its size of 0 means it runs to the end of the file.
-Bytes MdatHead(std::uint32_t columns, std::uint32_t rows) {
+Bytes MdatHead(const ObjiFields& object) {
   ByteWriter mdat;
   mdat.U32(0).Code("mdat");
-  mdat.Append(SceneSample()).Append(ObjectSample(ObjectNode(columns, rows)));
+  mdat.Append(SceneSample()).Append(ObjectSample(object));
   return mdat.Take();
 }
 
@@ -66,18 +66,18 @@ Atom qtvrObjectMovie::BuildMoov() const {
       "moov",
       {Mvhd(m_common), BuildTrack(QtvrTrack(m_common, sceneOffset), m_common),
        BuildTrack(ObjectTrack(m_common, objectOffset), m_common),
-       BuildTrack(ImageTrack(m_common, m_rows, m_frameSizes, firstFrameOffset), m_common), Udta()});
+       BuildTrack(ImageTrack(m_common, m_object.rows, m_frameSizes, firstFrameOffset), m_common),
+       Udta()});
 }
 
 std::unique_ptr<qtvrObjectMovie> qtvrObjectMovie::Create(const std::string& path,
-                                                         std::uint32_t columns, std::uint32_t rows,
+                                                         const ObjiFields& object,
                                                          const MovieOptions& options,
                                                          std::string* err) {
   std::unique_ptr<qtvrObjectMovie> movie(new qtvrObjectMovie);
   movie->m_common.timestamp = options.clock();
-  movie->m_common.frameCount = columns * rows;
-  movie->m_columns = columns;
-  movie->m_rows = rows;
+  movie->m_common.frameCount = object.columns * object.rows;
+  movie->m_object = object;
   movie->m_maxFileSize = options.maxFileSize;
   // The size of 'moov' depends on the frame count and the matrix alone:
   // measure it with every size and offset still zero.
@@ -97,7 +97,7 @@ std::unique_ptr<qtvrObjectMovie> qtvrObjectMovie::Create(const std::string& path
 
 std::uint64_t qtvrObjectMovie::FirstFrameOffset() const {
   return std::uint64_t{m_moovSize} + kMdatHeaderSize + SceneSample().size() +
-         ObjectSample(ObjectNode(m_columns, m_rows)).size();
+         ObjectSample(m_object).size();
 }
 
 bool qtvrObjectMovie::AddFrame(const std::vector<std::uint8_t>& jpeg, std::uint32_t width,
@@ -132,7 +132,7 @@ bool qtvrObjectMovie::Write(std::string* err) {
   CheckInvariant(moov.Size() == m_moovSize, "'moov' changed its size once the frames were known");
   Bytes head;
   moov.AppendTo(head);
-  const Bytes mdat = MdatHead(m_columns, m_rows);
+  const Bytes mdat = MdatHead(m_object);
   head.insert(head.end(), mdat.begin(), mdat.end());
   return m_file->WriteAt(0, head.data(), head.size(), err) && m_file->Commit(err);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "movie/atom.h"
+#include "movie/atom_records.h"
 #include "movie/output_file.h"
 #include "movie/track_skeleton.h"
 
@@ -41,12 +42,11 @@ struct MovieOptions {
 
 class qtvrObjectMovie {
  public:
-  /// Starts the movie of `columns` x `rows` frames, row 0 first, that will
-  /// replace the file at `path` once it is written. Fails with a message
-  /// naming the file when it cannot be created.
-  static std::unique_ptr<qtvrObjectMovie> Create(const std::string& path, std::uint32_t columns,
-                                                 std::uint32_t rows, const MovieOptions& options,
-                                                 std::string* err);
+  /// Starts the movie of the object node `object` (its columns x rows
+  /// frames, row 0 first), that will replace the file at `path` once it is
+  /// written. Fails with a message naming the file when it cannot be created.
+  static std::unique_ptr<qtvrObjectMovie> Create(const std::string& path, const ObjiFields& object,
+                                                 const MovieOptions& options, std::string* err);
 
   /// Puts the next frame, in frame order, at its place in the file. Every
   /// frame has frame 0's size. Fails when it cannot be written, or when the
@@ -71,8 +71,7 @@ class qtvrObjectMovie {
   Atom BuildMoov() const;
 
   MovieCommon m_common;
-  std::uint32_t m_columns = 0;
-  std::uint32_t m_rows = 0;
+  ObjiFields m_object;
   std::uint64_t m_maxFileSize = kMaxMovieFileSize;
   std::unique_ptr<OutputFile> m_file;
   std::vector<std::uint32_t> m_frameSizes;

@@ -11,7 +11,7 @@ enum ExitStatus : int {
   /// The work failed, and nothing half-done is left behind; for ovix-inspect,
   /// a movie with problems; for ovix-web, also a wrong command line.
   kExitFailure = 1,
-  /// The work could not begin: a wrong command line (ovix-inspect), a file
+  /// The work could not begin: a wrong command line (ovix, ovix-inspect), a file
   /// that is not QuickTime at all (ovix-inspect), no display for the dialog
   /// (ovix).
   kExitTrouble = 2,

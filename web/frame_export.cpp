@@ -1,5 +1,8 @@
 #include "web/frame_export.h"
 
+#include "frames/decode_budget.h"
+#include "frames/frame_limits.h"
+#include "frames/image_decode.h"
 #include "frames/jpeg_encode.h"
 #include "text/printable_text.h"
 
@@ -11,8 +14,9 @@ std::string FrameNumber(std::uint32_t sample) { return std::to_string(std::uint6
 
 }  // namespace
 
-FrameExporter::FrameExporter(const ByteSource& source, std::unique_ptr<ViewFrames> frames)
-    : m_source(source), m_frames(std::move(frames)) {}
+FrameExporter::FrameExporter(const ByteSource& source, const ObjectDescription& movie,
+                             std::unique_ptr<ViewFrames> frames)
+    : m_source(source), m_movie(movie), m_frames(std::move(frames)) {}
 
 FrameExporter::~FrameExporter() = default;
 
@@ -21,7 +25,7 @@ std::unique_ptr<FrameExporter> FrameExporter::Create(const ByteSource& source,
                                                      std::string* err) {
   std::unique_ptr<ViewFrames> frames = ViewFrames::Create(source, movie, err);
   if (!frames) return nullptr;
-  return std::unique_ptr<FrameExporter>(new FrameExporter(source, std::move(frames)));
+  return std::unique_ptr<FrameExporter>(new FrameExporter(source, movie, std::move(frames)));
 }
 
 bool FrameExporter::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) {
@@ -42,7 +46,15 @@ bool FrameExporter::Files(std::uint32_t sample, const std::vector<FrameSize>& si
                           std::vector<Bytes>* out, std::string* err) {
   out->resize(sizes.size());
   if (sizes.empty()) return true;
+  // The decodes of one sample wait for room in the process's decode budget,
+  // samples in rising order: another codec's picture at the movie's size, a
+  // JPEG as if decoded whole (the second size is decoded at a scale no
+  // larger).
+  DecodeClaim claim(&SharedDecodeBudget(), sample);
+  if (!copies()) claim.Admit(std::uint64_t{m_movie.image.width} * m_movie.image.height * 3);
   if (!Jpeg(sample, &(*out)[0], err)) return false;
+  if (copies() && sizes.size() > 1)
+    claim.Admit(DecodeBytesNeeded((*out)[0], kMaxFrameSide, kMaxFrameSide));
   // The second size comes from the frame itself: a JPEG shrunk while it
   // decodes, another codec's picture scaled. Each smaller size is scaled from
   // the second, which costs far less than decoding the frame again.

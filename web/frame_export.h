@@ -43,10 +43,12 @@ class FrameExporter {
              std::string* err);
 
  private:
-  FrameExporter(const ByteSource& source, std::unique_ptr<ViewFrames> frames);
+  FrameExporter(const ByteSource& source, const ObjectDescription& movie,
+                std::unique_ptr<ViewFrames> frames);
   bool Encode(std::uint32_t sample, const RgbImage& image, Bytes* out, std::string* err) const;
 
   const ByteSource& m_source;
+  const ObjectDescription& m_movie;
   std::unique_ptr<ViewFrames> m_frames;
   RgbImage m_image;  // the last frame decoded
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/plural.h"
 #include "web/site_layout.h"
 #include "web/text_escape.h"
 
@@ -50,6 +51,46 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+bool ReadStartView(const std::string& text, ViewerOverrides* overrides, std::string* err) {
+  const auto whole = [](const std::string& part, std::uint32_t* value) {
+    if (part.empty() || part.size() > 9 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    *value = static_cast<std::uint32_t>(std::stoul(part));
+    return true;
+  };
+  const std::size_t comma = text.find(',');
+  std::uint32_t column = 0, row = 0;
+  if (comma == std::string::npos || !whole(text.substr(0, comma), &column) ||
+      !whole(text.substr(comma + 1), &row)) {
+    *err = "--start " + text + ": expected COLUMN,ROW, two whole numbers counted from 0";
+    return false;
+  }
+  overrides->startGiven = true;
+  overrides->startColumn = column;
+  overrides->startRow = row;
+  return true;
+}
+
+bool ApplyOverrides(const ViewerOverrides& overrides, ViewerSettings* s, std::string* err) {
+  if (overrides.reverseDrag) {
+    s->reverseH = !s->reverseH;
+    s->reverseV = !s->reverseV;
+  }
+  if (overrides.startGiven) {
+    if (overrides.startColumn >= s->columns || overrides.startRow >= s->rows) {
+      *err = "--start " + std::to_string(overrides.startColumn) + "," +
+             std::to_string(overrides.startRow) + ": the movie has " + std::to_string(s->columns) +
+             (s->columns == 1 ? " column" : " columns") + " and " + std::to_string(s->rows) +
+             (s->rows == 1 ? " row" : " rows") + ", counted from 0";
+      return false;
+    }
+    s->startColumn = overrides.startColumn;
+    s->startRow = overrides.startRow;
+  }
+  return true;
+}
+
 std::uint32_t StartSample(const ViewerSettings& s) {
   const std::size_t view =
       (std::size_t{s.defaultState} * s.rows + s.startRow) * s.columns + s.startColumn;
@@ -72,8 +113,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     return false;
   }
   if (o.columns == 0 || o.rows == 0) {
-    *err = "its object has " + std::to_string(o.columns) + " columns and " +
-           std::to_string(o.rows) + " rows of views";
+    *err = "its object has " + Plural(o.columns, "column", "columns") + " and " +
+           Plural(o.rows, "row", "rows") + " of views";
     return false;
   }
   if (movie.image.width == 0 || movie.image.height == 0) {
@@ -104,8 +145,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     std::vector<std::uint32_t> frames;
     if (!stateFrames(state, &frames)) {
       if (state > 0) break;
-      *err = "its image track holds " + std::to_string(movie.image.samples.size()) +
-             " frames, too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
+      *err = "its image track holds " + Plural(movie.image.samples.size(), "frame", "frames") +
+             ", too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
              " views";
       return false;
     }

@@ -62,6 +62,24 @@ constexpr double kShortestTurnSeconds = 3.0;
 bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* out,
                  std::string* err);
 
+/// What the command line of ovix-web sets over any movie's own settings.
+struct ViewerOverrides {
+  /// The drag turns the other way from what the movie says.
+  bool reverseDrag = false;
+  /// The start view, 0-based, in place of the one nearest the movie's start angles.
+  bool startGiven = false;
+  std::uint32_t startColumn = 0;
+  std::uint32_t startRow = 0;
+};
+
+/// Reads a start view "COLUMN,ROW" (two whole numbers from 0) into
+/// `overrides`. False with the message, naming the option and the value.
+bool ReadStartView(const std::string& text, ViewerOverrides* overrides, std::string* err);
+
+/// Applies `overrides` to the settings of a movie. False with the message when
+/// the start view lies outside the movie's columns and rows.
+bool ApplyOverrides(const ViewerOverrides& overrides, ViewerSettings* settings, std::string* err);
+
 /// The sample shown first: the start view in the default view state.
 std::uint32_t StartSample(const ViewerSettings& settings);
 

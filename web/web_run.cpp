@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "frames/decode_budget.h"
 #include "frames/frame_scale.h"
 #include "frames/frame_workers.h"
 #include "movie/movie_file.h"
@@ -14,6 +15,7 @@
 #include "movie/object_description.h"
 #include "program/exit_status.h"
 #include "program/options.h"
+#include "text/plural.h"
 #include "text/printable_text.h"
 #include "web/frame_export.h"
 #include "web/page.h"
@@ -35,6 +37,11 @@ constexpr std::string_view kHelp =
     "\n"
     "  --title TEXT  the page's title and the viewer's label (default: the movie's name)\n"
     "  --autoplay    turn the object on its own until the viewer is touched\n"
+    "  --reverse-drag\n"
+    "                turn the drag the other way from what the movie says\n"
+    "  --start COLUMN,ROW\n"
+    "                the view shown first, counted from 0 (default: the one\n"
+    "                nearest the movie's start angles)\n"
     "  --force       write into an OUTDIR that is not empty, replacing only the\n"
     "                files of the page\n"
     "  --help        show this help and exit\n"
@@ -78,7 +85,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!file) return false;
   const ObjectDescription movie = std::move(ReadMovie(*file)->description);
   ViewerSettings settings;
-  if (!SettingsFor(movie, options.autoplay, &settings, err)) {
+  if (!SettingsFor(movie, options.autoplay, &settings, err) ||
+      !ApplyOverrides(options.overrides, &settings, err)) {
     *err = Quoted(options.movie) + ": " + *err;
     return false;
   }
@@ -97,6 +105,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   const std::set<std::uint32_t> distinct(settings.frames.begin(), settings.frames.end());
   const std::vector<std::uint32_t> samples(distinct.begin(), distinct.end());
   const unsigned workers = FrameWorkerCount(0, static_cast<std::uint32_t>(samples.size()));
+  SharedDecodeBudget().SetLimit(DecodeBudgetBytes(workers));
   std::vector<std::unique_ptr<FrameExporter>> exporters;
   for (unsigned i = 0; i < workers; ++i) {
     exporters.push_back(FrameExporter::Create(*file, movie, err));
@@ -153,7 +162,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
-      << ", " << samples.size() << " frames "
+      << ", " << Plural(samples.size(), "frame", "frames") << " "
       << (exporters[0]->copies() ? "copied" : "encoded as JPEG") << ", "
       << (sizes.size() > 1 ? "in widths " : "in width ") << widths << "\n";
   return true;
@@ -162,7 +171,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
 int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CancellationToken* stop) {
   static const std::vector<OptionSpec> kOptions = {
-      {"title", "a text"}, {"autoplay"}, {"force"}, {"help"}, {"version"}};
+      {"title", "a text"}, {"autoplay"}, {"reverse-drag"}, {"start", "COLUMN,ROW"},
+      {"force"},           {"help"},     {"version"}};
   const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   WebOptions options;
   options.stop = stop;
@@ -182,6 +192,12 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
       options.autoplay = true;
     } else if (option.name == "force") {
       options.force = true;
+    } else if (option.name == "reverse-drag") {
+      options.overrides.reverseDrag = true;
+    } else if (option.name == "start") {
+      std::string message;
+      if (!ReadStartView(option.value, &options.overrides, &message))
+        return usageError(PrintableText(message));
     } else if (option.name == "title") {
       // An empty title would leave the page and the viewer without a name;
       // it most often comes from an unset shell variable, so it is refused.

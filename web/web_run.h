@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/cancellation.h"
+#include "web/viewer_settings.h"
 
 namespace ovix {
 
@@ -15,6 +16,8 @@ struct WebOptions {
   std::string title;  // empty: named after the movie
   bool autoplay = false;
   bool force = false;
+  /// What the command line sets over the movie's own settings.
+  ViewerOverrides overrides;
   /// Cancelled when the export is to stop; it then stops between two frames
   /// and leaves nothing behind.
   const CancellationToken* stop = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/written_movie.h"
@@ -194,26 +195,28 @@ TEST_P(ConsoleRows, ConvertsOrRefusesWithTheExactMessages) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ConsoleRows,
-    ::testing::Values(RowsCase{"TwelveByFour", 12, "4", 0, 3, 4},
-                      RowsCase{"TwelveByFive", 12, "5", 1, 0, 0},
-                      RowsCase{"FourByFive", 4, "5", 1, 0, 0},
-                      RowsCase{"MinusTwo", 12, "-2", 1, 0, 0},
-                      RowsCase{"Saturated", 12, "99999999999", 1, 0, 0},
-                      RowsCase{"TrailingLetter", 12, "3x", 0, 4, 3},
-                      RowsCase{"LeadingBlanks", 12, " 3", 0, 4, 3},
-                      RowsCase{"Plus", 12, "+6", 0, 2, 6},
-                      RowsCase{"OneRowOfSeven", 7, "1", 0, 7, 1},
-                      RowsCase{"SevenRowsOfOne", 7, "7", 0, 1, 7}),
-    [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ConsoleRows,
+                         ::testing::Values(RowsCase{"TwelveByFour", 12, "4", 0, 3, 4},
+                                           RowsCase{"TwelveByFive", 12, "5", 1, 0, 0},
+                                           RowsCase{"FourByFive", 4, "5", 1, 0, 0},
+                                           RowsCase{"MinusTwo", 12, "-2", 1, 0, 0},
+                                           RowsCase{"Saturated", 12, "99999999999", 1, 0, 0},
+                                           RowsCase{"TrailingLetter", 12, "3x", 0, 4, 3},
+                                           RowsCase{"LeadingBlanks", 12, " 3", 0, 4, 3},
+                                           RowsCase{"Plus", 12, "+6", 0, 2, 6},
+                                           RowsCase{"OneRowOfSeven", 7, "1", 0, 7, 1},
+                                           RowsCase{"SevenRowsOfOne", 7, "7", 0, 1, 7}),
+                         [](const ::testing::TestParamInfo<RowsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Console, UpperCaseSuffixesAreNotImages) {
   const std::vector<std::string> names = {"a.JPG", "b.PNG", "c.Png"};
   AddViews({"a.png", "b.png", "c.png"});
   for (std::size_t i = 0; i < names.size(); ++i)
-    ASSERT_EQ(rename((m_images + "/" + "abc"[i] + ".png").c_str(), (m_images + "/" + names[i]).c_str()),
-              0);
+    ASSERT_EQ(
+        rename((m_images + "/" + "abc"[i] + ".png").c_str(), (m_images + "/" + names[i]).c_str()),
+        0);
   const RunResult run = Ovix({m_images, "1"});
   EXPECT_EQ(run.out, Scanning(m_images) + kNoImages);
   EXPECT_EQ(run.status, 1);
@@ -227,7 +230,8 @@ TEST_F(Console, ImagesInSubdirectoriesComeFirstAndByNameOnly) {
   WriteFrame(m_images + "/a.png", 32, 24, 3);
   WriteFrame(m_images + "/b.tif", 32, 24, 4, wxBITMAP_TYPE_TIFF);
   const RunResult run = Ovix({m_images, "2"});
-  EXPECT_EQ(run.out, Scanning(m_images) + Loading({"d.jpg", "c.bmp", "a.png", "b.tif"}) + kCompleted);
+  EXPECT_EQ(run.out,
+            Scanning(m_images) + Loading({"d.jpg", "c.bmp", "a.png", "b.tif"}) + kCompleted);
   EXPECT_EQ(run.status, 0) << run.err;
   ExpectMovie(2, 2);
   ExpectNothingLeftBehind({"a.png", "b.tif", "output.mov", "sub"});
@@ -277,7 +281,8 @@ TEST_F(Console, JpegsOfEveryCodingConvert) {
   std::vector<std::string> names;
   int seed = 0;
   for (const JpegFlavour flavour : kJpegFlavours) {
-    names.push_back(std::string("v") + std::to_string(seed + 1) + "-" + FlavourName(flavour) + ".jpg");
+    names.push_back(std::string("v") + std::to_string(seed + 1) + "-" + FlavourName(flavour) +
+                    ".jpg");
     WriteFile(m_images + "/" + names.back(), JpegFixture(DrawFrame(48, 32, seed++), flavour));
   }
   const RunResult run = Ovix({m_images, "2"});
@@ -425,6 +430,101 @@ INSTANTIATE_TEST_SUITE_P(
                     {"v1.png"},
                     {"/output.mov'"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A wrong option or value is a usage error, whatever else the command line
+// holds: status 2, a line on standard error naming the option and the value,
+// and nothing done -- no scan, no movie, no temporary file, and no dialog
+// (without a display, an opening dialog would say that it needs one).
+TEST_F(Console, BadOptionsAndValuesEndWithStatusTwoAndDoNothing) {
+  AddViews(ViewNames(4));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // after "ovix: "
+  };
+  const std::string d = m_images;
+  const std::vector<Case> cases = {
+      {{"--bogus", d, "2"}, "unknown option --bogus"},
+      {{d, "2", "--zoom=1"}, "unknown option --zoom=1"},
+      {{d, "2", "--pan"}, "--pan needs MIN:MAX"},
+      {{"--quality", "abc", d, "2"},
+       "--quality abc: the quality must be a whole number from 1 to 100"},
+      {{"--quality", "0", d, "2"}, "--quality 0: the quality must be a whole number from 1 to 100"},
+      {{"--quality", "101", d, "2"},
+       "--quality 101: the quality must be a whole number from 1 to 100"},
+      {{"--pan", "x:10", d, "2"}, "--pan x:10: 'x' is not a number"},
+      {{"--pan", "nan:10", d, "2"}, "--pan nan:10: 'nan' is not a number"},
+      {{"--pan", "0:inf", d, "2"}, "--pan 0:inf: 'inf' is not a number"},
+      {{"--pan", "0-180", d, "2"}, "--pan 0-180: expected MIN:MAX"},
+      {{"--pan", "90:90", d, "2"}, "--pan 90:90: MIN must be less than MAX"},
+      {{"--pan", "180:0", d, "2"}, "--pan 180:0: MIN must be less than MAX"},
+      {{"--pan", "-90:300", d, "2"}, "--pan -90:300: the range spans more than 360 degrees"},
+      {{"--pan", "-400:-200", d, "2"}, "--pan -400:-200: each angle must lie within -360..360"},
+      {{"--tilt", "0:181", d, "2"}, "--tilt 0:181: each angle must lie within -180..180"},
+      {{"--tilt", "30:30", d, "2"},
+       "--tilt 30:30: the first and the last row need different tilts when there are 2 rows"},
+      {{"--start", "200,0", "--pan", "0:180", d, "2"},
+       "--start 200,0: the pan lies outside the pan range 0:180"},
+      {{"--start", "0,50", "--tilt", "40:-40", d, "2"},
+       "--start 0,50: the tilt lies outside the tilt range 40:-40"},
+      {{"--start", "0,10", d, "1"}, "--start 0,10: the tilt lies outside the tilt range 0:0"},
+      {{"--fov", "0:120", d, "2"}, "--fov 0:120: each angle must lie within 1..179"},
+      {{"--fov", "10:180", d, "2"}, "--fov 10:180: each angle must lie within 1..179"},
+      {{"--fov", "90:30", d, "2"}, "--fov 90:30: MIN must be less than MAX"},
+      {{"--drag-scale", "0", d, "2"}, "--drag-scale 0: the scale must be more than 0"},
+      {{"--drag-scale", "-5", d, "2"}, "--drag-scale -5: the scale must be more than 0"},
+      {{"--drag-scale", "1e39", d, "2"}, "--drag-scale 1e39: the scale is too large"},
+      {{"--width", "15", d, "2"},
+       "--width 15: the width must be a whole number of pixels from 16 to the photos' width"},
+      {{"--width", "1.5", d, "2"},
+       "--width 1.5: the width must be a whole number of pixels from 16 to the photos' width"},
+      // The counts that open the dialog.
+      {{"--quality", "0"}, "--quality 0: the quality must be a whole number from 1 to 100"},
+      {{"--pan", "0:400", d}, "--pan 0:400: each angle must lie within -360..360"},
+  };
+  for (const Case& c : cases) {
+    std::string label = "args:";
+    for (const std::string& a : c.args) label += " [" + a + "]";
+    const RunResult run = Ovix(c.args);
+    EXPECT_EQ(run.status, 2) << label;
+    EXPECT_EQ(run.out, "") << label;
+    EXPECT_EQ(run.err, "ovix: " + c.message + "\nTry 'ovix --help' for the options.\n") << label;
+  }
+  ExpectNothingLeftBehind(Sorted(ViewNames(4)));
+}
+
+// The width must not pass the photos'; only their scan tells, so the movie's
+// scan line comes first, and nothing is written.
+TEST_F(Console, AWidthAboveThePhotosEndsWithStatusTwoBeforeAnyFrame) {
+  AddViews(ViewNames(4), 32, 24);
+  const RunResult run = Ovix({"--width", "33", m_images, "2"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, Scanning(m_images));
+  EXPECT_EQ(run.err,
+            "ovix: --width 33: the photos are 32 pixels wide, and frames are never made wider\n");
+  ExpectNothingLeftBehind(Sorted(ViewNames(4)));
+
+  const RunResult fits = Ovix({"--width", "32", m_images, "2"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  ExpectMovie(2, 2);
+}
+
+// The console run with options writes the movie of those settings: with the
+// time fields aside, the same bytes as the default movie but for the fields
+// the options set (see command_line_test.cpp for each option's bytes).
+TEST_F(Console, OptionsOnTheConsoleChangeOnlyTheirFields) {
+  AddViews(ViewNames(4));
+  ASSERT_EQ(Ovix({m_images, "2"}).status, 0);
+  const std::string plain = WithoutTimes(ReadFile(m_images + "/output.mov"));
+  ASSERT_EQ(Ovix({"--pan=0:180", m_images, "--", "2"}).status, 0);
+  const std::string half = WithoutTimes(ReadFile(m_images + "/output.mov"));
+  ASSERT_EQ(half.size(), plain.size());
+  const WrittenMovie movie(half);
+  const std::uint64_t fields = movie.Samples(2)[0].offset + 52;  // the 'obji' fields
+  std::string expected = plain;
+  expected.replace(fields + 32, 4, ExpectedBytes("43 34 00 00"));  // maxPan 180
+  expected.replace(fields + 84, 4, ExpectedBytes("00 00 00 18"));  // no wrap
+  EXPECT_TRUE(half == expected);
+}
 
 }  // namespace
 }  // namespace ovix::test

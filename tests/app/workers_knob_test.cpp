@@ -54,8 +54,8 @@ TEST(WorkersKnob, ChangesNeitherMessagesNorFrames) {
     EXPECT_EQ(c.run.err, "");
     EXPECT_EQ(c.run.out, reference.run.out);
     ASSERT_EQ(c.movie.size(), reference.movie.size());
-    EXPECT_TRUE(c.movie.compare(kMovieAtomSize, std::string::npos, reference.movie,
-                                kMovieAtomSize, std::string::npos) == 0);
+    EXPECT_TRUE(c.movie.compare(kMovieAtomSize, std::string::npos, reference.movie, kMovieAtomSize,
+                                std::string::npos) == 0);
   }
 }
 

@@ -32,7 +32,7 @@ class Conversion : public ::testing::Test {
 
   bool Convert(const std::string& output, const ConversionOptions& options, std::string* err) {
     ScopedEnv tmpdir("TMPDIR", m_tmp);
-    return ConvertToMovie(ScanImageFiles(m_images), 2, false, false, output, options, err);
+    return ConvertToMovie(ScanImageFiles(m_images), 2, output, options, err);
   }
 
   ScopedTempDir m_root;

@@ -47,8 +47,7 @@ TEST(TemporaryFile, HasNoNameWhileFramesGoIn) {
   ConversionOptions options;
   options.progress = &look;
   std::string err;
-  ASSERT_TRUE(ConvertToMovie(ScanImageFiles(box.images()), 2, false, false, box / "output.mov",
-                             options, &err))
+  ASSERT_TRUE(ConvertToMovie(ScanImageFiles(box.images()), 2, box / "output.mov", options, &err))
       << err;
   EXPECT_EQ(during, before);
   EXPECT_EQ(MovieProblem(box / "output.mov", 6), "");
@@ -69,8 +68,7 @@ TEST(TemporaryFile, AHiddenOneRemovedByACleanerFailsTheRunAndKeepsTheOldMovie) {
   options.movie.unnamedTemporary = false;
   options.progress = &clean;
   std::string err;
-  EXPECT_FALSE(ConvertToMovie(ScanImageFiles(box.images()), 2, false, false, box / "output.mov",
-                              options, &err));
+  EXPECT_FALSE(ConvertToMovie(ScanImageFiles(box.images()), 2, box / "output.mov", options, &err));
   EXPECT_EQ(hidden.size(), 1u) << "the file had no hidden name to remove";
   EXPECT_NE(err.find("cannot write '" + box / "output.mov" + "'"), std::string::npos) << err;
   EXPECT_EQ(ReadFile(box / "output.mov"), "old");
@@ -88,8 +86,7 @@ TEST(TemporaryFile, AHiddenOneGoesWithAFailedRun) {
   AtFrame look(3, [&] { hiddenDuring = Hidden(box.images()).size(); });
   options.progress = &look;
   std::string err;
-  EXPECT_FALSE(ConvertToMovie(ScanImageFiles(box.images()), 2, false, false, box / "output.mov",
-                              options, &err));
+  EXPECT_FALSE(ConvertToMovie(ScanImageFiles(box.images()), 2, box / "output.mov", options, &err));
   EXPECT_NE(err.find("f004.png"), std::string::npos) << err;
   EXPECT_EQ(hiddenDuring, 1u);
   EXPECT_FALSE(Exists(box / "output.mov"));

@@ -233,5 +233,52 @@ TEST(ViewerSettings, Json) {
             "\"frames\":[\"0000.jpg\",\"0001.jpg\"]}");
 }
 
+TEST(ViewerSettings, TheCommandLineTurnsTheDragAndSetsTheStartOfAnyMovie) {
+  struct Case {
+    std::uint32_t control;  // the movie's
+    bool reverseH, reverseV;
+  };
+  // --reverse-drag turns each control the other way from the movie's.
+  for (const Case& c : {Case{0, true, true},
+                        Case{control::kReverseHControl | control::kReverseVControl, false, false},
+                        Case{control::kReverseHControl, false, true}}) {
+    ObjectDescription movie = Movie(12, 5);
+    movie.object.controlSettings = c.control;
+    ViewerSettings s = Settings(movie);
+    ViewerOverrides overrides;
+    overrides.reverseDrag = true;
+    std::string err;
+    ASSERT_TRUE(ApplyOverrides(overrides, &s, &err)) << err;
+    EXPECT_EQ(s.reverseH, c.reverseH) << c.control;
+    EXPECT_EQ(s.reverseV, c.reverseV) << c.control;
+  }
+
+  ObjectDescription movie = Movie(12, 5);
+  ViewerSettings s = Settings(movie);
+  ViewerOverrides overrides;
+  std::string err;
+  ASSERT_TRUE(ReadStartView("11,4", &overrides, &err)) << err;
+  ASSERT_TRUE(ApplyOverrides(overrides, &s, &err)) << err;
+  EXPECT_EQ(s.startColumn, 11u);
+  EXPECT_EQ(s.startRow, 4u);
+  EXPECT_EQ(StartSample(s), 4u * 12u + 11u);
+
+  for (const char* outside : {"12,0", "0,5"}) {
+    ViewerSettings t = Settings(movie);
+    ViewerOverrides o;
+    ASSERT_TRUE(ReadStartView(outside, &o, &err)) << err;
+    EXPECT_FALSE(ApplyOverrides(o, &t, &err)) << outside;
+    EXPECT_EQ(err, "--start " + std::string(outside) +
+                       ": the movie has 12 columns and 5 rows, counted from 0");
+  }
+  for (const char* bad : {"", "1", "1,", ",1", "-1,0", "1.5,0", "a,b", "1,2,3", "9999999999,0"}) {
+    ViewerOverrides o;
+    EXPECT_FALSE(ReadStartView(bad, &o, &err)) << bad;
+    EXPECT_EQ(err, "--start " + std::string(bad) +
+                       ": expected COLUMN,ROW, two whole numbers counted from 0");
+    EXPECT_FALSE(o.startGiven) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace ovix
