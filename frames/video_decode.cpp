@@ -13,6 +13,8 @@ extern "C" {
 #include <cstring>
 #include <utility>
 
+#include "text/four_char_code.h"
+
 namespace ovix {
 
 namespace {
@@ -32,12 +34,6 @@ void QuietLibav() {
     return true;
   }();
   static_cast<void>(quiet);
-}
-
-std::string CodecName(const char (&codec)[4]) {
-  std::string name = "'";
-  for (char c : codec) name += (c >= 0x20 && c <= 0x7E) ? c : '?';
-  return name + "'";
 }
 
 struct CodecContextFree {
@@ -84,7 +80,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
                                                    const std::vector<std::uint8_t>& config,
                                                    std::string* err) {
   QuietLibav();
-  const std::string name = CodecName(codec);
+  const std::string name = QuotedFourCharCode({codec, 4});
   // From unsigned bytes: MKTAG of a negative char would shift a negative value.
   const auto byte = [&](int i) {
     return static_cast<unsigned>(static_cast<unsigned char>(codec[i]));

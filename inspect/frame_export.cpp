@@ -10,6 +10,7 @@
 #include "frames/video_decode.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -56,11 +57,12 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   const std::uint32_t frames = movie.FramesPerView();
   const double views = static_cast<double>(o.viewStateCount) * o.rows * o.columns * frames;
   if (views > 4.0 * static_cast<double>(movie.image.samples.size()) + 16) {
-    *err = source.path() + ": " + std::to_string(o.columns) + " columns x " +
-           std::to_string(o.rows) + " rows x " + std::to_string(o.viewStateCount) +
-           " view states x " + std::to_string(frames) +
-           " frames per view are far more views than the image track's " +
-           std::to_string(movie.image.samples.size()) + " frames";
+    *err = source.path() + ": " + Plural(o.columns, "column", "columns") + " x " +
+           Plural(o.rows, "row", "rows") + " x " +
+           Plural(o.viewStateCount, "view state", "view states") + " x " +
+           Plural(frames, "frame per view", "frames per view") +
+           " are far more views than the image track's " +
+           Plural(movie.image.samples.size(), "frame", "frames");
     return false;
   }
   std::map<std::size_t, std::string> names;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "movie/byte_reader.h"
+#include "text/plural.h"
 #include "text/printable_text.h"
 
 namespace ovix {
@@ -23,10 +24,6 @@ std::string Join(const std::vector<std::string>& items) {
   std::string s;
   for (const std::string& item : items) s += (s.empty() ? "" : ", ") + item;
   return s;
-}
-
-std::string Plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace

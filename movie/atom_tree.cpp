@@ -4,6 +4,7 @@
 #include <map>
 
 #include "movie/byte_reader.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -51,11 +52,12 @@ struct Walker {
             std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
         const std::string where = top ? std::string("the file") : parentPath;
         if (!zeros)
-          findings.Problem(
-              where, pos,
-              std::to_string(left) + " bytes after the last atom are too few for an atom header");
+          findings.Problem(where, pos,
+                           Plural(left, "byte", "bytes") + " after the last atom " +
+                               (left == 1 ? "is" : "are") + " too few for an atom header");
         else if (!(parentType == FourCC("udta")))  // user data may end with a zero terminator
-          findings.Note(where, pos, std::to_string(left) + " zero bytes after the last atom");
+          findings.Note(where, pos,
+                        Plural(left, "zero byte", "zero bytes") + " after the last atom");
         break;
       }
       if (!source.Read(pos, std::min<std::uint64_t>(16, left), &head, &err)) {

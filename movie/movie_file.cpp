@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/plural.h"
+
 namespace ovix {
 
 namespace {
@@ -14,7 +16,7 @@ namespace {
 bool OutOfRange(const ByteSource& source, std::uint64_t offset, std::uint64_t size,
                 std::string* err) {
   if (source.Holds(offset, size)) return false;
-  *err = source.path() + ": cannot read " + std::to_string(size) + " bytes at offset " +
+  *err = source.path() + ": cannot read " + Plural(size, "byte", "bytes") + " at offset " +
          std::to_string(offset) + ": the file has " + std::to_string(source.Size());
   return true;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "movie/byte_reader.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -33,8 +34,8 @@ void CheckFields(const ObjectDescription& movie, Findings* findings) {
     findings->Problem(movie.objectInfoPath, movie.objectInfoOffset, message);
   };
   if (o.columns == 0 || o.rows == 0)
-    problem("the matrix is " + std::to_string(o.columns) + " columns x " + std::to_string(o.rows) +
-            " rows; both must be at least 1");
+    problem("the matrix is " + Plural(o.columns, "column", "columns") + " x " +
+            Plural(o.rows, "row", "rows") + "; both must be at least 1");
   if (o.viewStateCount == 0) problem("viewStateCount is 0; a movie has at least one view state");
   if (o.defaultViewState < 1 || o.defaultViewState > o.viewStateCount)
     problem("defaultViewState " + std::to_string(o.defaultViewState) +
@@ -86,7 +87,7 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
     const FrameSample& s = movie.image.samples[i];
     if (!source.Holds(s.offset, s.size)) continue;  // a problem of the table
     const std::string frame =
-        "frame " + std::to_string(i + 1) + " (" + std::to_string(s.size) + " bytes) ";
+        "frame " + std::to_string(i + 1) + " (" + Plural(s.size, "byte", "bytes") + ") ";
     if (s.size < 4) {
       fault(i, frame + "is too short for a JPEG image");
     } else if (!source.Read(s.offset, 2, &head, &err) ||
@@ -101,7 +102,9 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
   if (bad > kMaxFramesNamed)
     findings->Problem(
         movie.image.path, movie.image.samples.front().offset,
-        std::to_string(bad - kMaxFramesNamed) + " more frames are not whole JPEG images");
+        bad - kMaxFramesNamed == 1
+            ? std::string("1 more frame is not a whole JPEG image")
+            : std::to_string(bad - kMaxFramesNamed) + " more frames are not whole JPEG images");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "text/plural.h"
+
 namespace ovix {
 
 namespace {
@@ -111,7 +113,7 @@ QtAtomTree ReadQtAtomTree(Bytes bytes, std::uint64_t offset, std::string path, F
   if (tree.bytes.size() < kContainerHeader) {
     findings->Problem(tree.path, offset,
                       "a QT atom container needs a 12-byte header, but holds " +
-                          std::to_string(tree.bytes.size()) + " bytes");
+                          Plural(tree.bytes.size(), "byte", "bytes"));
     return tree;
   }
   ByteReader header(tree.bytes);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/plural.h"
+
 namespace ovix {
 
 ObjiFields ObjectFromNavg(const NavgFields& navg) {
@@ -41,7 +43,7 @@ const TrackReading* DescribeQtvr1Object(const ByteSource& source, MovieReading& 
   if (body.size() < size) {
     findings->Problem(
         navg->path, navg->offset,
-        "'NAVG' holds " + std::to_string(body.size()) + " bytes, not " + std::to_string(size));
+        "'NAVG' holds " + Plural(body.size(), "byte", "bytes") + ", not " + std::to_string(size));
     return image;
   }
   NavgFields fields;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/atom_records.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -70,14 +71,14 @@ struct Qtvr2Reader {
   void ReadObji(const QtAtomTree& sample, const QtAtomNode& obji) {
     const std::size_t size = RecordSize<ObjiFields>();
     if (obji.dataSize < size) {
-      findings->Problem(
-          obji.path, obji.offset,
-          "'obji' holds " + std::to_string(obji.dataSize) + " bytes, not " + std::to_string(size));
+      findings->Problem(obji.path, obji.offset,
+                        "'obji' holds " + Plural(obji.dataSize, "byte", "bytes") + ", not " +
+                            std::to_string(size));
       return;
     }
     if (obji.dataSize > size)
       findings->Note(obji.path, obji.offset,
-                     "'obji' holds " + std::to_string(obji.dataSize) + " bytes; the " +
+                     "'obji' holds " + Plural(obji.dataSize, "byte", "bytes") + "; the " +
                          std::to_string(obji.dataSize - size) + " after the first " +
                          std::to_string(size) + " are not read");
     ByteReader data = sample.Data(obji);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/byte_reader.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -59,8 +60,9 @@ TableAtom<Record> ReadEntryTable(const ByteSource& source, const FileAtom& stbl,
       ReadTableAtom<Record>(source, stbl, type, "version, flags and entry count", findings);
   if (t.declared > t.room)
     findings->Problem(t.atom->path, t.atom->offset,
-                      "says " + std::to_string(t.declared) + " entries, but its " +
-                          std::to_string(t.bytes) + " bytes hold " + std::to_string(t.room));
+                      "says " + Plural(t.declared, "entry", "entries") + ", but its " +
+                          Plural(t.bytes, "byte holds", "bytes hold") + " " +
+                          std::to_string(t.room));
   return t;
 }
 
@@ -93,8 +95,9 @@ std::vector<SampleDescription> ReadDescriptions(const ByteSource& source, const 
   std::uint32_t count = fields.entryCount;
   if (count > room) {
     findings->Problem(stsd->path, stsd->offset,
-                      "says " + std::to_string(count) + " entries, but its " +
-                          std::to_string(r.remaining()) + " bytes hold " + std::to_string(room));
+                      "says " + Plural(count, "entry", "entries") + ", but its " +
+                          Plural(r.remaining(), "byte holds", "bytes hold") + " " +
+                          std::to_string(room));
     count = static_cast<std::uint32_t>(room);
   }
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -135,12 +138,13 @@ std::uint64_t SampleCount(const ByteSource& source, const TableAtom<StszFields>&
   };
   if (f.sampleSize == 0) {
     if (stsz.declared > stsz.room)
-      problem("says " + std::to_string(stsz.declared) + " sample sizes, but its table holds " +
-              std::to_string(stsz.room));
+      problem("says " + Plural(stsz.declared, "sample size", "sample sizes") +
+              ", but its table holds " + std::to_string(stsz.room));
     count = f.entries.size();
   } else if (count > source.Size() / f.sampleSize) {
-    problem(std::to_string(f.sampleCount) + " samples of " + std::to_string(f.sampleSize) +
-            " bytes cannot lie in a file of " + std::to_string(source.Size()) + " bytes");
+    problem(Plural(f.sampleCount, "sample", "samples") + " of " +
+            Plural(f.sampleSize, "byte", "bytes") + " cannot lie in a file of " +
+            std::to_string(source.Size()) + " bytes");
     count = source.Size() / f.sampleSize;
   }
   if (count > kMaxSamples) {
@@ -289,8 +293,8 @@ void SetCompositionOffsets(const TableAtom<CttsFields>& ctts, std::vector<FrameS
   }
   if (listed != samples->size())
     findings->Problem(ctts.atom->path, ctts.atom->offset,
-                      "gives composition offsets to " + std::to_string(listed) +
-                          " samples, but the track has " + std::to_string(samples->size()));
+                      "gives composition offsets to " + Plural(listed, "sample", "samples") +
+                          ", but the track has " + std::to_string(samples->size()));
 }
 
 // A problem naming the first sample that lies past the end of the file, and how many do.
@@ -304,10 +308,10 @@ void CheckWithinFile(const ByteSource& source, const std::vector<FrameSample>& s
   if (outside == 0) return;
   const FrameSample& s = samples[first];
   findings->Problem(place.path, place.offset,
-                    std::to_string(outside) + " sample" + (outside == 1 ? "" : "s") +
-                        " lie past the end of the file (" + std::to_string(source.Size()) +
-                        " bytes); the first is sample " + std::to_string(first + 1) + ", " +
-                        std::to_string(s.size) + " bytes at offset " + std::to_string(s.offset));
+                    Plural(outside, "sample lies", "samples lie") + " past the end of the file (" +
+                        std::to_string(source.Size()) + " bytes); the first is sample " +
+                        std::to_string(first + 1) + ", " + Plural(s.size, "byte", "bytes") +
+                        " at offset " + std::to_string(s.offset));
 }
 
 }  // namespace
@@ -395,8 +399,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   const std::uint64_t placed = PlacedSamples(runs, chunks.size());
   if (stsc.atom && stsz.atom && placed != sampleCount)
     findings->Problem(stsc.atom->path, stsc.atom->offset,
-                      "places " + std::to_string(placed) + " samples in " +
-                          std::to_string(chunks.size()) + " chunks, but 'stsz' lists " +
+                      "places " + Plural(placed, "sample", "samples") + " in " +
+                          Plural(chunks.size(), "chunk", "chunks") + ", but 'stsz' lists " +
                           std::to_string(sampleCount));
 
   const auto stts = ReadEntryTable<SttsFields>(source, stbl, "stts", findings);
@@ -405,8 +409,8 @@ SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Find
   for (const TimeToSampleEntry& e : stts.fields.entries) timed += e.sampleCount;
   if (stts.bodyRead && stsz.atom && timed != sampleCount)
     findings->Problem(stts.atom->path, stts.atom->offset,
-                      "gives durations to " + std::to_string(timed) +
-                          " samples, but 'stsz' lists " + std::to_string(sampleCount));
+                      "gives durations to " + Plural(timed, "sample", "samples") +
+                          ", but 'stsz' lists " + std::to_string(sampleCount));
 
   table.samples.resize(static_cast<std::size_t>(std::min(sampleCount, placed)));
   PlaceSamples(runs, chunks, stsz.fields, &table.samples);

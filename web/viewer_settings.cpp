@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/plural.h"
 #include "web/site_layout.h"
 #include "web/text_escape.h"
 
@@ -112,8 +113,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     return false;
   }
   if (o.columns == 0 || o.rows == 0) {
-    *err = "its object has " + std::to_string(o.columns) + " columns and " +
-           std::to_string(o.rows) + " rows of views";
+    *err = "its object has " + Plural(o.columns, "column", "columns") + " and " +
+           Plural(o.rows, "row", "rows") + " of views";
     return false;
   }
   if (movie.image.width == 0 || movie.image.height == 0) {
@@ -144,8 +145,8 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     std::vector<std::uint32_t> frames;
     if (!stateFrames(state, &frames)) {
       if (state > 0) break;
-      *err = "its image track holds " + std::to_string(movie.image.samples.size()) +
-             " frames, too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
+      *err = "its image track holds " + Plural(movie.image.samples.size(), "frame", "frames") +
+             ", too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
              " views";
       return false;
     }

@@ -15,6 +15,7 @@
 #include "movie/object_description.h"
 #include "program/exit_status.h"
 #include "program/options.h"
+#include "text/plural.h"
 #include "text/printable_text.h"
 #include "web/frame_export.h"
 #include "web/page.h"
@@ -161,7 +162,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       << " x " << settings.rows << " views"
       << (settings.viewStates > 1 ? " in " + std::to_string(settings.viewStates) + " view states"
                                   : std::string())
-      << ", " << samples.size() << " frames "
+      << ", " << Plural(samples.size(), "frame", "frames") << " "
       << (exporters[0]->copies() ? "copied" : "encoded as JPEG") << ", "
       << (sizes.size() > 1 ? "in widths " : "in width ") << widths << "\n";
   return true;

@@ -23,7 +23,7 @@ TEST(VideoDecoder, CodeBytesAbove0x7FAreNamedAndRefused) {
   const char codec[4] = {'\xFF', '\x80', 'a', 'b'};
   std::string err;
   EXPECT_EQ(VideoDecoder::Create(codec, 16, 16, 24, {}, &err), nullptr);
-  EXPECT_EQ(err, "libavcodec cannot decode the codec '??ab'");
+  EXPECT_EQ(err, "libavcodec cannot decode the codec 0xFF806162");
 }
 
 TEST(VideoDecoder, AnEmptySampleIsRefused) {

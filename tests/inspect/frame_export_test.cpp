@@ -87,7 +87,7 @@ TEST(FrameExport, FailuresNameTheFileAndTheReason) {
   d.object.rows = 0xFFFFFFFF;
   EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err));
   EXPECT_EQ(err,
-            "movie: 4294967295 columns x 4294967295 rows x 1 view states x 1 frames per view are "
+            "movie: 4294967295 columns x 4294967295 rows x 1 view state x 1 frame per view are "
             "far more "
             "views than the image track's 2 frames");
   EXPECT_EQ(written, 0u);

@@ -535,7 +535,8 @@ std::vector<Damage> Damages(const std::string& bytes) {
       {"movie atom size", Flipped(bytes, moov->offset, 0x40), "runs past the end of the file"},
       {"sample count", Flipped(bytes, stsz->offset + 19, 0x01),
        "sample sizes, but its table holds"},
-      {"chunk offset", Flipped(bytes, stco->offset + 16, 0x40), "lie past the end of the file"},
+      // "1 sample lies" or "N samples lie past the end of the file (SIZE bytes)".
+      {"chunk offset", Flipped(bytes, stco->offset + 16, 0x40), "past the end of the file ("},
   };
   if (d.kind == MovieKind::Qtvr2Object || d.kind == MovieKind::Qtvr1Object) {
     // The matrix: columns in 'obji' (after the 20-byte header: 12 bytes of

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "size 0: the atom runs to the end of the file (11 bytes)"},
         FramingCase{"StrayBytesAtTheEnd", kFtyp + "\x01\x02\x03", true, "the file", 20,
                     "3 bytes after the last atom are too few for an atom header"},
+        FramingCase{"OneStrayByteAtTheEnd", kFtyp + "\x01", true, "the file", 20,
+                    "1 byte after the last atom is too few for an atom header"},
         FramingCase{"NestedTooDeep", kFtyp + Box("moov", Nested(40)), true,
                     "moov/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/udta/"
                     "udta/udta/udta/udta/"
@@ -440,6 +442,10 @@ INSTANTIATE_TEST_SUITE_P(
         TableFault{"SampleOutsideTheFile",
                    With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload) + U32(100000)),
                    "stco", "2 samples lie past the end of the file"},
+        TableFault{"OneSampleOutsideTheFile",
+                   With(Good(), &Tables::stsz,
+                        U32(0) + U32(4) + U32(10) + U32(10) + U32(10) + U32(100000)),
+                   "stco", "1 sample lies past the end of the file"},
         TableFault{
             "ChunksOutOfOrder",
             With(Good(), &Tables::chunkOffsets, U32(2) + U32(kPayload + 100) + U32(kPayload)),

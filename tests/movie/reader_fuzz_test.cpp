@@ -96,8 +96,9 @@ TEST(ReaderFuzz, AnyBytesEndInADescriptionWithinTheFile) {
       for (const FrameSample& s : d.image.samples)
         outside += source.Holds(s.offset, s.size) ? 0 : 1;
       if (outside > 0) {
-        const std::string said = std::to_string(outside) + (outside == 1 ? " sample" : " samples") +
-                                 " lie past the end of the file";
+        const std::string said = std::to_string(outside) +
+                                 (outside == 1 ? " sample lies" : " samples lie") +
+                                 " past the end of the file";
         ASSERT_TRUE(std::any_of(d.problems.begin(), d.problems.end(),
                                 [&](const Finding& f) { return f.message.rfind(said, 0) == 0; }))
             << source.path() << ": no problem says: " << said;

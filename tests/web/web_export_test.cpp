@@ -213,6 +213,8 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
   WriteFile(m_dir / "cut.mov", stsd.substr(0, cutSize));
   WriteFile(m_dir / "codec.mov", stsd);
   Patch(m_dir / "codec.mov", format, "zzzz");
+  WriteFile(m_dir / "code.mov", stsd);
+  Patch(m_dir / "code.mov", format, std::string("\x01\x02\x03\x04", 4));
   WriteFile(m_dir / "notjpeg.mov", stsd);
   Patch(m_dir / "notjpeg.mov", atoms.Samples(3)[5].offset, "GIF8");
   WriteFile(m_dir / "text.mov", "this is not a movie at all\n");
@@ -245,6 +247,8 @@ TEST_F(WebExport, BadInputFailsWithAReasonAndLeavesNothing) {
       {{"missing.mov", "site"}, "missing.mov: No such file or directory\n"},
       {{"fifo.mov", "site"}, "fifo.mov: not a regular file\n"},
       {{"codec.mov", "site"}, "'codec.mov': libavcodec cannot decode the codec 'zzzz'\n"},
+      // As ovix-inspect shows it.
+      {{"code.mov", "site"}, "'code.mov': libavcodec cannot decode the codec 0x01020304\n"},
       {{"cut.mov", "site"}, firstCut},
       // The frame the reader warns about and the one the export stops at are counted alike.
       {{"notjpeg.mov", "site"},

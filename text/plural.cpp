@@ -1,0 +1,9 @@
+#include "text/plural.h"
+
+namespace ovix {
+
+std::string Plural(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace ovix
