@@ -48,7 +48,7 @@ bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
 ThumbnailStore::ThumbnailStore(Options options)
     : m_maker(std::move(options.maker)),
       m_onArrival(std::move(options.onArrival)),
-      m_onStopped(std::move(options.onStopped)),
+      m_onStopping(std::move(options.onStopping)),
       m_workerCount(options.workers > 0 ? options.workers : UsableCores()) {}
 
 ThumbnailStore::~ThumbnailStore() {
@@ -57,7 +57,7 @@ ThumbnailStore::~ThumbnailStore() {
     m_stopping = true;
   }
   m_wake.notify_all();
-  if (m_onStopped) m_onStopped();
+  if (m_onStopping) m_onStopping();
   for (std::thread& worker : m_workers) worker.join();
 }
 

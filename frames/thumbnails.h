@@ -55,9 +55,9 @@ class ThumbnailStore {
     /// Called on a worker thread after each thumbnail of the current set is
     /// stored. It must not call back into the store.
     std::function<void()> onArrival;
-    /// Called on the destroying thread once the store takes no more work,
-    /// before it waits for the thumbnails being made.
-    std::function<void()> onStopped;
+    /// Called by the destructor once no worker will take another image,
+    /// before it waits for those in hand.
+    std::function<void()> onStopping;
   };
 
   explicit ThumbnailStore(Options options);
@@ -81,7 +81,7 @@ class ThumbnailStore {
 
   const ThumbnailMaker m_maker;
   const std::function<void()> m_onArrival;
-  const std::function<void()> m_onStopped;
+  const std::function<void()> m_onStopping;
   const unsigned m_workerCount;
 
   mutable std::mutex m_mutex;

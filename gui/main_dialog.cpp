@@ -228,9 +228,10 @@ void qtvrGUIDialog::SetConversionOptions(const ConversionOptions& options) {
   UpdatePreview();
 }
 
-void qtvrGUIDialog::SetThumbnailOptions(ThumbnailStore::Options options) {
+void qtvrGUIDialog::SetThumbnailOptions(
+    ThumbnailStore::Options options, std::function<std::chrono::steady_clock::time_point()> now) {
   m_thumbnails.reset();
-  m_thumbnails = std::make_unique<ThumbnailView>(m_preview, std::move(options));
+  m_thumbnails = std::make_unique<ThumbnailView>(m_preview, std::move(options), std::move(now));
 }
 
 }  // namespace ovix

@@ -5,8 +5,10 @@
 
 #include <wx/dialog.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,8 +66,11 @@ class qtvrGUIDialog : public wxDialog {
   /// where its console lines go (standard output by default).
   void SetConversionOptions(const ConversionOptions& options);
   void SetConsole(std::FILE* out) { m_console = out; }
-  /// For tests: how the preview's thumbnails are made. Drops those made so far.
-  void SetThumbnailOptions(ThumbnailStore::Options options);
+  /// For tests: how the preview's thumbnails are made, and the clock that
+  /// paces the page as they arrive (the steady clock when empty). Drops those
+  /// made so far.
+  void SetThumbnailOptions(ThumbnailStore::Options options,
+                           std::function<std::chrono::steady_clock::time_point()> now = {});
   /// The preview's pictures.
   const ThumbnailView& Thumbnails() const { return *m_thumbnails; }
 

@@ -83,8 +83,11 @@ void RegisterPictureHandler() {
 
 }  // namespace
 
-ThumbnailView::ThumbnailView(wxHtmlWindow* pane, ThumbnailStore::Options options)
-    : m_pane(pane), m_refresh(this), m_store([this, &options] {
+ThumbnailView::ThumbnailView(wxHtmlWindow* pane, ThumbnailStore::Options options, Clock now)
+    : m_pane(pane),
+      m_now(now ? std::move(now) : Clock(std::chrono::steady_clock::now)),
+      m_refresh(this),
+      m_store([this, &options] {
         options.onArrival = [this] {
           // One call waits in the event queue at a time, however many arrive.
           if (!m_arrivalQueued.exchange(true)) CallAfter(&ThumbnailView::OnArrival);
@@ -126,7 +129,7 @@ bool ThumbnailView::Complete() const {
 void ThumbnailView::OnArrival() {
   m_arrivalQueued = false;
   if (!m_laid || m_refresh.IsRunning()) return;
-  const auto since = std::chrono::steady_clock::now() - m_lastSet;
+  const auto since = m_now() - m_lastSet;
   if (since >= kRefreshInterval) {
     SetPage();
   } else {
@@ -153,7 +156,7 @@ void ThumbnailView::SetPage() {
       PreviewPage(static_cast<std::uint32_t>(m_paths.size()), m_rows, m_flipPan, m_flipTilt, m_set);
   // The pane keeps its scroll position: the pictures fill in where the user looks.
   m_pane->SetPage(wxString::FromUTF8(page));
-  m_lastSet = std::chrono::steady_clock::now();
+  m_lastSet = m_now();
 }
 
 wxFSFile* ThumbnailView::OpenPicture(const std::string& url) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +31,12 @@ namespace ovix {
 class ThumbnailView : public wxEvtHandler {
  public:
   static constexpr std::chrono::milliseconds kRefreshInterval{100};
+  /// The clock the refreshes are paced by.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   /// `pane` must outlive the view. `options` say how the thumbnails are made;
-  /// their onArrival is the view's own.
-  ThumbnailView(wxHtmlWindow* pane, ThumbnailStore::Options options = {});
+  /// their onArrival is the view's own. `now` is the steady clock when empty.
+  ThumbnailView(wxHtmlWindow* pane, ThumbnailStore::Options options = {}, Clock now = {});
   ~ThumbnailView() override;
 
   /// Starts the thumbnails of `paths` (in scan order), dropping those of the
@@ -69,6 +72,7 @@ class ThumbnailView : public wxEvtHandler {
   bool m_flipTilt = false;
   bool m_laid = false;
 
+  const Clock m_now;
   std::chrono::steady_clock::time_point m_lastSet;
   wxTimer m_refresh;
   std::atomic<bool> m_arrivalQueued{false};

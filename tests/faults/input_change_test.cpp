@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 
 #include "support/fault_checks.h"
@@ -16,7 +15,6 @@
 namespace ovix::test {
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 struct Change {
@@ -47,26 +45,32 @@ TEST(InputChanges, AnImageChangedBetweenScanAndLoadIsAnErrorNamingIt) {
       {"made unreadable", [](const std::string& p) { chmod(p.c_str(), 0); }, "Permission denied",
        true},
   };
+  // The program announces each frame on standard output, one flushed line
+  // after another, as frames load in order. Once the test stops reading, the
+  // line that would overflow a one-page pipe holds the program still: about
+  // 460 frames after the first at most (the page the test read, the page in
+  // the pipe, the reorder window), far before the last of 600.
+  constexpr int kFrames = 600;
+  const std::string last = FrameName(kFrames - 1);
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     FaultSandbox box;
-    box.WriteSlowFrames(60);
+    box.WriteFrames(kFrames);
     ProcessLaunch launch = OvixLaunch({box.images(), "3"}, box.images(), box.Env());
     launch.oneCpu = true;  // one worker: frames are loaded one after another
+    launch.stdoutPipeSize = 4096;
     if (change.asOrdinaryUser) OVIX_AS_ORDINARY_USER(box, &launch);
     Process child(launch);
+    // The first frame is announced once the scan has listed them all.
     ASSERT_TRUE(child.WaitForOutput("Loading: " + FrameName(0), seconds(30))) << child.out();
-    // Held still while the last frame changes; it has not been announced, so
-    // it has not been opened yet.
-    child.Signal(SIGSTOP);
-    child.Drain(milliseconds(200));  // what it printed before it stopped
-    ASSERT_EQ(child.out().find("Loading: " + FrameName(59)), std::string::npos);
-    const std::string changed = box / FrameName(59);
+    ASSERT_EQ(child.out().find("Loading: " + last), std::string::npos);
+    const std::string changed = box / last;
     change.apply(changed);
-    child.Signal(SIGCONT);
     const ProcessResult run = child.Finish(seconds(60));
     EXPECT_CLEAN_FAILURE(run, "'" + changed + "'");
     EXPECT_NE(run.err.find(change.reason), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Loading: " + FrameName(kFrames - 2)), std::string::npos)
+        << "the frames before the changed one load";
     EXPECT_FALSE(Exists(box / "output.mov"));
     EXPECT_NOTHING_LEFT(box);
   }

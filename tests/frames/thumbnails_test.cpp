@@ -230,7 +230,7 @@ TEST(ThumbnailStore, EndsWithoutMakingTheQueuedThumbnails) {
     return false;
   };
   // The gate opens once the ending store takes no more work.
-  options.onStopped = [&] {
+  options.onStopping = [&] {
     {
       std::lock_guard<std::mutex> lock(mutex);
       open = true;

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 #include <wx/html/htmlwin.h>
 #include <wx/spinctrl.h>
 #include <wx/utils.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 
 #include "gui/preview_page.h"
 
@@ -44,18 +44,28 @@ void Send(wxWindow* window, wxCommandEvent& event) {
 }  // namespace
 
 void Settle(int ms) {
-  SettleUntil([] { return false; }, ms);
-}
-
-bool SettleUntil(const std::function<bool()>& done, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
+  wxEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (std::chrono::steady_clock::now() < end) {
     wxTheApp->ProcessPendingEvents();
     wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    loop.DispatchTimeout(2);
   }
-  return true;
+}
+
+void SettleUntil(const std::function<bool()>& done) {
+  wxEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (!done()) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    if (done()) break;
+    // Returns as soon as an event comes: from the window system, a timer, or
+    // another thread's CallAfter, which wakes the loop. The period only
+    // bounds how long a change that posts no event goes unseen.
+    loop.DispatchTimeout(10);
+  }
 }
 
 void Click(wxWindow* window) {

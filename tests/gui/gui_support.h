@@ -17,7 +17,8 @@ class wxHtmlWindow;
 namespace ovix::test {
 
 /// Lets the toolkit handle pending events and window-system replies for
-/// about `ms` milliseconds.
+/// about `ms` milliseconds: for what the window system does in its own time
+/// (mapping a shown window, giving it the focus).
 void Settle(int ms = 200);
 
 /// Sends `window` the event a user's click or edit sends: wxEVT_BUTTON for a
@@ -27,9 +28,9 @@ void Click(wxWindow* window);
 void Tick(wxWindow* checkBox, bool ticked);
 void SetSpin(wxWindow* spinCtrl, int value);
 
-/// Lets the toolkit handle events until `done` holds or `ms` milliseconds
-/// have passed; returns whether `done` held.
-bool SettleUntil(const std::function<bool()>& done, int ms);
+/// Lets the toolkit handle events, waiting for each next one, until `done`
+/// holds. A `done` that never holds ends the test by ctest's timeout.
+void SettleUntil(const std::function<bool()>& done);
 
 /// Records every location that the toolkit's file system is asked to open
 /// (the preview pane loads its pictures through it), while the object lives.

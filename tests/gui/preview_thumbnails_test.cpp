@@ -1,24 +1,29 @@
 // The preview's thumbnails in the dialog: what each cell shows as the pane
 // draws it, the files the conversion refuses, the decodes a new layout does
-// not repeat, and Browse replacing a directory still being loaded.
+// not repeat, and Browse replacing a directory still being loaded. The
+// thumbnail makers wait at gates that the tests open, so each test orders the
+// workers against what it checks.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/html/htmlwin.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
-#include <thread>
 
 #include "gui/main_dialog.h"
 #include "gui/preview_page.h"
 #include "gui/thumbnail_view.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
+#include "support/gate.h"
 #include "support/image_bytes.h"
 #include "support/scripted_prompts.h"
 #include "support/text_cases.h"
@@ -27,7 +32,6 @@ namespace ovix::test {
 namespace {
 
 using Dialog = qtvrGUIDialog;
-using Clock = std::chrono::steady_clock;
 
 // A strong colour of its own for each image, far from the greys of the
 // placeholders.
@@ -86,34 +90,47 @@ std::vector<std::string> TintCells(const std::vector<int>& tints) {
 
 class PreviewThumbnails : public testing::Test {
  protected:
-  PreviewThumbnails() { dialog.SetConsole(console); }
+  PreviewThumbnails() {
+    dialog.SetConsole(console);
+    dialog.SetThumbnailOptions({}, Stepping());
+  }
   ~PreviewThumbnails() override { std::fclose(console); }
 
   wxWindow* Window(long id) { return dialog.FindWindow(id); }
   wxHtmlWindow* Preview() { return static_cast<wxHtmlWindow*>(Window(Dialog::ID_HTMLWINDOW1)); }
 
-  // Browses `directory`; returns how long the handler held the window.
-  Clock::duration Browse(const std::string& directory) {
+  void Browse(const std::string& directory) {
     prompts.WillPick(wxString::FromUTF8(directory));
-    const auto start = Clock::now();
     Click(Window(Dialog::ID_BUTTON1));
-    return Clock::now() - start;
   }
-  bool WaitForThumbnails(int ms = 1000) {
-    return SettleUntil([this] { return dialog.Thumbnails().Complete(); }, ms);
+  void WaitForThumbnails() {
+    SettleUntil([this] { return dialog.Thumbnails().Complete(); });
   }
-  // Makes thumbnails as the dialog does, counting them.
-  void CountDecodes(unsigned workers = 0) {
+  // Makes thumbnails as the dialog does, counting them; with a gate, each
+  // waits there first. One asked for on the window's own thread is counted
+  // apart and made at once: waiting there would hang the test.
+  void CountDecodes(Gate* gate = nullptr) {
     ThumbnailStore::Options options;
-    options.workers = workers;
-    options.maker = [this](const std::string& path, Bytes* rgb, std::string* reason) {
+    options.maker = [this, gate](const std::string& path, Bytes* rgb, std::string* reason) {
+      if (wxThread::IsMain())
+        ++onWindowThread;
+      else if (gate != nullptr)
+        gate->Pass();
       ++decodes;
       return MakeThumbnail(path, rgb, reason);
     };
-    dialog.SetThumbnailOptions(std::move(options));
+    dialog.SetThumbnailOptions(std::move(options), Stepping());
   }
 
+  // A clock that has moved on by a refresh interval whenever it is read: each
+  // arrival sets the page at once, and no test waits for the view's timer.
+  std::function<std::chrono::steady_clock::time_point()> Stepping() {
+    return [this] { return time += ThumbnailView::kRefreshInterval; };
+  }
+
+  std::chrono::steady_clock::time_point time;
   std::atomic<int> decodes{0};
+  std::atomic<int> onWindowThread{0};
   ScriptedPrompts prompts;
   std::FILE* console = std::tmpfile();
   Dialog dialog{nullptr, wxID_ANY, prompts};
@@ -132,10 +149,19 @@ TEST_F(PreviewThumbnails, FilesTheConversionRefusesAreMarkedAndTheWindowAnswers)
   ASSERT_EQ(symlink((dir / "gone.jpg").c_str(), (dir / "v5.jpg").c_str()), 0);
   WriteTinted(dir / "v6.jpg", 6, wxBITMAP_TYPE_JPEG);
   LogRecorder log;
+  Gate gate;
+  CountDecodes(&gate);
 
-  EXPECT_LT(Browse(dir.path()), std::chrono::milliseconds(200));
+  // Browse returns with every thumbnail still held at the gate, and the page
+  // shows a placeholder for each: no image is read on the window's thread.
+  Browse(dir.path());
   EXPECT_EQ(dialog.ImageCount(), 7u);
-  ASSERT_TRUE(WaitForThumbnails()) << "the thumbnails took more than a second";
+  EXPECT_EQ(onWindowThread, 0) << "Browse made thumbnails on the window's thread";
+  EXPECT_EQ(decodes, 0);
+  EXPECT_EQ(DrawnCells(Preview()), std::vector<std::string>(7, "pending"));
+  EXPECT_TRUE(log.messages.empty());
+  gate.Open();
+  WaitForThumbnails();
   EXPECT_EQ(DrawnCells(Preview()),
             (std::vector<std::string>{"tint 0", "refused", "refused", "refused", "refused",
                                       "refused", "tint 6"}));
@@ -163,7 +189,7 @@ TEST_F(PreviewThumbnails, TheLogWritesOutControlCharactersInNames) {
   for (const TextCase& c : TextCases()) WriteFile(dir / (c.bytes + ".jpg"), "");
   LogRecorder log;
   Browse(dir.path());
-  ASSERT_TRUE(WaitForThumbnails()) << "the thumbnails took more than a second";
+  WaitForThumbnails();
   ASSERT_EQ(log.messages.size(), TextCases().size());
   for (const TextCase& c : TextCases()) {
     const std::string start = "cannot show image '" + dir / (c.printed + ".jpg'") + ": ";
@@ -180,7 +206,7 @@ TEST_F(PreviewThumbnails, RowsAndFlipsLayThePageAgainWithoutDecoding) {
   ScopedTempDir dir;
   for (int i = 0; i < 6; ++i) WriteTinted(dir / ("f" + std::to_string(i) + ".png"), i);
   Browse(dir.path());
-  ASSERT_TRUE(WaitForThumbnails());
+  WaitForThumbnails();
   EXPECT_EQ(DrawnCells(Preview()), TintCells({0, 1, 2, 3, 4, 5}));
   ASSERT_EQ(decodes, 6);
 
@@ -194,7 +220,9 @@ TEST_F(PreviewThumbnails, RowsAndFlipsLayThePageAgainWithoutDecoding) {
   EXPECT_TRUE(DrawnCells(Preview()).empty()) << "the INVALID ROW COUNT page has no pictures";
   SetSpin(Window(Dialog::ID_SPINCTRL1), 3);
   EXPECT_EQ(DrawnCells(Preview()), TintCells({5, 4, 3, 2, 1, 0}));
-  Settle(250);
+  EXPECT_TRUE(dialog.Thumbnails().Complete()) << "a new layout started the thumbnails again";
+  // Ends the workers, after the thumbnail each may be making.
+  dialog.SetThumbnailOptions({}, Stepping());
   EXPECT_EQ(decodes, 6) << "a new layout decoded the images again";
 }
 
@@ -203,29 +231,37 @@ TEST_F(PreviewThumbnails, ASecondBrowseWhileLoadingShowsOnlyTheNewDirectory) {
   ScopedTempDir first, second;
   for (int i = 0; i < 40; ++i) WriteTinted(first / ("a" + std::to_string(i) + ".png"), i % 3);
   for (int i = 0; i < 3; ++i) WriteTinted(second / ("b" + std::to_string(i) + ".png"), 10 + i);
-  // The first directory's images take long; the second's are made at once.
+  // Each directory's thumbnails wait at a gate of their own.
+  Gate firstGate, secondGate;
   std::atomic<int> firstMade{0};
   ThumbnailStore::Options options;
   options.workers = 2;
   options.maker = [&](const std::string& path, Bytes* rgb, std::string* reason) {
     if (path.rfind(first.path(), 0) == 0) {
       ++firstMade;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      firstGate.Pass();
+    } else {
+      secondGate.Pass();
     }
     return MakeThumbnail(path, rgb, reason);
   };
-  dialog.SetThumbnailOptions(std::move(options));
+  dialog.SetThumbnailOptions(std::move(options), Stepping());
   OpenedFiles opened;
 
   Browse(first.path());
-  Settle(20);
+  firstGate.AwaitArrivals(2);  // each worker holds an image of the first directory
   EXPECT_EQ(DrawnCells(Preview()), std::vector<std::string>(40, "pending"));
   Browse(second.path());
-  ASSERT_TRUE(WaitForThumbnails());
+  // The two thumbnails of the first directory are finished late; both workers
+  // come to the second directory's images only after handing them in.
+  firstGate.Open();
+  secondGate.AwaitArrivals(2);
+  wxTheApp->ProcessPendingEvents();  // what the late thumbnails queued for the window
+  EXPECT_EQ(DrawnCells(Preview()), std::vector<std::string>(3, "pending"));
+  secondGate.Open();
+  WaitForThumbnails();
   EXPECT_EQ(DrawnCells(Preview()), TintCells({10, 11, 12}));
-  Settle(300);  // the workers' late thumbnails of the first directory arrive, and are dropped
-  EXPECT_EQ(DrawnCells(Preview()), TintCells({10, 11, 12}));
-  EXPECT_LE(firstMade, 4) << "the first directory's thumbnails went on being made";
+  EXPECT_EQ(firstMade, 2) << "the first directory's thumbnails went on being made";
   // The pane asked first for the first directory's pictures and last for the
   // three of the second: a set of thumbnails of its own, image by image.
   const std::vector<std::string> urls = opened.Take();
@@ -248,22 +284,20 @@ TEST_F(PreviewThumbnails, ArrivingThumbnailsLeaveThePaneWhereItIsScrolled) {
   InitToolkitOnce();
   ScopedTempDir dir;
   for (int i = 0; i < 20; ++i) WriteTinted(dir / ("f" + std::to_string(i) + ".png"), i);
-  std::atomic<bool> open{false};
-  ThumbnailStore::Options options;
-  options.maker = [&](const std::string& path, Bytes* rgb, std::string* reason) {
-    while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return MakeThumbnail(path, rgb, reason);
-  };
-  dialog.SetThumbnailOptions(std::move(options));
+  Gate gate;
+  CountDecodes(&gate);
   dialog.Show();
   Browse(dir.path());
-  Settle(50);
-  Preview()->Scroll(40, 0);  // the user looks at the end of the row
+  // The user looks at the end of the row, once the shown pane has its size.
   int x = 0, y = 0;
-  Preview()->GetViewStart(&x, &y);
-  ASSERT_GT(x, 0) << "the row is wider than the pane";
-  open = true;
-  ASSERT_TRUE(WaitForThumbnails());
+  SettleUntil([&] {
+    Preview()->Scroll(40, 0);
+    Preview()->GetViewStart(&x, &y);
+    return x > 0;
+  });
+  EXPECT_EQ(decodes, 0);
+  gate.Open();
+  WaitForThumbnails();
   int after = 0;
   Preview()->GetViewStart(&after, &y);
   EXPECT_EQ(after, x);
@@ -284,7 +318,7 @@ TEST_F(PreviewThumbnails, EveryNameShowsItsOwnImage) {
   }
 
   Browse(dir.path());
-  ASSERT_TRUE(WaitForThumbnails());
+  WaitForThumbnails();
   std::vector<int> expected;
   for (const std::string& path : dialog.ImagePaths()) {
     ASSERT_TRUE(tintOf.count(path)) << path;
@@ -297,26 +331,24 @@ TEST_F(PreviewThumbnails, ClosingWhileLoadingEndsPromptly) {
   InitToolkitOnce();
   ScopedTempDir dir;
   for (int i = 0; i < 200; ++i) WriteTinted(dir / ("f" + std::to_string(i) + ".png"), 1);
+  Gate gate;
   std::atomic<int> made{0};
   auto closing = std::make_unique<Dialog>(nullptr, wxID_ANY, prompts);
   ThumbnailStore::Options options;
   options.workers = 4;
   options.maker = [&](const std::string& path, Bytes* rgb, std::string* reason) {
     ++made;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    gate.Pass();
     return MakeThumbnail(path, rgb, reason);
   };
-  closing->SetThumbnailOptions(std::move(options));
+  // The images in hand are let through once the close has stopped the queue.
+  options.onStopping = [&gate] { gate.Open(); };
+  closing->SetThumbnailOptions(std::move(options), Stepping());
   prompts.WillPick(wxString::FromUTF8(dir.path()));
   Click(closing->FindWindow(Dialog::ID_BUTTON1));
-  Settle(50);
-  const auto start = Clock::now();
+  gate.AwaitArrivals(4);  // each worker holds an image; 196 wait in the queue
   closing.reset();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
-  const int atClose = made;
-  Settle(100);
-  EXPECT_EQ(made, atClose) << "a worker went on after the dialog closed";
-  EXPECT_LT(atClose, 40);
+  EXPECT_EQ(made, 4) << "closing waited for the images still queued";
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "support/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace ovix::test {
@@ -41,6 +45,8 @@ Process::Process(const ProcessLaunch& launch) : m_readLimit(launch.stdoutReadLim
   if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   if (!launch.closeStdout && launch.stdoutPath.empty() && pipe2(out, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
+  if (launch.stdoutPipeSize && fcntl(out[0], F_SETPIPE_SZ, *launch.stdoutPipeSize) < 0)
+    throw std::runtime_error("cannot set the size of the output pipe");
   std::vector<std::string> argv{launch.program.empty() ? OVIX_BINARY : launch.program};
   argv.insert(argv.end(), launch.args.begin(), launch.args.end());
   m_pid = fork();
@@ -155,6 +161,43 @@ bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds d
     Pump(std::min(RemainingMs(end), 50));
   }
   return true;
+}
+
+bool Process::WaitForEntries(const std::string& directory, std::size_t entries) {
+  const auto count = [&directory] {
+    std::size_t n = 0;
+    if (DIR* dir = opendir(directory.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++n;
+      closedir(dir);
+    }
+    return n;
+  };
+  // Watched before the first count, so that no change falls between the two.
+  const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+  if (changes < 0 || ended < 0 ||
+      inotify_add_watch(changes, directory.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+    throw std::runtime_error("cannot watch " + directory);
+  bool more = false;
+  for (;;) {
+    more = count() > entries;
+    if (more) break;
+    pollfd fds[4] = {
+        {changes, POLLIN, 0}, {ended, POLLIN, 0}, {m_outFd, POLLIN, 0}, {m_errFd, POLLIN, 0}};
+    if (poll(fds, 4, -1) < 0 && errno != EINTR) break;
+    if (fds[1].revents & POLLIN) {
+      more = count() > entries;
+      break;
+    }
+    char events[4096];
+    while (read(changes, events, sizeof events) > 0) {
+    }
+    if ((fds[2].revents | fds[3].revents) & (POLLIN | POLLHUP | POLLERR)) Pump(0);
+  }
+  close(changes);
+  close(ended);
+  return more;
 }
 
 void Process::Drain(std::chrono::milliseconds period) {

@@ -26,6 +26,9 @@ struct ProcessLaunch {
   std::string stdoutPath;                      // standard output to this file (/dev/full)
   bool closeStderr = false;                    // ... descriptor 2 closed
   std::optional<std::size_t> stdoutReadLimit;  // read this much, then close the pipe (| head -c N)
+  // The standard output pipe holds this many bytes (at least a page): a child
+  // that writes more than that while the test reads nothing waits in its write.
+  std::optional<int> stdoutPipeSize;
   std::optional<unsigned long long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes
   std::optional<uid_t> runAsUser;                       // setgid/setuid in the child (needs root)
@@ -52,6 +55,10 @@ class Process {
   /// Reads standard output until it holds `text`; false when the child ends or
   /// the deadline passes first.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds deadline);
+  /// Waits until the directory `directory` holds more than `entries` entries,
+  /// reading what the child writes meanwhile; false when the child ends first.
+  /// Wakes on the directory's changes, not on a clock.
+  bool WaitForEntries(const std::string& directory, std::size_t entries);
   /// Reads whatever the child writes for `period`.
   void Drain(std::chrono::milliseconds period);
   /// Standard output read so far.

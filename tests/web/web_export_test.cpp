@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "movie/object_description.h"
 #include "readers/object_fixtures.h"
@@ -375,11 +373,7 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   launch.workDir = m_dir.path();
   Process web(launch);
   // Once the hidden directory is there, the frames are being written.
-  const auto started = std::chrono::steady_clock::now();
-  while (ListDir(m_dir.path()).size() == before.size() &&
-         std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(web.WaitForEntries(m_dir.path(), before.size())) << "ovix-web ended first";
   web.Signal(SIGINT);
   const ProcessResult result = web.Finish();
   EXPECT_EQ(result.signal, SIGINT) << result.err;
