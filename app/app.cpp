@@ -80,9 +80,9 @@ int RunConsole(int argc, char** argv, const std::string& directory, std::uint32_
   options.settings = settings;
   options.workers = WorkersFromEnvironment();
   options.cancellation = &StopToken();
-  const int status = RunConsoleConversion(rows, directory, OutputPathFor(directory), {}, options);
-  EndWithStopSignal();
-  return status;
+  // A movie renamed into place is a success, also when a signal ends the
+  // wait for Enter after it.
+  return EndRun(RunConsoleConversion(rows, directory, OutputPathFor(directory), {}, options));
 }
 
 int RunDialog(int argc, char** argv, const MovieSettings& settings) {

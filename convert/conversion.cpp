@@ -68,7 +68,9 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
     *err = "interrupted";
     return false;
   }
-  return movie->Write(err);
+  // A stop that comes while the movie is flushed still keeps it out of place;
+  // once it is renamed, the conversion has succeeded.
+  return movie->Write(err, options.cancellation ? &options.cancellation->Flag() : nullptr);
 }
 
 bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string& outputPath,

@@ -127,20 +127,97 @@ bool CheckSize(FrameSize size, std::string* err) {
   return true;
 }
 
+// Each output pixel of a row from the weighted sums of its input row: the
+// taps of every output pixel padded with zero weights to the same count, so
+// that the loop over them has a fixed length.
+struct EvenTaps {
+  unsigned count = 0;
+  std::vector<unsigned> first;
+  std::vector<std::uint32_t> weights;  // count per output pixel
+};
+
+EvenTaps Evened(const Taps& taps, unsigned in) {
+  EvenTaps even;
+  for (unsigned c : taps.count) even.count = std::max(even.count, c);
+  const std::size_t out = taps.first.size();
+  even.first.resize(out);
+  even.weights.assign(out * even.count, 0);
+  for (std::size_t i = 0; i < out; ++i) {
+    // Padded at the end, or where that would read past the row, at the start.
+    const unsigned first = std::min(taps.first[i], in - even.count);
+    even.first[i] = first;
+    for (unsigned t = 0; t < taps.count[i]; ++t)
+      even.weights[i * even.count + (taps.first[i] - first) + t] = taps.weights[taps.start[i] + t];
+  }
+  return even;
+}
+
+// Four lanes, of which a pixel's three channels use the first three.
+typedef std::uint32_t Lanes __attribute__((vector_size(16)));
+
+template <unsigned kCount>
+inline __attribute__((always_inline)) void HorizontalRow(const std::uint32_t* line,
+                                                         const EvenTaps& taps, unsigned width,
+                                                         std::uint8_t* to) {
+  constexpr int kShift = 2 * kWeightBits;
+  constexpr std::uint32_t kHalf = 1u << (kShift - 1);
+  const unsigned count = kCount ? kCount : taps.count;
+  const std::uint32_t* weights = taps.weights.data();
+  for (unsigned x = 0; x < width; ++x, to += 3, weights += count) {
+    const std::uint32_t* from = line + std::size_t{3} * taps.first[x];
+    Lanes sum = {kHalf, kHalf, kHalf, kHalf};
+    for (unsigned t = 0; t < count; ++t, from += 3) {
+      Lanes pixel;
+      std::memcpy(&pixel, from, sizeof pixel);  // the fourth lane is the next pixel's, unused
+      sum += weights[t] * pixel;
+    }
+    sum >>= kShift;
+    to[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sum[0], 255));
+    to[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sum[1], 255));
+    to[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sum[2], 255));
+  }
+}
+
+inline __attribute__((always_inline)) void HorizontalPass(const std::uint32_t* line,
+                                                          const EvenTaps& taps, unsigned width,
+                                                          std::uint8_t* to) {
+  switch (taps.count) {
+    case 1:
+      return HorizontalRow<1>(line, taps, width, to);
+    case 2:
+      return HorizontalRow<2>(line, taps, width, to);
+    case 3:
+      return HorizontalRow<3>(line, taps, width, to);
+    default:
+      return HorizontalRow<0>(line, taps, width, to);
+  }
+}
+
+// On x86-64 the resampler is compiled twice, for AVX2 and for any processor
+// of the architecture, and the loader picks the one this processor runs: the
+// wider vectors take a third or more off its time, with the same pixels.
+#if defined(__x86_64__)
+#define OVIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OVIX_VECTOR_CLONES
+#endif
+
 // Resamples the `spanX` x `spanY` input pixels at the top left of `in` (a
 // picture the caller checked) to `size`.
-void Resample(const RgbImage& in, Span spanX, Span spanY, FrameSize size, RgbImage* out) {
+OVIX_VECTOR_CLONES void Resample(const RgbImage& in, Span spanX, Span spanY, FrameSize size,
+                                 RgbImage* out) {
   const auto inWidth = static_cast<unsigned>(in.width), inHeight = static_cast<unsigned>(in.height);
   out->width = static_cast<int>(size.width);
   out->height = static_cast<int>(size.height);
   out->pixels.resize(std::size_t{3} * size.width * size.height);
 
   const Taps rows = TapsFor(inHeight, spanY, size.height);
-  const Taps columns = TapsFor(inWidth, spanX, size.width);
+  const EvenTaps columns = Evened(TapsFor(inWidth, spanX, size.width), inWidth);
   const std::size_t inStride = std::size_t{3} * inWidth;
   // One output row at a time: the input rows it is made of, summed by their
   // weights (vertical), then each output pixel from that sum (horizontal).
-  std::vector<std::uint32_t> sum(inStride);
+  // One value more than the row, which the last pixel's fourth lane reads.
+  std::vector<std::uint32_t> sum(inStride + 1);
   for (unsigned y = 0; y < size.height; ++y) {
     std::uint32_t* line = sum.data();
     const std::uint8_t* pixels = in.pixels.data() + inStride * rows.first[y];
@@ -152,22 +229,7 @@ void Resample(const RgbImage& in, Span spanX, Span spanY, FrameSize size, RgbIma
       for (std::size_t k = 0; k < inStride; ++k) line[k] += w * row[k];
     }
 
-    std::uint8_t* to = out->pixels.data() + std::size_t{3} * size.width * y;
-    for (unsigned x = 0; x < size.width; ++x, to += 3) {
-      const std::uint32_t* from = line + std::size_t{3} * columns.first[x];
-      const std::uint32_t* w = columns.weights.data() + columns.start[x];
-      std::uint32_t r = 0, g = 0, b = 0;
-      for (unsigned t = 0; t < columns.count[x]; ++t, from += 3) {
-        r += w[t] * from[0];
-        g += w[t] * from[1];
-        b += w[t] * from[2];
-      }
-      constexpr int kShift = 2 * kWeightBits;
-      constexpr std::uint32_t kHalf = 1u << (kShift - 1);
-      to[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>((r + kHalf) >> kShift, 255));
-      to[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>((g + kHalf) >> kShift, 255));
-      to[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>((b + kHalf) >> kShift, 255));
-    }
+    HorizontalPass(line, columns, size.width, out->pixels.data() + std::size_t{3} * size.width * y);
   }
 }
 

@@ -121,7 +121,7 @@ bool qtvrObjectMovie::AddFrame(const std::vector<std::uint8_t>& jpeg, std::uint3
   return true;
 }
 
-bool qtvrObjectMovie::Write(std::string* err) {
+bool qtvrObjectMovie::Write(std::string* err, const std::atomic<bool>* stop) {
   if (m_frameSizes.size() != m_common.frameCount) {
     *err = "the movie has " + std::to_string(m_frameSizes.size()) + " of its " +
            std::to_string(m_common.frameCount) + " frames";
@@ -134,7 +134,7 @@ bool qtvrObjectMovie::Write(std::string* err) {
   moov.AppendTo(head);
   const Bytes mdat = MdatHead(m_object);
   head.insert(head.end(), mdat.begin(), mdat.end());
-  return m_file->WriteAt(0, head.data(), head.size(), err) && m_file->Commit(err);
+  return m_file->WriteAt(0, head.data(), head.size(), err) && m_file->Commit(err, stop);
 }
 
 }  // namespace ovix

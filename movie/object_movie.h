@@ -11,6 +11,7 @@
 // 'mdat' are written last, at the start of the file. The bytes are those of
 // one forward pass over the finished movie.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,8 +57,9 @@ class qtvrObjectMovie {
 
   /// Once every frame is in: writes 'moov' and the head of 'mdat', flushes the
   /// file and puts it in place of `path`. Until then the old file stays as it
-  /// was; a movie destroyed unwritten leaves nothing behind.
-  bool Write(std::string* err);
+  /// was; a movie destroyed unwritten leaves nothing behind. When `stop` is
+  /// set before the rename, the movie is not put in place ("interrupted").
+  bool Write(std::string* err, const std::atomic<bool>* stop = nullptr);
 
   /// The size of the 'moov' atom, M.
   std::uint32_t MovieAtomSize() const { return m_moovSize; }

@@ -128,7 +128,7 @@ bool OutputFile::LinkUnderHiddenName(std::string* err) {
   return false;
 }
 
-bool OutputFile::Commit(std::string* err) {
+bool OutputFile::Commit(std::string* err, const std::atomic<bool>* stop) {
   if (fsync(m_fd) != 0 && errno != EINVAL) {
     *err = CannotWrite(m_finalPath, errno);
     return false;
@@ -140,11 +140,23 @@ bool OutputFile::Commit(std::string* err) {
     *err = CannotWrite(m_finalPath, errno);
     return false;
   }
+  if (stop && stop->load()) {
+    *err = "interrupted";
+    return false;
+  }
   if (rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
     *err = CannotWrite(m_finalPath, errno);
     return false;
   }
   m_committed = true;
+  // The new name reaches the disk too; the movie is in place whatever this
+  // flush says, so its failure is not the run's.
+  const int directory =
+      open(m_directory.empty() ? "." : m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 // (O_TMPFILE), so that even a killed process leaves nothing behind; elsewhere
 // it has a hidden unique name, removed on every way out but SIGKILL.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +35,9 @@ class OutputFile {
   bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size, std::string* err);
 
   /// Flushes the file to disk, closes it and renames it to its final name.
-  bool Commit(std::string* err);
+  /// The rename decides: when `stop` is set by then (a stop signal during the
+  /// flush), nothing is renamed and the commit fails as "interrupted".
+  bool Commit(std::string* err, const std::atomic<bool>* stop = nullptr);
 
  private:
   OutputFile(int fd, std::string finalPath, std::string directory, std::string temporaryPath);

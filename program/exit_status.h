@@ -16,7 +16,8 @@ enum ExitStatus : int {
   /// (ovix).
   kExitTrouble = 2,
 };
-// A stop signal ends the process by that signal instead of with a status
-// (EndWithStopSignal), so that the caller sees it: a shell shows 128 + N.
+// A stop signal before the output is put in place ends the process by that
+// signal instead of with a status (EndRun), so that the caller sees it: a
+// shell shows 128 + N. One that comes after leaves the status 0.
 
 }  // namespace ovix

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "program/exit_status.h"
+
 namespace ovix {
 
 namespace {
@@ -36,6 +38,11 @@ void EndWithStopSignal() {
   if (signal == 0) return;
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+int EndRun(int status) {
+  if (status != kExitOk) EndWithStopSignal();
+  return status;
 }
 
 }  // namespace ovix

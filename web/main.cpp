@@ -8,9 +8,10 @@
 int main(int argc, char** argv) {
   // A stop signal ends the export between two frames, which removes what it
   // began; the process then ends by that signal, so that the caller sees it.
+  // Once index.html is renamed into place the export has succeeded, and a
+  // signal after that leaves status 0.
   ovix::InstallSignalHandlers(false);
   const int status = ovix::RunWeb(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                   std::cerr, &ovix::StopToken());
-  ovix::EndWithStopSignal();
-  return status;
+  return ovix::EndRun(status);
 }

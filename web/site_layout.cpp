@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,25 @@ std::string NewExportId(const std::string& identity) {
 }
 
 std::string ExportFolder(const std::string& id) { return "ovix-" + id; }
+
+bool IsExportFolderName(std::string_view name) {
+  constexpr std::string_view kPrefix = "ovix-";
+  return name.size() == kPrefix.size() + 12 && name.substr(0, kPrefix.size()) == kPrefix &&
+         std::all_of(name.begin() + kPrefix.size(), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string ExportFolderNamedBy(std::string_view viewerScript) {
+  // The settings path stands in the script as a string: "ovix-<id>/settings.js".
+  constexpr std::string_view kTail = "/settings.js\"";
+  for (std::size_t at = viewerScript.find("\"ovix-"); at != std::string_view::npos;
+       at = viewerScript.find("\"ovix-", at + 1)) {
+    const std::string_view folder = viewerScript.substr(at + 1, 17);
+    if (IsExportFolderName(folder) && viewerScript.substr(at + 18, kTail.size()) == kTail)
+      return std::string(folder);
+  }
+  return "";
+}
 
 std::string SettingsPath(const std::string& id) { return ExportFolder(id) + "/settings.js"; }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ovix {
 
@@ -24,6 +25,13 @@ std::string NewExportId(const std::string& identity);
 
 /// "ovix-<id>": the folder of export `id`.
 std::string ExportFolder(const std::string& id);
+
+/// Whether `name` is an export's folder: "ovix-" and 12 lower-case hex digits.
+bool IsExportFolderName(std::string_view name);
+
+/// The export folder whose settings `viewerScript` (an ovix-viewer.js) names,
+/// or "" when it names none.
+std::string ExportFolderNamedBy(std::string_view viewerScript);
 
 /// "ovix-<id>/settings.js".
 std::string SettingsPath(const std::string& id);

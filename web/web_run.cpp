@@ -43,7 +43,7 @@ constexpr std::string_view kHelp =
     "                the view shown first, counted from 0 (default: the one\n"
     "                nearest the movie's start angles)\n"
     "  --force       write into an OUTDIR that is not empty, replacing only the\n"
-    "                files of the page\n"
+    "                files of the page and the folder of the export it replaces\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -111,7 +111,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     exporters.push_back(FrameExporter::Create(*file, movie, err));
     if (!exporters.back()) return false;
   }
-  auto site = SiteOutput::Create(options.outDir, options.force, err);
+  auto site = SiteOutput::Create(options.outDir, options.force, err, options.siteSteps);
   if (!site) return false;
 
   const auto stopped = [&] {
@@ -153,7 +153,12 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       !site->Write(kEmbedName, BuildEmbedPage(settings), err) ||
       !site->Write(kPageName, BuildPage(settings), err))
     return false;
-  if (stopped() || !site->Commit(err)) return false;
+  bool stoppedInCommit = false;
+  if (stopped() ||
+      !site->Commit(err, options.stop ? &options.stop->Flag() : nullptr, &stoppedInCommit)) {
+    if (stoppedInCommit) stopped();
+    return false;
+  }
 
   std::string widths;
   for (const FrameSize& size : sizes)

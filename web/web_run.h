@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/cancellation.h"
+#include "web/site_output.h"
 #include "web/viewer_settings.h"
 
 namespace ovix {
@@ -19,8 +20,11 @@ struct WebOptions {
   /// What the command line sets over the movie's own settings.
   ViewerOverrides overrides;
   /// Cancelled when the export is to stop; it then stops between two frames
-  /// and leaves nothing behind.
+  /// and leaves nothing behind. Once the commit has begun (the first file is
+  /// moved into OUTDIR) the export goes through, and has succeeded.
   const CancellationToken* stop = nullptr;
+  /// Told each step of writing the site (a seam for tests).
+  SiteSteps siteSteps;
 };
 
 /// The title of a page made from `moviePath` without --title: the movie's

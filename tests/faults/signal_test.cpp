@@ -1,6 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP while a conversion works and while it waits for Enter:
 // the unfinished output goes, an old movie stays, and the process ends
-// promptly as the signal ends a process (a shell sees 128 + N).
+// promptly as the signal ends a process (a shell sees 128 + N). Once the movie
+// is renamed into place the run has succeeded: a signal during the final wait
+// for Enter leaves status 0.
 
 #include <gtest/gtest.h>
 
@@ -41,15 +43,16 @@ TEST(Signals, StopDuringTheConversionCleansUpAndEndsWithTheSignal) {
   }
 }
 
-TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
+TEST(Signals, StopDuringAWaitForEnterEndsTheWaitAndKeepsASuccess) {
   struct Case {
     const char* what;
     bool images;         // a convertible directory, or one without images
     const char* prompt;  // what the run prints before it waits
+    bool succeeded;      // status 0 rather than the end by the signal
   };
   for (const Case& c :
-       {Case{"after a written movie", true, "\nOperation Completed\nPress Enter to exit"},
-        Case{"after an error", false, "Press Enter to exit"}}) {
+       {Case{"after a written movie", true, "\nOperation Completed\nPress Enter to exit", true},
+        Case{"after an error", false, "Press Enter to exit", false}}) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
       FaultSandbox box;
@@ -61,7 +64,8 @@ TEST(Signals, StopDuringAWaitForEnterEndsTheWait) {
       child.Signal(sig);
       const ProcessResult run = child.Finish(seconds(20));
       EXPECT_FALSE(run.hung);
-      EXPECT_EQ(run.status, 128 + sig) << run.out << run.err;
+      EXPECT_EQ(run.signal, c.succeeded ? 0 : sig) << run.out << run.err;
+      EXPECT_EQ(run.status, c.succeeded ? 0 : 128 + sig) << run.out << run.err;
       if (c.images) {
         EXPECT_EQ(MovieProblem(box / "output.mov", 4), "");
       }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "convert/conversion.h"
+#include "movie/output_file.h"
 #include "support/fault_checks.h"
 
 namespace ovix::test {
@@ -91,6 +92,27 @@ TEST(TemporaryFile, AHiddenOneGoesWithAFailedRun) {
   EXPECT_EQ(hiddenDuring, 1u);
   EXPECT_FALSE(Exists(box / "output.mov"));
   EXPECT_NOTHING_LEFT(box);
+}
+
+TEST(TemporaryFile, AStopBeforeTheRenameKeepsTheOldMovie) {
+  // A stop signal while the file is flushed: the rename that would come next
+  // decides, and does not happen.
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden name");
+    FaultSandbox box;
+    WriteFile(box / "output.mov", "old");
+    std::string err;
+    auto file = OutputFile::Create(box / "output.mov", unnamed, &err);
+    ASSERT_TRUE(file) << err;
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(file->WriteAt(0, bytes, sizeof bytes, &err)) << err;
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(file->Commit(&err, &stop));
+    EXPECT_EQ(err, "interrupted");
+    file.reset();
+    EXPECT_EQ(ReadFile(box / "output.mov"), "old");
+    EXPECT_NOTHING_LEFT(box);
+  }
 }
 
 TEST(TemporaryFile, AKilledRunLeavesNothingBehind) {

@@ -29,32 +29,43 @@ struct Case {
   // What the child saw: the token's signal, then the dispositions of
   // SIGINT, SIGHUP, SIGPIPE and SIGXFSZ.
   const char* seen;
-  int endedBy;  // the signal that ended the child, or 0 for a plain exit
+  int status;   // what the work ended with, handed to EndRun
+  int endedBy;  // the signal that ended the child, or 0 for an exit with `status`
 };
 
 const Case kCases[] = {
-    {"no signal", false, false, {0, 0}, "0 caught caught ignored ignored", 0},
+    {"no signal", false, false, {0, 0}, "0 caught caught ignored ignored", 1, 0},
     {"the first signal is the one kept, and ends the process",
      false,
      false,
      {SIGTERM, SIGINT},
      "15 caught caught ignored ignored",
+     1,
      SIGTERM},
     {"a hang-up ignored by the caller stays ignored",
      true,
      false,
      {SIGHUP, 0},
      "0 caught ignored ignored ignored",
+     0,
      0},
     {"once per signal: the handler gives way after its first signal",
      false,
      true,
      {SIGINT, 0},
      "2 default caught ignored ignored",
+     1,
      SIGINT},
+    {"a signal after the work succeeded leaves its status",
+     false,
+     false,
+     {SIGINT, 0},
+     "2 caught caught ignored ignored",
+     0,
+     0},
 };
 
-TEST(StopSignals, SetTheTokenAndEndTheProcessByTheSignal) {
+TEST(StopSignals, SetTheTokenAndEndAFailedRunByTheSignal) {
   for (const Case& c : kCases) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
@@ -72,8 +83,7 @@ TEST(StopSignals, SetTheTokenAndEndTheProcessByTheSignal) {
       if (write(pipeEnds[1], seen.data(), seen.size()) != static_cast<ssize_t>(seen.size()))
         _exit(3);
       close(pipeEnds[1]);
-      EndWithStopSignal();
-      _exit(0);
+      _exit(EndRun(c.status));
     }
     close(pipeEnds[1]);
     std::string seen;
@@ -86,7 +96,7 @@ TEST(StopSignals, SetTheTokenAndEndTheProcessByTheSignal) {
     if (c.endedBy != 0) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy) << c.label;
     } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.label;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.label;
     }
   }
 }

@@ -177,12 +177,18 @@ TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}))
       << "no hidden directory left beside";
 
-  // A second export leaves the first one's frames for the pages that name them.
+  // A second export takes the place of the first: its folder goes once the
+  // new page is in, and every other file stays.
   run = Web({"--force", movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ListDir(site + "/" + first + "/48").size(), 8u);
-  EXPECT_EQ(ReadFile(site + "/ovix-viewer.js").find(first), std::string::npos)
+  const std::string second = ExportFolder(site);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(Exists(site + "/" + first));
+  EXPECT_NE(ReadFile(site + "/ovix-viewer.js").find(second + "/settings.js"), std::string::npos)
       << "the new page names the new export";
+  entries[std::find(entries.begin(), entries.end(), first) - entries.begin()] = second;
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(ListDir(site), entries);
 }
 
 TEST_F(WebExport, EmptyDirectoryIsTakenWithoutForce) {
