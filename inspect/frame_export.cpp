@@ -9,8 +9,8 @@
 
 #include "frames/video_decode.h"
 #include "movie/byte_reader.h"
-#include "movie/object_checks.h"
 #include "text/plural.h"
+#include "views/view_frames.h"
 
 namespace ovix {
 
@@ -77,44 +77,25 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
         }
   if (names.empty()) return true;
 
-  Bytes sample;
-  if (IsJpegCodec(movie.image.codec)) {
-    for (const auto& [index, name] : names) {
-      const FrameSample& s = movie.image.samples[index];
-      if (!source.Read(s.offset, s.size, &sample, err)) return false;
-      if (!WriteFile(name + ".jpg", sample, err)) return false;
-      ++*written;
-    }
-    return true;
-  }
-  const ImageTrackInfo& track = movie.image;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
-      track.codec.code, track.width, track.height, track.depth, track.codecConfig, err);
-  if (!decoder) {
-    *err = source.path() + ": " + *err;
-    return false;
-  }
-  std::vector<TrackSample> order;
-  for (const FrameSample& s : track.samples)
-    order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
+  std::unique_ptr<ViewFrames> viewFrames = ViewFrames::Create(source, movie, err);
+  if (!viewFrames) return false;
   // The views in the order of their samples: decoders of frames that depend
   // on earlier ones then pass over the track once.
-  TrackFrames decoded(
-      std::move(decoder), order, [&](std::uint32_t i, Bytes* bytes, std::string* why) {
-        return source.Read(track.samples[i].offset, track.samples[i].size, bytes, why);
-      });
+  Bytes bytes;
   RgbImage image;
-  Bytes png;
   for (const auto& [index, name] : names) {
-    if (!decoded.Frame(static_cast<std::uint32_t>(index), &image, err)) {
-      *err = source.path() + ": " + *err;
-      return false;
+    const auto sample = static_cast<std::uint32_t>(index);
+    if (viewFrames->copies()) {
+      if (!viewFrames->Jpeg(sample, &bytes, err)) return false;
+      if (!WriteFile(name + ".jpg", bytes, err)) return false;
+    } else {
+      if (!viewFrames->Picture(sample, &image, err)) return false;
+      if (!EncodePng(image, &bytes, err)) {
+        *err = name + ".png: " + *err;
+        return false;
+      }
+      if (!WriteFile(name + ".png", bytes, err)) return false;
     }
-    if (!EncodePng(image, &png, err)) {
-      *err = name + ".png: " + *err;
-      return false;
-    }
-    if (!WriteFile(name + ".png", png, err)) return false;
     ++*written;
   }
   return true;
