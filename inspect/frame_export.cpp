@@ -15,6 +15,7 @@
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
 #include "text/plural.h"
+#include "views/view_frames.h"
 
 namespace ovix {
 
@@ -180,28 +181,10 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   const std::unique_ptr<ViewDirectory> out = ViewDirectory::Open(directory, err);
   if (!out) return false;
   const ImageTrackInfo& track = movie.image;
-  const bool copies = IsJpegCodec(track.codec);
+  const bool copies = CopiesAsJpeg(track.codec);
   const char* suffix = copies ? ".jpg" : ".png";
   // Made for the first view that needs it.
-  std::unique_ptr<TrackFrames> decoded;
-  const auto decoder = [&] {
-    if (decoded) return true;
-    std::unique_ptr<VideoDecoder> d = VideoDecoder::Create(
-        track.codec.code, track.width, track.height, track.depth, track.codecConfig, err);
-    if (!d) {
-      *err = source.path() + ": " + *err;
-      return false;
-    }
-    std::vector<TrackSample> samples;
-    for (const FrameSample& s : track.samples)
-      samples.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
-    decoded = std::make_unique<TrackFrames>(std::move(d), samples,
-                                            [&](std::uint32_t i, Bytes* bytes, std::string* why) {
-                                              const FrameSample s = track.samples[i];
-                                              return source.Read(s.offset, s.size, bytes, why);
-                                            });
-    return true;
-  };
+  std::unique_ptr<ViewFrames> viewFrames;
 
   // Views that show the same picture share one file: JPEG samples with the
   // same bytes, decoded frames of the same sample. A file takes at most
@@ -237,14 +220,11 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
       if (refused == 0) return false;
       if (refused == EPERM) linksWork = false;  // a file system without links
     }
+    if (!viewFrames && !(viewFrames = ViewFrames::Create(source, movie, err))) return false;
     if (copies) {
-      if (!source.Read(s.offset, s.size, &bytes, err)) return false;
+      if (!viewFrames->Jpeg(index, &bytes, err)) return false;
     } else {
-      if (!decoder()) return false;
-      if (!decoded->Frame(index, &image, err)) {
-        *err = source.path() + ": " + *err;
-        return false;
-      }
+      if (!viewFrames->Picture(index, &image, err)) return false;
       if (!EncodePng(image, &bytes, err)) {
         *err = directory + "/" + file + ": " + *err;
         return false;

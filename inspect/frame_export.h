@@ -2,8 +2,8 @@
 // Writing every view of an object movie as a file named by its place in the
 // matrix, in row-major order: "row01-column07.jpg", with "state2-" before it
 // when there are several view states and "-frame3" after it when a view has
-// several frames (all counted from 0). JPEG frames are copied byte for byte;
-// other codecs are decoded and written as PNG.
+// several frames (all counted from 0). Frames that views/ copies (plain
+// 'jpeg') are copied byte for byte; all others are decoded and written as PNG.
 
 #include <cstdint>
 #include <optional>

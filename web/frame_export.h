@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "frames/frame_scale.h"
-#include "frames/video_decode.h"
 #include "movie/byte_writer.h"
 #include "movie/movie_file.h"
 #include "movie/object_description.h"
+#include "views/view_frames.h"
 
 namespace ovix {
 
@@ -27,7 +27,7 @@ class FrameExporter {
   ~FrameExporter();
 
   /// Whether frames are copied as they are, without decoding.
-  bool copies() const { return m_copies; }
+  bool copies() const { return m_frames->copies(); }
 
   /// The JPEG file of sample `sample` of the image track: for a codec with
   /// B-frames, the frame a player shows in that sample's time. Samples asked
@@ -43,13 +43,13 @@ class FrameExporter {
              std::string* err);
 
  private:
-  FrameExporter(const ByteSource& source, const ObjectDescription& movie);
+  FrameExporter(const ByteSource& source, const ObjectDescription& movie,
+                std::unique_ptr<ViewFrames> frames);
   bool Encode(std::uint32_t sample, const RgbImage& image, Bytes* out, std::string* err) const;
 
   const ByteSource& m_source;
   const ObjectDescription& m_movie;
-  bool m_copies = false;
-  std::unique_ptr<TrackFrames> m_frames;
+  std::unique_ptr<ViewFrames> m_frames;
   RgbImage m_image;  // the last frame decoded
 };
 

@@ -135,10 +135,11 @@ class Arrivals {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_count;
   }
-  /// Waits until every thumbnail of the store's current set is made.
-  void WaitForAll(const ThumbnailStore& store) {
+  /// Waits for the `count`th arrival. The store counts a thumbnail as done
+  /// before it calls back, so its own count may run ahead of the arrivals.
+  void WaitFor(int count) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return store.Done() == store.Count(); });
+    m_changed.wait(lock, [&] { return m_count >= count; });
   }
 
  private:
@@ -164,7 +165,8 @@ TEST(ThumbnailStore, KeepsEachThumbnailAtItsImagesIndex) {
   std::vector<std::string> paths;
   for (int i = 0; i < 50; ++i) paths.push_back(i % 7 == 3 ? "d/bad" : "d/" + std::to_string(i));
   store.Start(paths);
-  arrivals.WaitForAll(store);
+  arrivals.WaitFor(50);
+  EXPECT_EQ(store.Done(), 50u);
   EXPECT_EQ(store.Count(), 50u);
   EXPECT_EQ(maker.calls, 50) << "each image once";
   EXPECT_EQ(arrivals.Count(), 50);
@@ -195,7 +197,8 @@ TEST(ThumbnailStore, ANewSetDropsTheWorkAndTheLateThumbnailsOfTheOld) {
   EXPECT_EQ(store.Count(), 3u);
   EXPECT_EQ(store.Done(), 0u);
   maker.Open();
-  arrivals.WaitForAll(store);
+  arrivals.WaitFor(3);
+  EXPECT_EQ(store.Done(), 3u);
   const auto made = store.Snapshot();
   ASSERT_EQ(made.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -226,31 +229,22 @@ TEST(ThumbnailStore, EndsWithoutMakingTheQueuedThumbnails) {
     ++finished;
     return false;
   };
+  // The gate opens once the ending store takes no more work.
+  options.onStopping = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      open = true;
+    }
+    changed.notify_all();
+  };
   std::optional<ThumbnailStore> store(std::in_place, std::move(options));
   store->Start(std::vector<std::string>(1000, "x"));
   {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return inside == 3; });
   }
-  // The store goes on another thread while the three wait at the gate, which
-  // opens once that thread is on its way.
-  bool ending = false;
-  std::thread end([&] {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ending = true;
-    }
-    changed.notify_all();
-    store.reset();
-  });
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return ending; });
-    open = true;
-  }
-  changed.notify_all();
-  end.join();
-  EXPECT_LT(calls, 1000) << "the queued images were made";
+  store.reset();
+  EXPECT_EQ(calls, 3) << "queued images were made after the store ended";
   EXPECT_EQ(finished, calls) << "the store went while a worker was making a thumbnail";
 }
 

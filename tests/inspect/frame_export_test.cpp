@@ -99,7 +99,7 @@ TEST(FrameExport, FailuresNameTheFileAndTheReason) {
   d.object.columns = 2;
   d.object.rows = 1;
   EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err));
-  EXPECT_EQ(err, "movie: libavcodec cannot decode the codec 'XyZ1'");
+  EXPECT_EQ(err, "'movie': libavcodec cannot decode the codec 'XyZ1'");
 }
 
 TEST(FrameExport, ViewsOfOneSampleAreNamesOfOneFile) {

@@ -200,11 +200,6 @@ bool Process::WaitForEntries(const std::string& directory, std::size_t entries) 
   return more;
 }
 
-void Process::Drain(std::chrono::milliseconds period) {
-  const auto end = Clock::now() + period;
-  while ((m_outFd >= 0 || m_errFd >= 0) && Clock::now() < end) Pump(std::min(RemainingMs(end), 50));
-}
-
 void Process::Signal(int signal) {
   if (!m_reaped) kill(m_pid, signal);
 }

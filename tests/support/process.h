@@ -60,8 +60,6 @@ class Process {
   /// reading what the child writes meanwhile; false when the child ends first.
   /// Wakes on the directory's changes, not on a clock.
   bool WaitForEntries(const std::string& directory, std::size_t entries);
-  /// Reads whatever the child writes for `period`.
-  void Drain(std::chrono::milliseconds period);
   /// Standard output read so far.
   const std::string& out() const { return m_out; }
   void Signal(int signal);

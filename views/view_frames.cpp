@@ -1,0 +1,73 @@
+#include "views/view_frames.h"
+
+#include "text/printable_text.h"
+
+namespace ovix {
+namespace {
+
+bool StartsAsJpeg(const Bytes& bytes) {
+  return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8;  // start of image
+}
+
+// Messages count frames from 1, as the reader's findings do.
+std::string FrameNumber(std::uint32_t sample) { return std::to_string(std::uint64_t{sample} + 1); }
+
+}  // namespace
+
+bool CopiesAsJpeg(FourCC codec) { return codec == FourCC("jpeg"); }
+
+ViewFrames::ViewFrames(const ByteSource& source, const ObjectDescription& movie)
+    : m_source(source), m_movie(movie) {}
+
+ViewFrames::~ViewFrames() = default;
+
+std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
+                                               const ObjectDescription& movie, std::string* err) {
+  std::unique_ptr<ViewFrames> frames(new ViewFrames(source, movie));
+  const ImageTrackInfo& image = movie.image;
+  if (CopiesAsJpeg(image.codec)) return frames;
+  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
+      image.codec.code, image.width, image.height, image.depth, image.codecConfig, err);
+  if (!decoder) {
+    *err = Quoted(source.path()) + ": " + *err;
+    return nullptr;
+  }
+  std::vector<TrackSample> order;
+  for (const FrameSample& s : image.samples)
+    order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
+  frames->m_frames = std::make_unique<TrackFrames>(
+      std::move(decoder), order,
+      [&source, &image](std::uint32_t i, Bytes* bytes, std::string* why) {
+        return source.Read(image.samples[i].offset, image.samples[i].size, bytes, why);
+      });
+  return frames;
+}
+
+bool ViewFrames::Jpeg(std::uint32_t sample, Bytes* out, std::string* err) const {
+  if (sample >= m_movie.image.samples.size()) {
+    *err = Quoted(m_source.path()) + ": no frame " + FrameNumber(sample);
+    return false;
+  }
+  const FrameSample& where = m_movie.image.samples[sample];
+  if (!m_source.Read(where.offset, where.size, out, err)) return false;
+  if (!StartsAsJpeg(*out)) {
+    *err = Quoted(m_source.path()) + ": frame " + FrameNumber(sample) + " at offset " +
+           std::to_string(where.offset) + " is not a JPEG image";
+    return false;
+  }
+  return true;
+}
+
+bool ViewFrames::Picture(std::uint32_t sample, RgbImage* out, std::string* err) {
+  if (sample >= m_movie.image.samples.size()) {
+    *err = Quoted(m_source.path()) + ": no frame " + FrameNumber(sample);
+    return false;
+  }
+  if (!m_frames->Frame(sample, out, err)) {
+    *err = Quoted(m_source.path()) + ": " + *err;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ovix

@@ -1,0 +1,55 @@
+#pragma once
+// The frames of an object movie's views, for the programs that write them
+// out (ovix-inspect's --frames, ovix-web): one rule for which samples are
+// copied as they are, and the decode of all the others.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frames/rgb_image.h"
+#include "frames/video_decode.h"
+#include "movie/byte_writer.h"
+#include "movie/movie_file.h"
+#include "movie/object_description.h"
+
+namespace ovix {
+
+/// Whether the samples of `codec` are copied byte for byte as JPEG files:
+/// only plain 'jpeg'. Motion-JPEG ('mjpa', 'AVDJ', 'dmb1') may hold two
+/// interlaced fields in one sample, which a picture viewer or a browser
+/// shows as one picture, so it is decoded like every other codec.
+bool CopiesAsJpeg(FourCC codec);
+
+class ViewFrames {
+ public:
+  /// The frames of `movie`, read from `source`, which it was read from; both
+  /// must outlive this. Null with a message naming the file and the codec
+  /// when the frames are not copied and libavcodec cannot decode them.
+  static std::unique_ptr<ViewFrames> Create(const ByteSource& source,
+                                            const ObjectDescription& movie, std::string* err);
+  ~ViewFrames();
+
+  /// Whether the frames are copied (CopiesAsJpeg of the movie's codec).
+  bool copies() const { return !m_frames; }
+
+  /// The bytes of sample `sample`, for frames that are copied. False with a
+  /// message naming the file, the frame (counted from 1) and the reason,
+  /// also when the bytes do not start as a JPEG image.
+  bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err) const;
+
+  /// Sample `sample` decoded, for frames that are not copied: for a codec
+  /// with B-frames, the frame a player shows in that sample's time. Samples
+  /// asked for in rising order cost one pass over the track. False with a
+  /// message naming the file, the frame and the reason.
+  bool Picture(std::uint32_t sample, RgbImage* out, std::string* err);
+
+ private:
+  ViewFrames(const ByteSource& source, const ObjectDescription& movie);
+
+  const ByteSource& m_source;
+  const ObjectDescription& m_movie;
+  std::unique_ptr<TrackFrames> m_frames;  // null when the frames are copied
+};
+
+}  // namespace ovix
