@@ -61,6 +61,10 @@ class InstantPicker : public ovix::Prompts {
   void ShowMessage(wxWindow*, const wxString& message) override {
     std::fprintf(stderr, "%s\n", message.utf8_str().data());
   }
+  // The benchmark makes no movie.
+  bool Ask(wxWindow*, const wxString&) override { return false; }
+  void OpenInBrowser(const wxString&) override {}
+  bool EditSettings(ovix::SettingsDialog&) override { return false; }
   Clock::time_point closed;
 
  private:

@@ -23,11 +23,12 @@ class MovieSink : public FrameSink {
   qtvrObjectMovie& m_movie;
 };
 
-// The width may not pass the images': the first one's header gives theirs.
+}  // namespace
+
 // An image that cannot be read is left to the conversion to report.
 bool CheckWidthAgainstImages(const MovieSettings& settings, const PathList& paths,
                              std::string* err) {
-  if (settings.width == 0) return true;
+  if (settings.width == 0 || paths.empty()) return true;
   Bytes bytes;
   std::string reason;
   DeclaredSize size;
@@ -37,8 +38,6 @@ bool CheckWidthAgainstImages(const MovieSettings& settings, const PathList& path
   *err = CheckWidth(settings, size.width);
   return err->empty();
 }
-
-}  // namespace
 
 std::string OutputPathFor(const std::string& directory) { return directory + "/output.mov"; }
 

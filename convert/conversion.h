@@ -20,6 +20,11 @@ std::string OutputPathFor(const std::string& directory);
 /// Whether `rows` divides `count` exactly.
 bool IsValidRowCount(std::uint32_t rows, std::uint32_t count);
 
+/// Whether the settings' width is at most the images': the first image's
+/// header gives theirs. False with the message (CheckWidth's) otherwise.
+bool CheckWidthAgainstImages(const MovieSettings& settings, const PathList& paths,
+                             std::string* err);
+
 struct ConversionOptions {
   /// What the movie says and how its frames are made.
   MovieSettings settings;

@@ -30,6 +30,8 @@ const long qtvrGUIDialog::ID_CHECKBOX2 = wxNewId();
 const long qtvrGUIDialog::ID_BUTTON3 = wxNewId();
 const long qtvrGUIDialog::ID_TEXTCTRL2 = wxNewId();
 const long qtvrGUIDialog::ID_BUTTON2 = wxNewId();
+const long qtvrGUIDialog::ID_BUTTON4 = wxNewId();
+const long qtvrGUIDialog::ID_CHECKBOX3 = wxNewId();
 
 const char kHelpText[] =
     "ovix converts images to a quicktime vr object movie\n"
@@ -89,6 +91,7 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m
   window->Add(DirectoryArea(), Filled());
   window->Add(ContentArea(), Filled());
   window->Add(HelpArea(), FilledBelow());
+  window->Add(PublishArea(), wxSizerFlags().Border(wxLEFT | wxRIGHT, kBorder));
   window->Add(MakeButton(), Centred());
   // The first size leaves the hidden help out, and the dialog cannot be made
   // smaller than it.
@@ -101,6 +104,7 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m
   Bind(wxEVT_CHECKBOX, &qtvrGUIDialog::OnFlipTiltClick, this, ID_CHECKBOX2);
   Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnHelpToggleClick, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnMakeQtvrClick, this, ID_BUTTON2);
+  Bind(wxEVT_BUTTON, &qtvrGUIDialog::OnSettingsClick, this, ID_BUTTON4);
 }
 
 // Working Directory: the field, and "Browse..." beside it.
@@ -206,6 +210,18 @@ wxSizer* qtvrGUIDialog::HelpArea() {
   box->Add(m_helpText, Filled());
   column->Add(box, FilledWithoutBorder());
   return column;
+}
+
+// What else Make QTVR does: the movie's settings, and the web page beside it.
+wxSizer* qtvrGUIDialog::PublishArea() {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  m_settingsButton = new wxButton(this, ID_BUTTON4, _("Settings..."), wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON4");
+  row->Add(m_settingsButton, wxSizerFlags().CentreVertical().Border(wxALL, kBorder));
+  m_webPage = new wxCheckBox(this, ID_CHECKBOX3, _("Also make a web page"), wxDefaultPosition,
+                             wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX3");
+  row->Add(m_webPage, wxSizerFlags().CentreVertical().Border(wxALL, kBorder));
+  return row;
 }
 
 // "Make QTVR", bold, with the focus.

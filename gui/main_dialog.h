@@ -49,6 +49,8 @@ class qtvrGUIDialog : public wxDialog {
   static const long ID_BUTTON3;      // help toggle
   static const long ID_TEXTCTRL2;    // help text
   static const long ID_BUTTON2;      // "Make QTVR"
+  static const long ID_BUTTON4;      // "Settings..."
+  static const long ID_CHECKBOX3;    // "Also make a web page"
 
   /// Builds the dialog, centred over `parent` or the screen. `prompts` picks
   /// directories and shows messages, and must outlive the dialog.
@@ -62,7 +64,8 @@ class qtvrGUIDialog : public wxDialog {
   wxStaticBox* HelpBox() const { return m_helpBox; }
 
   /// How Make QTVR builds the movie (its progress observer is the dialog's
-  /// own; the flips of its settings preset the check boxes), and, for tests,
+  /// own; the flips of its settings preset the check boxes, the rest preset
+  /// the settings dialog), and, for tests,
   /// where its console lines go (standard output by default).
   void SetConversionOptions(const ConversionOptions& options);
   void SetConsole(std::FILE* out) { m_console = out; }
@@ -80,6 +83,11 @@ class qtvrGUIDialog : public wxDialog {
   void OnFlipTiltClick(wxCommandEvent& event);
   void OnHelpToggleClick(wxCommandEvent& event);
   void OnMakeQtvrClick(wxCommandEvent& event);
+  /// Opens the settings dialog; its settings, once accepted, make the movies.
+  void OnSettingsClick(wxCommandEvent& event);
+  /// The movie's settings as Make QTVR uses them (the flips as the options'
+  /// last set, the check boxes say which hold now).
+  const MovieSettings& Settings() const { return m_options.settings; }
   /// Shows the frame matrix of the current paths, Rows and flips.
   void UpdatePreview();
 
@@ -89,7 +97,10 @@ class qtvrGUIDialog : public wxDialog {
   wxSizer* ContentArea();
   wxSizer* OptionsColumn();
   wxSizer* HelpArea();
+  wxSizer* PublishArea();
   wxButton* MakeButton();
+  // After the movie of `directory`: its web page, and what the user is told.
+  void MakeWebPage(const wxString& created);
 
   Prompts& m_prompts;
   wxTextCtrl* m_directoryField = nullptr;
@@ -103,6 +114,8 @@ class qtvrGUIDialog : public wxDialog {
   wxStaticBox* m_helpBox = nullptr;
   wxTextCtrl* m_helpText = nullptr;
   wxButton* m_makeButton = nullptr;
+  wxButton* m_settingsButton = nullptr;
+  wxCheckBox* m_webPage = nullptr;
   std::unique_ptr<ThumbnailView> m_thumbnails;
 
   std::string m_directory;  // the chosen directory, as the file system names it

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
@@ -10,13 +11,17 @@
 #include <wx/textctrl.h>
 
 #include <optional>
+#include <sstream>
 
 #include "convert/conversion.h"
 #include "convert/messages.h"
 #include "gui/main_dialog.h"
 #include "gui/make_progress.h"
+#include "gui/settings_dialog.h"
 #include "gui/thumbnail_view.h"
+#include "gui/web_page.h"
 #include "program/console_output.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -27,6 +32,9 @@ const char kNothingToMake[] =
     "No supported images found in the given directory (png|bmp|jpg|gif|tif|tga|xpm)!";
 const char kRowsNotDivisor[] =
     "Number of rows is not a valid divisor for the number of images in the given directory!";
+
+// The settings that the main dialog's own check boxes stand for.
+const std::vector<std::string_view> kSetByCheckBoxes = {"flip-pan", "flip-tilt"};
 
 }  // namespace
 
@@ -97,6 +105,10 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
   }
 
   std::string err;
+  if (!CheckWidthAgainstImages(m_options.settings, m_imagePaths, &err)) {
+    m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + ShownText(err));
+    return;
+  }
   bool made = false;
   {
     wxProgressDialog box("Make QTVR",
@@ -113,12 +125,68 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
   if (!made && stopping) return;  // the program is being stopped: no box
   if (made) {
     Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
-    m_prompts.ShowMessage(
-        this, "QTVR Movie was created:\n" +
-                  ShownText(m_directoryField->GetValue().utf8_string() + "/output.mov"));
+    const wxString created = "QTVR Movie was created:\n" +
+                             ShownText(m_directoryField->GetValue().utf8_string() + "/output.mov");
+    if (m_webPage->GetValue())
+      MakeWebPage(created);
+    else
+      m_prompts.ShowMessage(this, created);
   } else {
     m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + ShownText(err));
   }
+}
+
+void qtvrGUIDialog::MakeWebPage(const wxString& created) {
+  std::string err;
+  const std::string folder = WebFolderFor(m_directory, &err);
+  bool made = false;
+  if (!folder.empty()) {
+    WebOptions web;
+    web.movie = OutputPathFor(m_directory);
+    web.outDir = folder;
+    web.force = true;  // the page made last time is replaced
+    web.stop = m_options.cancellation;
+    wxProgressDialog box("Make QTVR", "Writing the web page", 1, this,
+                         wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    std::ostringstream said, warnings;
+    made = ExportSiteWhileWaiting(
+        web,
+        [&box](std::uint32_t done, std::uint32_t count) {
+          if (count == 0) {
+            box.Pulse();
+            return;
+          }
+          if (box.GetRange() != static_cast<int>(count) + 1)
+            box.SetRange(static_cast<int>(count) + 1);  // the end is the commit
+          box.Update(static_cast<int>(done),
+                     wxString::Format("Writing the web page: frame %u of %u", done, count));
+        },
+        said, warnings, &err);
+    Print(m_console, said.str());
+    if (!warnings.str().empty()) wxLogWarning("%s", ShownText(warnings.str()));
+  }
+  if (!made && m_options.cancellation && m_options.cancellation->IsCancelled()) return;
+  if (!made) {
+    // The movie stays; the reason names the folder or the file at fault.
+    const wxString where = folder.empty() ? wxString() : " in " + ShownText(Quoted(folder));
+    m_prompts.ShowMessage(
+        this, created + "\n\nThe web page was not made" + where + ":\n" + ShownText(err));
+    return;
+  }
+  const std::string page = folder + "/index.html";
+  if (m_prompts.Ask(this, created + "\n\nThe web page was made:\n" + ShownText(page) +
+                              "\n\nOpen it in the web browser?"))
+    m_prompts.OpenInBrowser(
+        wxFileName::FileNameToURL(wxFileName(wxString(page.c_str(), *wxConvFileName))));
+}
+
+void qtvrGUIDialog::OnSettingsClick(wxCommandEvent&) {
+  // The rows count once they divide the images: the tilt range's default
+  // and the checks between the values depend on them.
+  const auto rows = static_cast<std::uint32_t>(m_rowsField->GetValue());
+  SettingsDialog settings(this, m_options.settings, IsValidRowCount(rows, m_imageCount) ? rows : 0,
+                          m_imagePaths, kSetByCheckBoxes, m_prompts);
+  if (m_prompts.EditSettings(settings)) m_options.settings = settings.Result();
 }
 
 }  // namespace ovix

@@ -3,8 +3,10 @@
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "convert/messages.h"
+#include "gui/settings_dialog.h"
 
 namespace ovix {
 
@@ -21,5 +23,15 @@ std::optional<wxString> ToolkitPrompts::PickDirectory(wxWindow* parent) {
 }
 
 void ToolkitPrompts::ShowMessage(wxWindow*, const wxString& message) { wxMessageBox(message); }
+
+bool ToolkitPrompts::Ask(wxWindow* parent, const wxString& question) {
+  return wxMessageBox(question, wxMessageBoxCaptionStr, wxYES_NO | wxCENTRE, parent) == wxYES;
+}
+
+void ToolkitPrompts::OpenInBrowser(const wxString& url) {
+  if (!wxLaunchDefaultBrowser(url)) wxMessageBox("No web browser could be opened for\n" + url);
+}
+
+bool ToolkitPrompts::EditSettings(SettingsDialog& dialog) { return dialog.ShowModal() == wxID_OK; }
 
 }  // namespace ovix

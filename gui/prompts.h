@@ -11,6 +11,8 @@ class wxWindow;
 
 namespace ovix {
 
+class SettingsDialog;
+
 /// `text` -- a message holding file names, which are bytes -- as the dialog
 /// shows it: as PrintableText writes it out.
 wxString ShownText(const std::string& text);
@@ -22,6 +24,13 @@ class Prompts {
   virtual std::optional<wxString> PickDirectory(wxWindow* parent) = 0;
   /// Shows `message` in a modal box and returns when the user has closed it.
   virtual void ShowMessage(wxWindow* parent, const wxString& message) = 0;
+  /// Asks `question` in a modal box with Yes and No; true for Yes.
+  virtual bool Ask(wxWindow* parent, const wxString& question) = 0;
+  /// Opens `url` in the user's web browser.
+  virtual void OpenInBrowser(const wxString& url) = 0;
+  /// Lets the user edit the settings in `dialog`; true when they were
+  /// accepted with OK (which takes only settings that hold together).
+  virtual bool EditSettings(SettingsDialog& dialog) = 0;
 };
 
 /// The toolkit's directory picker and message box. The picker starts where
@@ -30,6 +39,9 @@ class ToolkitPrompts : public Prompts {
  public:
   std::optional<wxString> PickDirectory(wxWindow* parent) override;
   void ShowMessage(wxWindow* parent, const wxString& message) override;
+  bool Ask(wxWindow* parent, const wxString& question) override;
+  void OpenInBrowser(const wxString& url) override;
+  bool EditSettings(SettingsDialog& dialog) override;
 
  private:
   wxString m_lastDirectory;

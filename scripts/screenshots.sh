@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saves screenshots of the dialog into docs/screenshots/: empty, after a
-# Browse of the sample object, the same with two damaged views, and with the
-# help shown. Runs in a virtual
+# Browse of the sample object, the same with two damaged views, with the
+# help shown, and the settings dialog over it. Runs in a virtual
 # display of its own unless one is given with --display-ready.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,13 +25,14 @@ head -c 300 "$work/object/row0/view_0_5.png" >"$work/damaged/row0/view_0_5.png"
 mkdir -p docs/screenshots
 
 # shot NAME STATE [DIR]: shows the dialog, waits for it to settle, saves it, closes it.
+# TITLE names the window to take, the main dialog's by default.
 shot() {
   local name=$1
   shift
   build/tests/gui/dialog_shots "$@" &
   local pid=$!
   local id
-  id=$(xdotool search --sync --onlyvisible --name '^ ovixGUI$' | head -n 1)
+  id=$(xdotool search --sync --onlyvisible --name "${TITLE:-^ ovixGUI\$}" | head -n 1)
   sleep 2  # the thumbnails arrive after the window appears
   import -window "$id" "docs/screenshots/$name.png"
   build/tests/gui/close_window "$id"
@@ -43,3 +44,4 @@ shot dialog-empty empty
 shot dialog-browsed browsed "$work/object"
 shot dialog-damaged browsed "$work/damaged"
 shot dialog-help help "$work/object"
+TITLE='^Movie settings$' shot dialog-settings settings "$work/object"

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -122,6 +123,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   const std::uint32_t startSample = StartSample(settings);
   std::mutex posterMutex;
   Bytes poster;
+  std::atomic<std::uint32_t> framesDone{0};
   const bool made = RunOnFrameWorkers(
       static_cast<std::uint32_t>(samples.size()), workers,
       options.stop ? &options.stop->Flag() : nullptr,
@@ -139,6 +141,8 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
           std::lock_guard<std::mutex> lock(posterMutex);
           poster = std::move(files.back());
         }
+        if (options.framesWritten)
+          options.framesWritten(++framesDone, static_cast<std::uint32_t>(samples.size()));
         return true;
       },
       err);

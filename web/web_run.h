@@ -1,6 +1,8 @@
 #pragma once
 // ovix-web: the command line, and the export from a movie to a site.
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ struct WebOptions {
   bool force = false;
   /// What the command line sets over the movie's own settings.
   ViewerOverrides overrides;
+  /// Told after the files of each frame of the page are written, with the
+  /// number written so far and their count, from the worker thread that
+  /// wrote them.
+  std::function<void(std::uint32_t done, std::uint32_t count)> framesWritten;
   /// Cancelled when the export is to stop; it then stops between two frames
   /// and leaves nothing behind. Once the commit has begun (the first file is
   /// moved into OUTDIR) the export goes through, and has succeeded.

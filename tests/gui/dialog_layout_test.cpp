@@ -52,6 +52,9 @@ TEST_F(DialogLayout, ControlsHaveTheirIdsInOrderAndTheirNames) {
       {Dialog::ID_BUTTON3, "ID_BUTTON3", wxCLASSINFO(wxButton)},
       {Dialog::ID_TEXTCTRL2, "ID_TEXTCTRL2", wxCLASSINFO(wxTextCtrl)},
       {Dialog::ID_BUTTON2, "ID_BUTTON2", wxCLASSINFO(wxButton)},
+      // Beside the layout: the settings, and the web page.
+      {Dialog::ID_BUTTON4, "ID_BUTTON4", wxCLASSINFO(wxButton)},
+      {Dialog::ID_CHECKBOX3, "ID_CHECKBOX3", wxCLASSINFO(wxCheckBox)},
   };
   long previous = 0;
   for (const auto& c : controls) {
@@ -95,6 +98,7 @@ TEST_F(DialogLayout, StartsEmptyWithRowsOneAndTheHelpHidden) {
   EXPECT_TRUE(rows->IsEnabled());
   EXPECT_FALSE(flipPan->GetValue());
   EXPECT_FALSE(flipTilt->GetValue());
+  EXPECT_FALSE(Control<wxCheckBox>(Dialog::ID_CHECKBOX3)->GetValue()) << "no web page by default";
   EXPECT_EQ(preview->ToText(), "");
   EXPECT_EQ(preview->GetMinSize(), wxSize(480, 240));
   EXPECT_FALSE(help->IsShown());
@@ -107,10 +111,15 @@ TEST_F(DialogLayout, StartsEmptyWithRowsOneAndTheHelpHidden) {
   const struct {
     long id;
     const char* label;
-  } labels[] = {{Dialog::ID_BUTTON1, "Browse..."},   {Dialog::ID_STATICTEXT2, "Images"},
-                {Dialog::ID_STATICTEXT1, "Rows"},    {Dialog::ID_CHECKBOX1, "Flip Pan"},
-                {Dialog::ID_CHECKBOX2, "Flip Tilt"}, {Dialog::ID_BUTTON3, ">>"},
-                {Dialog::ID_BUTTON2, "Make QTVR"}};
+  } labels[] = {{Dialog::ID_BUTTON1, "Browse..."},
+                {Dialog::ID_STATICTEXT2, "Images"},
+                {Dialog::ID_STATICTEXT1, "Rows"},
+                {Dialog::ID_CHECKBOX1, "Flip Pan"},
+                {Dialog::ID_CHECKBOX2, "Flip Tilt"},
+                {Dialog::ID_BUTTON3, ">>"},
+                {Dialog::ID_BUTTON2, "Make QTVR"},
+                {Dialog::ID_BUTTON4, "Settings..."},
+                {Dialog::ID_CHECKBOX3, "Also make a web page"}};
   for (const auto& l : labels) EXPECT_EQ(dialog.FindWindow(l.id)->GetLabel(), l.label) << l.label;
 
   std::vector<wxString> boxes;
@@ -175,7 +184,7 @@ TEST_F(DialogLayout, ExtraRoomGoesToTheFieldThePreviewAndNothingElse) {
   Settle();
   const long fixed[] = {Dialog::ID_BUTTON1,   Dialog::ID_SPINCTRL2, Dialog::ID_SPINCTRL1,
                         Dialog::ID_CHECKBOX1, Dialog::ID_CHECKBOX2, Dialog::ID_BUTTON3,
-                        Dialog::ID_BUTTON2};
+                        Dialog::ID_BUTTON2,   Dialog::ID_BUTTON4,   Dialog::ID_CHECKBOX3};
   wxWindow* field = dialog.FindWindow(Dialog::ID_TEXTCTRL1);
   wxWindow* preview = dialog.FindWindow(Dialog::ID_HTMLWINDOW1);
   wxWindow* toggle = dialog.FindWindow(Dialog::ID_BUTTON3);

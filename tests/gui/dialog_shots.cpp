@@ -3,6 +3,7 @@
 //   dialog_shots empty
 //   dialog_shots browsed DIR      after a Browse of DIR
 //   dialog_shots help DIR         the same, with the help shown
+//   dialog_shots settings DIR     the same, with the settings dialog over it
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -13,6 +14,7 @@
 
 #include "frames/toolkit_decode.h"
 #include "gui/main_dialog.h"
+#include "gui/settings_dialog.h"
 #include "support/scripted_prompts.h"
 
 namespace {
@@ -35,6 +37,18 @@ class ShotsApp : public wxApp {
     }
     for (const wxString& message : prompts.messages)
       std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    if (state == "settings") {
+      // As the console's --pan 0:180 --quality 70 leave it, over the main dialog.
+      ovix::MovieSettings settings;
+      settings.object.minPan = 0;
+      settings.object.maxPan = 180;
+      settings.quality = 70;
+      dialog.Show();
+      ovix::SettingsDialog edit(&dialog, settings, 1, dialog.ImagePaths(),
+                                {"flip-pan", "flip-tilt"}, prompts);
+      edit.ShowModal();
+      return false;
+    }
     dialog.ShowModal();
     return false;
   }

@@ -3,10 +3,12 @@
 // the dialog's handlers run without a person.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "gui/prompts.h"
+#include "gui/settings_dialog.h"
 
 namespace ovix::test {
 
@@ -23,6 +25,30 @@ class ScriptedPrompts : public Prompts {
     return answer;
   }
   void ShowMessage(wxWindow*, const wxString& message) override { messages.push_back(message); }
+  /// Records the question and answers the next of `answers`, No when none is left.
+  bool Ask(wxWindow*, const wxString& question) override {
+    questions.push_back(question);
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void OpenInBrowser(const wxString& url) override { opened.push_back(url); }
+  /// Shows the dialog modally and runs `editSettings` on it, which presses
+  /// OK or Cancel as a user would; a dialog still open after it is
+  /// cancelled, as is one without a script.
+  bool EditSettings(SettingsDialog& dialog) override {
+    dialog.CallAfter([this, &dialog] {
+      if (editSettings) editSettings(dialog);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    return dialog.ShowModal() == wxID_OK;
+  }
+
+  std::deque<bool> answers;
+  std::vector<wxString> questions;
+  std::vector<wxString> opened;
+  std::function<void(SettingsDialog&)> editSettings;
 
   int pickCount = 0;
   std::vector<wxString> messages;

@@ -9,7 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "movie/object_description.h"
 #include "readers/object_fixtures.h"
@@ -19,6 +22,7 @@
 #include "support/text_cases.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
+#include "web/web_run.h"
 
 namespace ovix::test {
 namespace {
@@ -462,6 +466,26 @@ TEST_F(WebExport, CommandLine) {
     EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
     EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
   }
+}
+
+TEST_F(WebExport, TellsEveryFrameOnceAsItsFilesAreWritten) {
+  WebOptions options;
+  options.movie = OvixMovie("object", 5);  // 10 views, each its own frame
+  options.outDir = m_dir / "site";
+  std::mutex mutex;
+  std::multiset<std::uint32_t> told;
+  std::set<std::uint32_t> counts;
+  options.framesWritten = [&](std::uint32_t done, std::uint32_t count) {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.insert(done);
+    counts.insert(count);
+  };
+  std::ostringstream out, warnings;
+  std::string err;
+  ASSERT_TRUE(ExportSite(options, out, warnings, &err)) << err;
+  EXPECT_EQ(told, (std::multiset<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(counts, std::set<std::uint32_t>{10});
+  EXPECT_NE(out.str().find("10 frames"), std::string::npos) << out.str();
 }
 
 }  // namespace
