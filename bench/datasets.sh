@@ -1,5 +1,6 @@
 # The benchmark's photo sets, rendered once into $data (bench/data) by
-# render_dataset in $build: sourced by run.sh and preview.sh.
+# render_dataset in $build, and the timing helpers: sourced by every script
+# here that times the programs on them.
 #
 #   render_sets "jpg-1280 png-1920 ..."
 
@@ -38,3 +39,16 @@ render_sets() {
   done
 }
 
+# Runs "$@" once; prints "<wall seconds> <peak RSS KiB>".
+measure() {
+  local rss=$data/.rss start end
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$rss" "$@" </dev/null >/dev/null 2>"$data/.stderr" || {
+    cat "$data/.stderr" >&2
+    return 1
+  }
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 )) $(tail -n 1 "$rss")" | awk '{printf "%.4f %d\n", $1 / 1e6, $2}'
+}
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

@@ -33,7 +33,6 @@ seconds() {
   end=$(date +%s%N)
   awk -v n=$((end - start)) 'BEGIN {printf "%.3f\n", n / 1e9}'
 }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 sites=$data/web
 rm -rf "$sites"

@@ -26,18 +26,6 @@ cmake --build --preset default -j 6 --target ovix render_dataset >/dev/null
 source bench/datasets.sh
 render_sets "jpg-1920 jpg-1920-180"
 
-# Runs "$@" once; prints "<wall seconds> <peak RSS KiB>".
-measure() {
-  local rss=$data/.rss start end
-  start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$rss" "$@" </dev/null >/dev/null 2>"$data/.stderr" || {
-    cat "$data/.stderr" >&2
-    return 1
-  }
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 )) $(tail -n 1 "$rss")" | awk '{printf "%.4f %d\n", $1 / 1e6, $2}'
-}
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # Median time and memory of `ovix OPTIONS DIR 5` over the runs, as "<s> <KiB>".
 : >"$data/.full"; : >"$data/.scaled"; : >"$data/.half"

@@ -34,6 +34,8 @@ std::string HiddenPattern(const std::string& directory, const std::string& name)
   return directory + "." + name + ".XXXXXX";
 }
 
+}  // namespace
+
 std::string RandomSuffix() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -44,8 +46,6 @@ std::string RandomSuffix() {
   for (int i = 0; i < 6; ++i) suffix += kLetters[pick(random)];
   return suffix;
 }
-
-}  // namespace
 
 OutputFile::OutputFile(int fd, std::string finalPath, std::string directory,
                        std::string temporaryPath)

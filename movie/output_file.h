@@ -52,4 +52,7 @@ class OutputFile {
   bool m_committed = false;
 };
 
+/// Six random letters and digits, for a hidden name beside others of its kind.
+std::string RandomSuffix();
+
 }  // namespace ovix

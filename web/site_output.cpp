@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
+#include "movie/output_file.h"
 #include "text/printable_text.h"
 #include "web/site_layout.h"
 
@@ -183,17 +183,6 @@ bool LockExclusive(int fd, const std::atomic<bool>* stop, bool* stopped) {
     }
   }
   return true;
-}
-
-std::string RandomSuffix() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += kLetters[pick(random)];
-  return suffix;
 }
 
 // Renames `name` from `from` to `to`, never over an existing folder.

@@ -451,6 +451,8 @@
       playButton.textContent = s.playing ? "Pause" : "Play";
       playButton.setAttribute("aria-pressed", s.playing);
       stage.classList.toggle("held", s.held);
+      // Turning on by itself after a flick, until the turn has faded out.
+      stage.classList.toggle("coasting", !!(s.vx || s.vy));
       hint.hidden = s.touched || s.playing;
       // A vertical swipe scrolls the page, unless in full screen or zoomed in.
       stage.style.touchAction = document.fullscreenElement === host || zoomed(s) ? "none" : "pan-y";

@@ -192,7 +192,8 @@ describe("ovix movie", () => {
     await mouse("mouseReleased", 5, 4 * perColumn * 0.5);
     // Two columns dragged (reversed: to column 22), then about 0.28 pixels a
     // millisecond fading over 200 ms: some 55 pixels, three columns more.
-    await new Promise((r) => setTimeout(r, 1200));
+    await page.waitForFunction(() => !document.querySelector("ovix-viewer").shadowRoot
+      .querySelector(".stage").classList.contains("coasting"), { timeout: 0 });
     const seen = t.whichFrame(await t.shownPixels(page), s.frames);
     assert.equal(Math.floor(seen.index / 24), 1, "stays in its row");
     const column = seen.index % 24;
