@@ -204,9 +204,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
     return ViewFileName(movie, p.state, p.row, p.column, p.frame) + suffix;
   };
   const auto exportView = [&](std::uint32_t index, std::uint64_t view) {
-    const FrameSample s = track.samples[index];
-    const auto key = copies ? std::make_pair(s.offset, std::uint64_t{s.size})
-                            : std::make_pair(std::uint64_t{index}, ~std::uint64_t{0});
+    const auto key = PictureKey(track, index);
     const std::string file = name(view);
     const auto shared = files.find(key);
     if (linksWork && shared != files.end() && shared->second.names < kMaxNamesPerFile) {

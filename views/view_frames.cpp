@@ -21,6 +21,13 @@ ViewFrames::ViewFrames(const ByteSource& source, const ObjectDescription& movie)
 
 ViewFrames::~ViewFrames() = default;
 
+std::pair<std::uint64_t, std::uint64_t> PictureKey(const ImageTrackInfo& track,
+                                                   std::uint32_t sample) {
+  if (!CopiesAsJpeg(track.codec)) return {sample, ~std::uint64_t{0}};
+  const FrameSample s = track.samples[sample];
+  return {s.offset, s.size};
+}
+
 std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
                                                const ObjectDescription& movie, std::string* err) {
   std::unique_ptr<ViewFrames> frames(new ViewFrames(source, movie));

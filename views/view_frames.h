@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "frames/rgb_image.h"
 #include "frames/video_decode.h"
@@ -20,6 +21,13 @@ namespace ovix {
 /// interlaced fields in one sample, which a picture viewer or a browser
 /// shows as one picture, so it is decoded like every other codec.
 bool CopiesAsJpeg(FourCC codec);
+
+/// What tells the pictures of `track`'s samples apart: two samples with the
+/// same key show the same picture and go into one file. A sample copied as
+/// JPEG is its bytes in the file (its offset and size), so samples that
+/// share their bytes share a key; a decoded sample is only itself.
+std::pair<std::uint64_t, std::uint64_t> PictureKey(const ImageTrackInfo& track,
+                                                   std::uint32_t sample);
 
 class ViewFrames {
  public:

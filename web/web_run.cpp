@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -19,6 +20,7 @@
 #include "program/options.h"
 #include "text/plural.h"
 #include "text/printable_text.h"
+#include "views/view_frames.h"
 #include "web/frame_export.h"
 #include "web/page.h"
 #include "web/site_layout.h"
@@ -108,8 +110,12 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   for (const FrameSize& size : sizes)
     settings.sizes.push_back({size.width, size.height, SizeFolder(id, size.width)});
 
-  // The distinct samples the views show, each one file per size, made on the
-  // frame workers, each with a reader and decoder of its own.
+  // The distinct pictures the views show, each one file per size, made on the
+  // frame workers, each with a reader and decoder of its own. Views whose
+  // samples share their picture name the first such sample's file.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> firstOfPicture;
+  for (std::uint32_t& sample : settings.frames)
+    sample = firstOfPicture.emplace(PictureKey(movie.image, sample), sample).first->second;
   const std::set<std::uint32_t> distinct(settings.frames.begin(), settings.frames.end());
   const std::vector<std::uint32_t> samples(distinct.begin(), distinct.end());
   const unsigned workers = FrameWorkerCount(0, static_cast<std::uint32_t>(samples.size()));

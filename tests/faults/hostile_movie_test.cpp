@@ -310,6 +310,32 @@ TEST(HostileMovies, ViewsOfOneSampleShareItsFile) {
 
 // A symbolic link where a view goes is replaced, never written through,
 // and a second run into the same directory replaces the first one's files.
+// ... and in the site, one picture file per size that every view names.
+TEST(HostileMovies, ViewsOfOneSampleShareOneFrameOfTheSite) {
+  ScopedTempDir dir;
+  const Crafted crafted = SharedSamples();
+  WriteCrafted(crafted, dir / "movie.mov");
+  const RunResult run = ovix::test::Run({OVIX_WEB_BINARY, dir / "movie.mov", dir / "site"});
+  ASSERT_EQ(run.status, 0) << run.err;
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(run.maxRssKb, 700 * 1024) << "peak resident memory, KiB";
+#endif
+  std::vector<std::string> exports;
+  for (const std::string& name : ListDir(dir / "site"))
+    if (name.rfind("ovix-", 0) == 0 && name != "ovix-viewer.js") exports.push_back(name);
+  ASSERT_EQ(exports.size(), 1u);
+  const std::string folder = dir / "site/" + exports[0];
+  std::size_t pictures = 0;
+  for (const std::string& size : ListDir(folder)) {
+    if (size == "settings.js") continue;
+    const std::vector<std::string> files = ListDir(folder + "/" + size);
+    ASSERT_EQ(files.size(), 1u) << "size " << size;
+    EXPECT_EQ(ReadFile(folder + "/" + size + "/" + files[0]), crafted.jpeg);
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 1u) << "an 8 x 8 frame comes in its own size alone";
+}
+
 TEST(HostileMovies, ALinkInTheFramesDirectoryIsReplacedNotFollowed) {
   ScopedTempDir dir;
   Crafted c;
