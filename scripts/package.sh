@@ -99,9 +99,12 @@ check_ovix-inspect() {
 check_ovix-web() {
   run web.log ovix-web "$movie" "$out/site"
   [ -s "$out/site/index.html" ] || { echo "ovix-web wrote no page"; exit 1; }
-  local frames
-  frames=$(find "$out/site/frames" -type f | wc -l)
-  [ "$frames" -eq "$views" ] || { echo "ovix-web wrote $frames frames, not $views"; exit 1; }
+  # The export's folder holds a folder of frames per width; the widest holds
+  # every view's frame at the movie's own size.
+  local full frames
+  full=$(find "$out"/site/ovix-*/ -mindepth 1 -maxdepth 1 -type d | sort -V | tail -n 1)
+  frames=$(find "$full" -name '*.jpg' -type f | wc -l)
+  [ "$frames" -eq "$views" ] || { echo "ovix-web wrote $frames frames in $full, not $views"; exit 1; }
 }
 
 for program in "$root"/usr/bin/*; do
