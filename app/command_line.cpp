@@ -7,12 +7,12 @@ namespace ovix {
 
 namespace {
 
-std::vector<OptionSpec> OvixOptions() {
-  std::vector<OptionSpec> specs;
-  for (const Setting& setting : Settings()) specs.emplace_back(setting.option, setting.valueName);
-  specs.emplace_back("help");
-  specs.emplace_back("version");
-  return specs;
+std::vector<KnownOption> OvixOptions() {
+  std::vector<KnownOption> known;
+  for (const Setting& setting : Settings()) known.emplace_back(setting.option, setting.valueName);
+  known.emplace_back("help");
+  known.emplace_back("version");
+  return known;
 }
 
 OvixCommand Usage(OvixCommand command, std::string message) {

@@ -79,7 +79,7 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
 }  // namespace
 
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
-  static const std::vector<OptionSpec> kOptions = {
+  static const std::vector<KnownOption> kOptions = {
       {"atoms"}, {"json"}, {"frames", "a directory"}, {"help", {}, 'h'}, {"version"}};
   const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   Options options;

@@ -8,15 +8,15 @@ namespace ovix {
 
 namespace {
 
-const OptionSpec* Find(const std::vector<OptionSpec>& specs, std::string_view name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.name == name) return &spec;
+const KnownOption* Find(const std::vector<KnownOption>& known, std::string_view name) {
+  for (const KnownOption& option : known)
+    if (option.name == name) return &option;
   return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char shortName) {
-  for (const OptionSpec& spec : specs)
-    if (spec.shortName != '\0' && spec.shortName == shortName) return &spec;
+const KnownOption* FindShort(const std::vector<KnownOption>& known, char shortName) {
+  for (const KnownOption& option : known)
+    if (option.shortName != '\0' && option.shortName == shortName) return &option;
   return nullptr;
 }
 
@@ -35,7 +35,7 @@ std::string CommandLine::ProblemText() const {
 }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args,
-                            const std::vector<OptionSpec>& specs, SingleDash singleDash) {
+                            const std::vector<KnownOption>& known, SingleDash singleDash) {
   CommandLine line;
   const auto fail = [&line](CommandLine::Problem problem, const std::string& arg) {
     line.problem = problem;
@@ -56,30 +56,31 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
       continue;
     }
     if (!doubleDash) {
-      const OptionSpec* spec = arg.size() == 2 ? FindShort(specs, arg[1]) : nullptr;
-      if (!spec || !spec->valueName.empty()) return fail(CommandLine::Problem::UnknownOption, arg);
-      line.options.push_back({spec->name, {}});
+      const KnownOption* option = arg.size() == 2 ? FindShort(known, arg[1]) : nullptr;
+      if (!option || !option->valueName.empty())
+        return fail(CommandLine::Problem::UnknownOption, arg);
+      line.options.push_back({option->name, {}});
       continue;
     }
     const std::string_view body = std::string_view(arg).substr(2);
     const std::size_t equals = body.find('=');
-    const OptionSpec* valued =
-        equals == std::string_view::npos ? nullptr : Find(specs, body.substr(0, equals));
+    const KnownOption* valued =
+        equals == std::string_view::npos ? nullptr : Find(known, body.substr(0, equals));
     if (valued && !valued->valueName.empty()) {
       line.options.push_back({valued->name, std::string(body.substr(equals + 1))});
       continue;
     }
-    const OptionSpec* spec = Find(specs, body);
-    if (!spec) return fail(CommandLine::Problem::UnknownOption, arg);
-    if (spec->valueName.empty()) {
-      line.options.push_back({spec->name, {}});
+    const KnownOption* option = Find(known, body);
+    if (!option) return fail(CommandLine::Problem::UnknownOption, arg);
+    if (option->valueName.empty()) {
+      line.options.push_back({option->name, {}});
       continue;
     }
     if (i + 1 == args.size()) {
-      line.missing = spec->valueName;
+      line.missing = option->valueName;
       return fail(CommandLine::Problem::MissingValue, arg);
     }
-    line.options.push_back({spec->name, args[++i]});
+    line.options.push_back({option->name, args[++i]});
   }
   return line;
 }

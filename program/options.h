@@ -11,11 +11,11 @@
 namespace ovix {
 
 /// One option a program takes.
-struct OptionSpec {
+struct KnownOption {
   /// A switch has no `valueName`; an option with a value names what it is
   /// ("a directory"), for the message when it is missing.
-  constexpr OptionSpec(std::string_view name, std::string_view valueName = {},
-                       char shortName = '\0')
+  constexpr KnownOption(std::string_view name, std::string_view valueName = {},
+                        char shortName = '\0')
       : name(name), valueName(valueName), shortName(shortName) {}
 
   std::string_view name;       // without the leading "--"
@@ -29,7 +29,7 @@ enum class SingleDash { Option, Argument };
 
 /// An option as given, with its value.
 struct GivenOption {
-  std::string_view name;  // the spec's name
+  std::string_view name;  // the option's name
   std::string value;      // empty for a switch
 };
 
@@ -40,13 +40,13 @@ struct CommandLine {
   std::vector<std::string> arguments;
 
   enum class Problem { None, UnknownOption, MissingValue };
-  /// What stopped the reading: an option that no spec names (a switch given
+  /// What stopped the reading: an option that no option names (a switch given
   /// a value, "--force=1", is one), or an option that ends the command line
   /// without its value.
   Problem problem = Problem::None;
   /// The wrong argument as given.
   std::string wrong;
-  /// The missing value's name, from the spec.
+  /// The missing value's name, from the option.
   std::string_view missing;
 
   bool ok() const { return problem == Problem::None; }
@@ -54,9 +54,9 @@ struct CommandLine {
   std::string ProblemText() const;
 };
 
-/// Reads `args` (without the program name) against `specs`.
+/// Reads `args` (without the program name) against `known`.
 CommandLine ReadCommandLine(const std::vector<std::string>& args,
-                            const std::vector<OptionSpec>& specs, SingleDash singleDash);
+                            const std::vector<KnownOption>& known, SingleDash singleDash);
 
 /// The line --version prints: "PROGRAM VERSION" and a line feed.
 std::string VersionLine(std::string_view program);

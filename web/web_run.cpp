@@ -204,7 +204,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
 
 int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CancellationToken* stop) {
-  static const std::vector<OptionSpec> kOptions = {
+  static const std::vector<KnownOption> kOptions = {
       {"title", "a text"}, {"autoplay"}, {"reverse-drag"}, {"start", "COLUMN,ROW"},
       {"force"},           {"help"},     {"version"}};
   const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);

@@ -5,7 +5,7 @@
 namespace ovix {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {
+const std::vector<KnownOption> kSpecs = {
     {"force"}, {"title", "a text"}, {"frames", "a directory"}, {"help", {}, 'h'}};
 
 // Options and arguments as "name=value" and "arg" lines, in the order given.
