@@ -133,7 +133,7 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
   const auto stateFrames = [&](std::uint32_t state, std::vector<std::uint32_t>* frames) {
     for (std::uint32_t r = 0; r < o.rows; ++r) {
       for (std::uint32_t c = 0; c < o.columns; ++c) {
-        const long long sample = movie.SampleIndex(state, r, c);
+        const long long sample = movie.views.Sample(state, r, c);
         if (sample < 0) return false;
         frames->push_back(static_cast<std::uint32_t>(sample));
       }

@@ -38,7 +38,8 @@ void WriteLqtMovie(const LqtMovie& m, const std::string& path) {
       Run({LQT_OBJECT_WRITER, path, m.codec, std::to_string(m.columns), std::to_string(m.rows),
            std::to_string(m.width), std::to_string(m.height), f(m.minPan), f(m.maxPan),
            f(m.defaultPan), f(m.minTilt), f(m.maxTilt), f(m.defaultTilt), f(m.minFov), f(m.maxFov),
-           f(m.defaultFov), std::to_string(m.movieType)},
+           f(m.defaultFov), std::to_string(m.movieType), std::to_string(m.timeScale),
+           std::to_string(m.frameDuration), std::to_string(m.viewDuration)},
           ".", "",
           // libquicktime keeps its codec list in HOME: give it the movie's directory.
           {{"HOME", path.substr(0, path.rfind('/') + 1)}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});

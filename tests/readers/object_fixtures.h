@@ -36,6 +36,10 @@ struct LqtMovie {
   float minTilt, maxTilt, defaultTilt;
   float minFov, maxFov, defaultFov;
   int movieType;
+  // The track's ticks a second, a frame's duration in them, and the
+  // object's viewDuration as libquicktime is given it (which it writes in
+  // 'obji', where the movie's time scale of 600 counts it).
+  int timeScale = 24, frameDuration = 1, viewDuration = 25;
 };
 
 /// Writes `movie` to `path` with libquicktime; fails the test when it cannot.
@@ -58,7 +62,7 @@ std::vector<RgbImage> FfmpegPictureFrames(const std::string& picture, int frames
 struct Navg {
   int columns, rows;
   int loopSize = 1;
-  int frameDuration = 600;
+  int frameDuration = 1000;  // in movie units: FFmpeg's movies count 1000 a second
   int movieType = 1;
   double fieldOfView = 50, startHPan = 0, endHPan = 360, endVPan = -90, startVPan = 90,
          initialHPan = 90, initialVPan = 0;
