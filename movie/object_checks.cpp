@@ -84,6 +84,10 @@ std::string ViewName(const ObjectDescription& movie, const ViewPlace& p) {
 }
 
 void CheckViewTimes(const ObjectDescription& movie, Findings* findings) {
+  if (const std::optional<ViewPlace>& unshown = movie.views.unshown())
+    findings->Problem(movie.objectInfoPath, movie.objectInfoOffset,
+                      "the view at " + ViewName(movie, *unshown) +
+                          " shows no frame: the image track shows nothing at its time");
   const std::optional<ViewMap::Broken>& broken = movie.views.broken();
   if (!broken) return;
   findings->Problem(movie.objectInfoPath, movie.objectInfoOffset,

@@ -152,10 +152,10 @@ long long ViewMap::SampleAtMediaTime(std::int64_t time) const {
 long long ViewMap::SampleByTime(const ViewPlace& p) const {
   const Wide view = (Wide{p.state} * m_rows + p.row) * m_columns + p.column;
   // In 1/framesPerView movie units: (t0 + view x viewDuration) x n + f x viewDuration.
-  const Wide numerator = (Wide{m_start} + view * m_viewDuration) * m_framesPerView +
-                         Wide{p.frame} * m_viewDuration;
-  const std::optional<std::int64_t> media =
-      MediaTimeAt(numerator, m_framesPerView, m_edits, ScalesOf(m_movieTimeScale, m_mediaTimeScale));
+  const Wide numerator =
+      (Wide{m_start} + view * m_viewDuration) * m_framesPerView + Wide{p.frame} * m_viewDuration;
+  const std::optional<std::int64_t> media = MediaTimeAt(
+      numerator, m_framesPerView, m_edits, ScalesOf(m_movieTimeScale, m_mediaTimeScale));
   return media ? SampleAtMediaTime(*media) : -1;
 }
 
@@ -165,8 +165,7 @@ long long ViewMap::Sample(std::uint32_t state, std::uint32_t row, std::uint32_t 
       m_samples.empty())
     return -1;
   if (m_by == ViewsBy::kTime) return SampleByTime({state, row, column, frame});
-  const Wide index =
-      ((Wide{state} * m_rows + row) * m_columns + column) * m_framesPerView + frame;
+  const Wide index = ((Wide{state} * m_rows + row) * m_columns + column) * m_framesPerView + frame;
   return index < m_samples.size() ? static_cast<long long>(index) : -1;
 }
 
@@ -177,8 +176,8 @@ std::uint32_t ViewMap::CountFramesPerView() const {
   // The last moment of the first view: a sample that starts at its end
   // belongs to the next view.
   constexpr std::uint64_t kParts = 1u << 20;
-  const std::optional<std::int64_t> last = MediaTimeAt(
-      (Wide{m_start} + m_viewDuration) * kParts - 1, kParts, m_edits, scales);
+  const std::optional<std::int64_t> last =
+      MediaTimeAt((Wide{m_start} + m_viewDuration) * kParts - 1, kParts, m_edits, scales);
   if (!first || !last || SampleAtMediaTime(*first) < 0) return 1;
   const long long from = PositionAt(*first), to = PositionAt(*last);
   return static_cast<std::uint32_t>(std::max<long long>(1, to - from + 1));
@@ -208,7 +207,10 @@ void ViewMap::FindBrokenMap() {
   std::uint32_t shared = 0;
   for (std::uint64_t j = 0; j < count; ++j) {
     const long long sample = SampleByTime(PlaceOf(j));
-    if (sample < 0) continue;
+    if (sample < 0) {
+      if (!m_unshown) m_unshown = PlaceOf(j);
+      continue;
+    }
     const auto s = static_cast<std::size_t>(sample);
     if (reached[s] && !second) {
       second = j;
@@ -223,6 +225,7 @@ void ViewMap::FindBrokenMap() {
   m_broken = Broken{PlaceOf(first), PlaceOf(*second), shared,
                     static_cast<std::uint32_t>(unreached - reached.begin())};
   m_by = ViewsBy::kSampleOrder;
+  m_unshown.reset();  // in sample order, every view has its sample
 }
 
 }  // namespace ovix

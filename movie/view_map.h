@@ -60,6 +60,9 @@ class ViewMap {
   ViewsBy by() const { return m_by; }
   /// Set when the map by time is broken (and by() is kSampleOrder).
   const std::optional<Broken>& broken() const { return m_broken; }
+  /// The first view frame that shows no sample, where the image track holds
+  /// enough samples for all of them; nothing when each shows one.
+  const std::optional<ViewPlace>& unshown() const { return m_unshown; }
 
   /// The number (0-based) in the image track's sample table of the sample
   /// shown by frame `frame` of the view at `row`, `column` in view state
@@ -100,6 +103,7 @@ class ViewMap {
   std::uint32_t m_framesPerView = 1;
   ViewsBy m_by = ViewsBy::kTime;
   std::optional<Broken> m_broken;
+  std::optional<ViewPlace> m_unshown;
 };
 
 /// The movie time at which media time `mediaTime` of a track is shown first

@@ -145,6 +145,12 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     std::vector<std::uint32_t> frames;
     if (!stateFrames(state, &frames)) {
       if (state > 0) break;
+      if (const std::optional<ViewPlace>& unshown = movie.views.unshown()) {
+        *err = "its view at row " + std::to_string(unshown->row) + ", column " +
+               std::to_string(unshown->column) +
+               " shows no frame: the image track shows nothing at its time";
+        return false;
+      }
       *err = "its image track holds " + Plural(movie.image.samples.size(), "frame", "frames") +
              ", too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
              " views";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,11 @@ TEST_P(ViewTimes, EachViewShowsTheSampleAPlayerShowsAtItsTime) {
   EXPECT_EQ(views.by(), c.by);
   EXPECT_EQ(views.broken().has_value(), c.by == ViewsBy::kSampleOrder);
   std::vector<long long> shown;
-  for (std::uint64_t j = 0; j < c.samples.size(); ++j) shown.push_back(views.Sample(views.PlaceOf(j)));
+  for (std::uint64_t j = 0; j < c.samples.size(); ++j)
+    shown.push_back(views.Sample(views.PlaceOf(j)));
   EXPECT_EQ(shown, c.samples);
+  const bool someUnshown = std::count(c.samples.begin(), c.samples.end(), -1) > 0;
+  EXPECT_EQ(views.unshown().has_value(), someUnshown);
   EXPECT_EQ(views.Sample(0, c.rows, 0), -1) << "no row past the last";
 }
 
@@ -70,8 +74,19 @@ constexpr std::uint32_t kRateOne = 0x10000;
 INSTANTIATE_TEST_SUITE_P(
     Tracks, ViewTimes,
     ::testing::Values(
-        MapCase{"OneTimeScale", 600, 600, {}, {600, 600, 600, 600, 600, 600}, {}, 3, 2, 600, 0, 1,
-                ViewsBy::kTime, {0, 1, 2, 3, 4, 5}},
+        MapCase{"OneTimeScale",
+                600,
+                600,
+                {},
+                {600, 600, 600, 600, 600, 600},
+                {},
+                3,
+                2,
+                600,
+                0,
+                1,
+                ViewsBy::kTime,
+                {0, 1, 2, 3, 4, 5}},
         // An H.264 track of FFmpeg's in a movie whose time scale is 8.
         MapCase{"MediaTimeScaleUnlikeTheMovies",
                 8,
@@ -88,21 +103,61 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 1, 2, 3, 4, 5}},
         // 'NAVG' gives frameDuration in movie units (1000 a second) over a
         // track of 12288 a second.
-        MapCase{"NavgInMovieUnits", 1000, 12288, {{6000, 0, kRateOne}},
-                {12288, 12288, 12288, 12288, 12288, 12288}, {}, 3, 2, 1000, 0, 1, ViewsBy::kTime,
+        MapCase{"NavgInMovieUnits",
+                1000,
+                12288,
+                {{6000, 0, kRateOne}},
+                {12288, 12288, 12288, 12288, 12288, 12288},
+                {},
+                3,
+                2,
+                1000,
+                0,
+                1,
+                ViewsBy::kTime,
                 {0, 1, 2, 3, 4, 5}},
         // Every track starts after an empty edit of half a second: so does the object sample.
-        MapCase{"EmptyFirstEdit", 600, 600, {{300, -1, kRateOne}, {3600, 0, kRateOne}},
-                {600, 600, 600, 600, 600, 600}, {}, 3, 2, 600, 300, 1, ViewsBy::kTime,
+        MapCase{"EmptyFirstEdit",
+                600,
+                600,
+                {{300, -1, kRateOne}, {3600, 0, kRateOne}},
+                {600, 600, 600, 600, 600, 600},
+                {},
+                3,
+                2,
+                600,
+                300,
+                1,
+                ViewsBy::kTime,
                 {0, 1, 2, 3, 4, 5}},
-        MapCase{"EmptyFirstEditBeforeTheViews", 600, 600, {{600, -1, kRateOne}, {3600, 0, kRateOne}},
-                {600, 600, 600, 600, 600, 600}, {}, 3, 2, 600, 0, 1, ViewsBy::kTime,
+        MapCase{"EmptyFirstEditBeforeTheViews",
+                600,
+                600,
+                {{600, -1, kRateOne}, {3600, 0, kRateOne}},
+                {600, 600, 600, 600, 600, 600},
+                {},
+                3,
+                2,
+                600,
+                0,
+                1,
+                ViewsBy::kTime,
                 {-1, 0, 1, 2, 3, 4}},
         // Two B-frames: decoded I P B B P B, shown I B B P B P; the edit
         // starts at the first frame shown, two frames into the media.
-        MapCase{"BFramesThroughAnEditThatSkipsTheirDelay", 1000, 600, {{6000, 1200, kRateOne}},
-                {600, 600, 600, 600, 600, 600}, {1200, 2400, 600, 600, 1800, 600}, 3, 2, 1000, 0,
-                1, ViewsBy::kTime, {0, 2, 3, 1, 5, 4}},
+        MapCase{"BFramesThroughAnEditThatSkipsTheirDelay",
+                1000,
+                600,
+                {{6000, 1200, kRateOne}},
+                {600, 600, 600, 600, 600, 600},
+                {1200, 2400, 600, 600, 1800, 600},
+                3,
+                2,
+                1000,
+                0,
+                1,
+                ViewsBy::kTime,
+                {0, 2, 3, 1, 5, 4}},
         MapCase{"TwoFramesAViewInAnotherTimeScale",
                 1000,
                 600,
@@ -116,22 +171,65 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 ViewsBy::kTime,
                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        MapCase{"UnevenDurationsThatStillReachEveryFrame", 600, 600, {}, {600, 500, 700, 600}, {},
-                4, 1, 600, 0, 1, ViewsBy::kTime, {0, 1, 2, 3}},
+        MapCase{"UnevenDurationsThatStillReachEveryFrame",
+                600,
+                600,
+                {},
+                {600, 500, 700, 600},
+                {},
+                4,
+                1,
+                600,
+                0,
+                1,
+                ViewsBy::kTime,
+                {0, 1, 2, 3}},
         // Fewer samples than views: nothing to take in order instead.
-        MapCase{"UnevenDurationsOfTooFewSamples", 600, 600, {}, {1, 2, 1, 2, 1, 2, 1}, {}, 4, 2, 1,
-                0, 1, ViewsBy::kTime, {0, 1, 1, 2, 3, 3, 4, 5}},
-        MapCase{"UnevenDurationsOverAViewDurationOfOne", 600, 600, {}, {1, 2, 1, 2, 1, 2, 1, 2},
-                {}, 4, 2, 1, 0, 1, ViewsBy::kSampleOrder, {0, 1, 2, 3, 4, 5, 6, 7}},
+        MapCase{"UnevenDurationsOfTooFewSamples",
+                600,
+                600,
+                {},
+                {1, 2, 1, 2, 1, 2, 1},
+                {},
+                4,
+                2,
+                1,
+                0,
+                1,
+                ViewsBy::kTime,
+                {0, 1, 1, 2, 3, 3, 4, 5}},
+        MapCase{"UnevenDurationsOverAViewDurationOfOne",
+                600,
+                600,
+                {},
+                {1, 2, 1, 2, 1, 2, 1, 2},
+                {},
+                4,
+                2,
+                1,
+                0,
+                1,
+                ViewsBy::kSampleOrder,
+                {0, 1, 2, 3, 4, 5, 6, 7}},
         // libquicktime's x264 track: media time scale 6, a first sample of
         // no duration, views one movie tick (1/600 s) apart.
-        MapCase{"ViewsFarShorterThanTheirFrames", 600, 6, {{600, 0, kRateOne}},
-                {0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}, 3, 2, 1, 0, 1, ViewsBy::kSampleOrder,
+        MapCase{"ViewsFarShorterThanTheirFrames",
+                600,
+                6,
+                {{600, 0, kRateOne}},
+                {0, 1, 1, 1, 1, 1},
+                {0, 1, 1, 1, 1, 1},
+                3,
+                2,
+                1,
+                0,
+                1,
+                ViewsBy::kSampleOrder,
                 {0, 1, 2, 3, 4, 5}}));
 
 TEST(ViewMapOf, ABrokenMapNamesTheFirstTwoViewsOfOneSampleAndTheFirstSampleNoneShows) {
-  MapCase c{"", 600, 600, {}, {1, 2, 1, 2, 1, 2, 1, 2}, {}, 4, 2, 1, 0, 1, ViewsBy::kSampleOrder,
-            {}};
+  MapCase c{"", 600, 600, {}, {1, 2, 1, 2, 1, 2, 1, 2}, {}, 4,
+            2,  1,   0,   1,  ViewsBy::kSampleOrder,    {}};
   const ViewMap views(Movie(c));
   ASSERT_TRUE(views.broken());
   // Views start at 0, 1, 2, ...; samples at 0, 1, 3, 4, 6, 7, 9, 10.
