@@ -253,8 +253,7 @@ bool TrackFrames::Frame(std::uint32_t wanted, RgbImage* out, std::string* err) {
         m_running = false;
         return false;
       }
-      if (!m_decoder->Send(m_sample, m_keyFrames[sample], sample, err))
-        return fail(number(sample));
+      if (!m_decoder->Send(m_sample, m_keyFrames[sample], sample, err)) return fail(number(sample));
     } else if (!m_ended) {
       m_ended = true;
       if (!m_decoder->SendEnd(err)) return fail(number(wanted));

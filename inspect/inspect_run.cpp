@@ -73,8 +73,8 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
         status = kInspectUnreadable;
       } else if (d.views.by() == ViewsBy::kSampleOrder) {
         // The JSON document stays whole: it says "views_by" itself.
-        (options.json ? errors : out) << (options.json ? "ovix-inspect: " : "")
-                                      << kViewsInSampleOrder << "\n";
+        (options.json ? errors : out)
+            << (options.json ? "ovix-inspect: " : "") << kViewsInSampleOrder << "\n";
       }
     }
   }

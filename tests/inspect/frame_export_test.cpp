@@ -147,7 +147,8 @@ TEST(FrameExport, StopsWhereTheFilesWouldPassTheLimit) {
   std::vector<FrameSample> samples(d.image.samples.begin(), d.image.samples.end());
   for (FrameSample& s : samples) s.offset = samples[0].offset;
   d.image.samples = SampleList(samples);
-  EXPECT_TRUE(ExportFrames(source, WithViews(d), dir / "views", &written, &err, 3 * 4096 + 100)) << err;
+  EXPECT_TRUE(ExportFrames(source, WithViews(d), dir / "views", &written, &err, 3 * 4096 + 100))
+      << err;
   EXPECT_EQ(ListDir(dir / "views").size(), 4u);
 }
 

@@ -728,8 +728,8 @@ TEST(Views, EachViewStartsAtItsTimeInTheImageTrack) {
 TEST(Views, TheEditListOfVersion0Or1IsRead) {
   Tables t = Good();
   // An empty edit of 300, then the media from time 0 at rate 1.
-  t.elst = FullBox("elst", U32(2) + U32(300) + U32(0xFFFFFFFF) + U32(0x10000) + U32(4) + U32(0) +
-                               U32(0x10000));
+  t.elst = FullBox(
+      "elst", U32(2) + U32(300) + U32(0xFFFFFFFF) + U32(0x10000) + U32(4) + U32(0) + U32(0x10000));
   EXPECT_EQ(Read(VideoMovie(t))->description.image.edits.size(), 2u);
   t.elst = Box("elst", std::string("\x01\0\0\0", 4) + U32(1) + BigEndian(1ull << 33, 8) +
                            BigEndian(5, 8) + U32(0x20000));

@@ -183,9 +183,9 @@ TEST_F(WebExport, SharedSamplesShareOneFile) {
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site + "/" + id + "/64"),
             (std::vector<std::string>{"0000.jpg", "0001.jpg", "0002.jpg", "0003.jpg"}));
-  EXPECT_EQ(ViewFiles(site), (std::vector<std::string>{"0000.jpg", "0000.jpg", "0001.jpg",
-                                                       "0001.jpg", "0002.jpg", "0002.jpg",
-                                                       "0003.jpg", "0003.jpg"}));
+  EXPECT_EQ(ViewFiles(site),
+            (std::vector<std::string>{"0000.jpg", "0000.jpg", "0001.jpg", "0001.jpg", "0002.jpg",
+                                      "0002.jpg", "0003.jpg", "0003.jpg"}));
 }
 
 TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
