@@ -23,14 +23,14 @@ struct SuffixCase {
 };
 
 const SuffixCase kSuffixes[] = {
-    {"a.png", true},       {"a.bmp", true},      {"a.jpg", true},
-    {"a.gif", true},       {"a.tif", true},      {"a.tga", true},
-    {"a.xpm", true},       {".png", true},  // the whole name is the suffix
-    {"x.y.jpg", true},     {"a.PNG", false},     {"a.Jpg", false},
-    {"a.JPG", false},      {"a.pNg", false},     {"a.jpeg", false},
-    {"a.tiff", false},     {"a.png.bak", false}, {"a.png ", false},
-    {"apng", false},       {"png", false},       {"a.", false},
-    {"output.mov", false}, {"a.webp", false},    {"a.jpg~", false},
+    {"a.png", true},     {"a.bmp", true},      {"a.jpg", true},     {"a.gif", true},
+    {"a.tif", true},     {"a.tga", true},      {"a.xpm", true},
+    {".png", true},      // the whole name is the suffix
+    {"x.y.jpg", true},
+    {"a.PNG", false},    {"a.Jpg", false},     {"a.JPG", false},    {"a.pNg", false},
+    {"a.jpeg", false},   {"a.tiff", false},    {"a.png.bak", false}, {"a.png ", false},
+    {"apng", false},     {"png", false},       {"a.", false},        {"output.mov", false},
+    {"a.webp", false},   {"a.jpg~", false},
 };
 
 TEST(ImageSuffix, OnlyTheSevenLowerCaseSuffixes) {
@@ -48,8 +48,8 @@ TEST(ScanImageFiles, CollectsByTheSuffixOfTheWholePath) {
 
   PathList expected = {dir / "x.png/inner.jpg"};  // subdirectories first
   // then the files, in natural order
-  for (const char* name :
-       {".png", "a.bmp", "a.gif", "a.jpg", "a.png", "a.tga", "a.tif", "a.xpm", "x.y.jpg"})
+  for (const char* name : {".png", "a.bmp", "a.gif", "a.jpg", "a.png", "a.tga", "a.tif", "a.xpm",
+                           "x.y.jpg"})
     expected.push_back(dir / name);
   EXPECT_EQ(ScanImageFiles(dir.path()), expected);
 }
@@ -88,7 +88,7 @@ TEST(ScanImageFiles, NaturalOrderForFilesAndDirectories) {
 TEST(ScanImageFiles, KeepsNamesAsTheirBytes) {
   ScopedTempDir dir;
   const std::vector<std::string> names = {"%s %d %n.png", "with space.jpg", "\xFF\xFE latin.png",
-                                          "\xC3\xBC.png", ".hidden.jpg",    "back\\slash.png"};
+                                          "\xC3\xBC.png", ".hidden.jpg", "back\\slash.png"};
   for (const std::string& name : names) Touch(dir / name);
   const PathList paths = ScanImageFiles(dir.path());
   ASSERT_EQ(paths.size(), names.size());
@@ -132,8 +132,8 @@ TEST(Visitors, RecordWhatTheirNamesSay) {
   TraverseDirectory(dir.path(), allVisitor);
   EXPECT_EQ(files, (PathList{dir / "d1/d2/f.txt", dir / "d1/g.png", dir / "h"}));
   EXPECT_EQ(directories, (PathList{dir / "d1", dir / "d1/d2"}));
-  EXPECT_EQ(
-      all, (PathList{dir / "d1", dir / "d1/d2", dir / "d1/d2/f.txt", dir / "d1/g.png", dir / "h"}));
+  EXPECT_EQ(all, (PathList{dir / "d1", dir / "d1/d2", dir / "d1/d2/f.txt", dir / "d1/g.png",
+                           dir / "h"}));
 }
 
 TEST(IsDirectory, OnlyExistingDirectories) {
