@@ -7,7 +7,7 @@
 #include <string>
 
 #include "collect/dir_walk.h"
-#include "convert/cancellation.h"
+#include "program/cancellation.h"
 #include "convert/movie_settings.h"
 #include "frames/frame_source.h"
 #include "movie/object_movie.h"
