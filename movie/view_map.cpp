@@ -58,6 +58,44 @@ std::optional<std::int64_t> MediaTimeAt(Wide numerator, std::uint64_t parts,
   return std::nullopt;
 }
 
+std::int64_t Clamped(std::uint64_t time) {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(time, kNever / 2));
+}
+
+// The last run of `runs` that starts at or before sample `i`; `runs` is not empty.
+template <typename Run>
+const Run& RunOf(const std::vector<Run>& runs, std::uint32_t i) {
+  const auto after = std::upper_bound(
+      runs.begin(), runs.end(), i, [](std::uint32_t s, const Run& r) { return s < r.firstSample; });
+  return *(after - 1);
+}
+
+// The presentation times of samples asked for in rising order, each in
+// constant time: the runs of durations and offsets are walked along.
+class ForwardTimes {
+ public:
+  explicit ForwardTimes(const SampleList::Tables* t) : m_t(t) {}
+  std::int64_t Presentation(std::size_t sample) {
+    if (!m_t) return 0;
+    const auto i = static_cast<std::uint32_t>(sample);
+    std::int64_t time = 0;
+    if (!m_t->timeRuns.empty()) {
+      while (m_time + 1 < m_t->timeRuns.size() && m_t->timeRuns[m_time + 1].firstSample <= i)
+        ++m_time;
+      const SampleList::TimeRun& run = m_t->timeRuns[m_time];
+      time = Clamped(run.firstTime + std::uint64_t{i - run.firstSample} * run.duration);
+    }
+    if (m_t->offsetRuns.empty()) return time;
+    while (m_offset + 1 < m_t->offsetRuns.size() && m_t->offsetRuns[m_offset + 1].firstSample <= i)
+      ++m_offset;
+    return time + m_t->offsetRuns[m_offset].offset;
+  }
+
+ private:
+  const SampleList::Tables* m_t;
+  std::size_t m_time = 0, m_offset = 0;
+};
+
 }  // namespace
 
 const char* ViewsByName(ViewsBy by) { return by == ViewsBy::kTime ? "time" : "sample order"; }
@@ -96,8 +134,13 @@ ViewMap::ViewMap(const ObjectDescription& movie)
   // the presentation order is kept; most tracks show their samples in the
   // order they are stored.
   bool inOrder = true;
-  for (std::uint32_t i = 1; i < n && inOrder; ++i)
-    inOrder = PresentationTime(i - 1) <= PresentationTime(i);
+  ForwardTimes times(m_samples.tables());
+  std::int64_t previous = std::numeric_limits<std::int64_t>::min();
+  for (std::uint32_t i = 0; i < n && inOrder; ++i) {
+    const std::int64_t time = times.Presentation(i);
+    inOrder = previous <= time;
+    previous = time;
+  }
   if (!inOrder) {
     auto order = std::make_shared<std::vector<std::uint32_t>>(n);
     for (std::uint32_t i = 0; i < n; ++i) (*order)[i] = i;
@@ -111,9 +154,18 @@ ViewMap::ViewMap(const ObjectDescription& movie)
 }
 
 std::int64_t ViewMap::PresentationTime(std::uint32_t sample) const {
-  const FrameSample s = m_samples[sample];
-  return static_cast<std::int64_t>(std::min<std::uint64_t>(s.time, kNever / 2)) +
-         s.compositionOffset;
+  const SampleList::Tables* t = m_samples.tables();
+  std::int64_t time = 0;
+  if (!t->timeRuns.empty()) {
+    const SampleList::TimeRun& run = RunOf(t->timeRuns, sample);
+    time = Clamped(run.firstTime + std::uint64_t{sample - run.firstSample} * run.duration);
+  }
+  return t->offsetRuns.empty() ? time : time + RunOf(t->offsetRuns, sample).offset;
+}
+
+std::uint32_t ViewMap::Duration(std::uint32_t sample) const {
+  const SampleList::Tables* t = m_samples.tables();
+  return t->timeRuns.empty() ? 0 : RunOf(t->timeRuns, sample).duration;
 }
 
 std::uint32_t ViewMap::SampleAtPosition(std::size_t position) const {
@@ -133,29 +185,37 @@ long long ViewMap::PositionAt(std::int64_t time) const {
   return static_cast<long long>(low) - 1;
 }
 
+bool ViewMap::ShownAt(std::size_t position, std::int64_t start, std::int64_t time) const {
+  // A sample is shown for its duration (at least one tick): a time after
+  // that falls in a gap. Where the composition offsets reorder the samples,
+  // their durations are those of decoding, and a sample is shown until the
+  // next one in presentation order starts.
+  const std::uint32_t sample = SampleAtPosition(position);
+  std::int64_t end = start + std::max<std::int64_t>(Duration(sample), 1);
+  if (m_presentation && position + 1 < m_samples.size())
+    end = std::max(end, PresentationTime(SampleAtPosition(position + 1)));
+  return time < end;
+}
+
 long long ViewMap::SampleAtMediaTime(std::int64_t time) const {
   const long long position = PositionAt(time);
   if (position < 0) return -1;
   const auto at = static_cast<std::size_t>(position);
   const std::uint32_t sample = SampleAtPosition(at);
-  // A sample is shown for its duration (at least one tick): a time after
-  // that falls in a gap. Where the composition offsets reorder the samples,
-  // their durations are those of decoding, and a sample is shown until the
-  // next one in presentation order starts.
-  const std::int64_t start = PresentationTime(sample);
-  std::int64_t end = start + std::max<std::int64_t>(m_samples[sample].duration, 1);
-  if (m_presentation && at + 1 < m_samples.size())
-    end = std::max(end, PresentationTime(SampleAtPosition(at + 1)));
-  return time < end ? static_cast<long long>(sample) : -1;
+  return ShownAt(at, PresentationTime(sample), time) ? static_cast<long long>(sample) : -1;
 }
 
-long long ViewMap::SampleByTime(const ViewPlace& p) const {
+std::optional<std::int64_t> ViewMap::MediaTimeOf(const ViewPlace& p) const {
   const Wide view = (Wide{p.state} * m_rows + p.row) * m_columns + p.column;
   // In 1/framesPerView movie units: (t0 + view x viewDuration) x n + f x viewDuration.
   const Wide numerator =
       (Wide{m_start} + view * m_viewDuration) * m_framesPerView + Wide{p.frame} * m_viewDuration;
-  const std::optional<std::int64_t> media = MediaTimeAt(
-      numerator, m_framesPerView, m_edits, ScalesOf(m_movieTimeScale, m_mediaTimeScale));
+  return MediaTimeAt(numerator, m_framesPerView, m_edits,
+                     ScalesOf(m_movieTimeScale, m_mediaTimeScale));
+}
+
+long long ViewMap::SampleByTime(const ViewPlace& p) const {
+  const std::optional<std::int64_t> media = MediaTimeOf(p);
   return media ? SampleAtMediaTime(*media) : -1;
 }
 
@@ -205,8 +265,21 @@ void ViewMap::FindBrokenMap() {
   std::vector<bool> reached(n);
   std::optional<std::uint64_t> second;
   std::uint32_t shared = 0;
+  // Views come in rising time: a cursor walks the samples alongside them
+  // once, where they are shown in the order they are stored.
+  ForwardTimes times(m_samples.tables());
+  std::size_t cursor = 0;
+  const auto sampleOf = [&](const ViewPlace& place) -> long long {
+    const std::optional<std::int64_t> media = MediaTimeOf(place);
+    if (!media) return -1;
+    if (m_presentation || cursor >= n || *media < times.Presentation(cursor))
+      return SampleAtMediaTime(*media);
+    while (cursor + 1 < n && times.Presentation(cursor + 1) <= *media) ++cursor;
+    return ShownAt(cursor, times.Presentation(cursor), *media) ? static_cast<long long>(cursor)
+                                                               : -1;
+  };
   for (std::uint64_t j = 0; j < count; ++j) {
-    const long long sample = SampleByTime(PlaceOf(j));
+    const long long sample = sampleOf(PlaceOf(j));
     if (sample < 0) {
       if (!m_unshown) m_unshown = PlaceOf(j);
       continue;
@@ -221,7 +294,8 @@ void ViewMap::FindBrokenMap() {
   const auto unreached = std::find(reached.begin(), reached.end(), false);
   if (!second || unreached == reached.end()) return;
   std::uint64_t first = 0;
-  while (SampleByTime(PlaceOf(first)) != shared) ++first;
+  cursor = 0;
+  while (sampleOf(PlaceOf(first)) != shared) ++first;
   m_broken = Broken{PlaceOf(first), PlaceOf(*second), shared,
                     static_cast<std::uint32_t>(unreached - reached.begin())};
   m_by = ViewsBy::kSampleOrder;

@@ -78,8 +78,13 @@ class ViewMap {
   ViewPlace PlaceOf(std::uint64_t viewFrame) const;
 
  private:
+  // The media time of the frame at `place`, or nothing where the track
+  // shows nothing then.
+  std::optional<std::int64_t> MediaTimeOf(const ViewPlace& place) const;
   // The sample shown by the frame at `place`, by its time.
   long long SampleByTime(const ViewPlace& place) const;
+  // Whether `sample`, shown from `start`, is still shown at `time`.
+  bool ShownAt(std::size_t position, std::int64_t start, std::int64_t time) const;
   // The sample shown at media time `time`, or -1.
   long long SampleAtMediaTime(std::int64_t time) const;
   // The last place in presentation order whose sample is shown at or before
@@ -87,6 +92,7 @@ class ViewMap {
   long long PositionAt(std::int64_t time) const;
   std::uint32_t SampleAtPosition(std::size_t position) const;
   std::int64_t PresentationTime(std::uint32_t sample) const;
+  std::uint32_t Duration(std::uint32_t sample) const;
   std::uint32_t CountFramesPerView() const;
   void FindBrokenMap();
 
