@@ -81,16 +81,27 @@ bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string
                    columns, rows, outputPath, options, err);
 }
 
+PathList ScanForConversion(const std::string& directory, const MovieSettings& settings,
+                           const CancellationToken* cancellation, DirectoryProgress& progress) {
+  WalkOptions walk;
+  if (cancellation) walk.cancelled = &cancellation->Flag();
+  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
+  const SuffixCase suffixCase = settings.anyCase ? SuffixCase::kAny : SuffixCase::kLower;
+  std::vector<SkippedPhoto> skipped;
+  PathList paths = ScanImageFiles(directory, walk, suffixCase, &skipped);
+  const std::string note = SkippedPhotosNote(skipped, suffixCase);
+  if (!note.empty()) progress.OnNote(note);
+  return paths;
+}
+
 DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t rows,
                                      const std::string& outputPath, ConversionOptions options,
                                      DirectoryProgress& progress, std::string* err) {
   const auto cancelled = [&options] {
     return options.cancellation && options.cancellation->IsCancelled();
   };
-  WalkOptions walk;
-  if (options.cancellation) walk.cancelled = &options.cancellation->Flag();
-  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
-  const PathList paths = ScanImageFiles(directory, walk);
+  const PathList paths =
+      ScanForConversion(directory, options.settings, options.cancellation, progress);
   // Stopped during the walk, the list may be partial.
   if (cancelled()) return DirectoryConversion::Stopped;
   if (paths.empty()) return DirectoryConversion::NoImages;

@@ -251,6 +251,13 @@ std::string ApplyFlipTilt(std::string_view value, MovieSettings* s) {
 
 std::string ShowFlipTilt(const MovieSettings& s, std::uint32_t) { return OnOff(s.flipTilt); }
 
+std::string ApplyAnyCase(std::string_view value, MovieSettings* s) {
+  std::string message;
+  return SwitchValue("any-case", value, &s->anyCase, &message) ? std::string() : message;
+}
+
+std::string ShowAnyCase(const MovieSettings& s, std::uint32_t) { return OnOff(s.anyCase); }
+
 }  // namespace
 
 const std::vector<Setting>& Settings() {
@@ -270,6 +277,7 @@ const std::vector<Setting>& Settings() {
       {"width", "W", "frame width in pixels (default: the photos')", ApplyWidth, ShowWidth},
       {"flip-pan", "", "reverse the order of the columns", ApplyFlipPan, ShowFlipPan},
       {"flip-tilt", "", "reverse the order of the rows", ApplyFlipTilt, ShowFlipTilt},
+      {"any-case", "", "also read .JPG, .Png..., and .jpeg .jpe .tiff", ApplyAnyCase, ShowAnyCase},
   };
   return settings;
 }

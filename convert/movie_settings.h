@@ -33,6 +33,9 @@ struct MovieSettings {
   /// The frame order of MatrixSourceIndex.
   bool flipPan = false;
   bool flipTilt = false;
+  /// Whether the scan collects the image suffixes in any case, and the
+  /// longer .jpeg .jpe .tiff, instead of the seven lower-case ones only.
+  bool anyCase = false;
 };
 
 /// One setting, as an option ("--pan MIN:MAX") and as a dialog field.
