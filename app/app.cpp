@@ -75,7 +75,7 @@ int RunConsole(int argc, char** argv, const std::string& directory, std::uint32_
   options.cancellation = &StopToken();
   // A movie renamed into place is a success, also when a signal ends the
   // wait for Enter after it.
-  return EndRun(RunConsoleConversion(rows, directory, OutputPathFor(directory), {}, options));
+  return EndRun(RunConsoleConversion(rows, directory, OutputPathFor(directory, settings), {}, options));
 }
 
 int RunDialog(int argc, char** argv, const MovieSettings& settings) {
@@ -108,7 +108,7 @@ int RunOvix(int argc, char** argv) {
       Print(stdout, OvixHelp());
       return kExitOk;
     case OvixCommand::Action::Version:
-      Print(stdout, VersionLine("ovix"));
+      Print(stdout, VersionText("ovix"));
       return kExitOk;
     case OvixCommand::Action::Usage:
       // Nothing is written and no dialog opens.

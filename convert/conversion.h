@@ -16,6 +16,8 @@ namespace ovix {
 
 /// "output.mov" inside `directory`, joined as typed ("dir/" gives "dir//output.mov").
 std::string OutputPathFor(const std::string& directory);
+/// The movie of `directory`: the settings' output, or else OutputPathFor(directory).
+std::string OutputPathFor(const std::string& directory, const MovieSettings& settings);
 
 /// Whether `rows` divides `count` exactly.
 bool IsValidRowCount(std::uint32_t rows, std::uint32_t count);

@@ -258,12 +258,20 @@ std::string ApplyAnyCase(std::string_view value, MovieSettings* s) {
 
 std::string ShowAnyCase(const MovieSettings& s, std::uint32_t) { return OnOff(s.anyCase); }
 
+std::string ApplyOutput(std::string_view value, MovieSettings* s) {
+  if (value.empty()) return Bad("output", value, "the file name is empty");
+  s->output = std::string(value);
+  return {};
+}
+
+std::string ShowOutput(const MovieSettings& s, std::uint32_t) { return s.output; }
+
 }  // namespace
 
 const std::vector<Setting>& Settings() {
   static const std::vector<Setting> settings = {
       {"pan", "MIN:MAX", "pan range; only a whole turn wraps (default 0:360)", ApplyPan, ShowPan},
-      {"tilt", "TOP:BOTTOM", "tilt of the first and last row (default 180:-180)", ApplyTilt,
+      {"tilt", "TOP:BOTTOM", "tilt of the end rows (default 180:-180; one row 0:0)", ApplyTilt,
        ShowTilt},
       {"start", "PAN,TILT", "start view (default 0,0)", ApplyStart, ShowStart},
       {"fov", "MIN:MAX", "closest and start field of view (default 10:120)", ApplyFieldOfView,
@@ -278,6 +286,8 @@ const std::vector<Setting>& Settings() {
       {"flip-pan", "", "reverse the order of the columns", ApplyFlipPan, ShowFlipPan},
       {"flip-tilt", "", "reverse the order of the rows", ApplyFlipTilt, ShowFlipTilt},
       {"any-case", "", "also read .JPG, .Png..., and .jpeg .jpe .tiff", ApplyAnyCase, ShowAnyCase},
+      {"output", "FILE", "write the movie to FILE (default DIR/output.mov)", ApplyOutput,
+       ShowOutput},
   };
   return settings;
 }

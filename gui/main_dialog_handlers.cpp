@@ -129,14 +129,18 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
     options.progress = &progress;
     options.settings.flipPan = m_flipPan->GetValue();
     options.settings.flipTilt = m_flipTilt->GetValue();
-    made = ConvertToMovie(m_imagePaths, rows, OutputPathFor(m_directory), options, &err);
+    made = ConvertToMovie(m_imagePaths, rows, OutputPathFor(m_directory, m_options.settings),
+                          options, &err);
   }
   const bool stopping = m_options.cancellation && m_options.cancellation->IsCancelled();
   if (!made && stopping) return;  // the program is being stopped: no box
   if (made) {
     Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
-    const wxString created = "QTVR Movie was created:\n" +
-                             ShownText(m_directoryField->GetValue().utf8_string() + "/output.mov");
+    // The directory as its field shows it, as the movie was always named.
+    const std::string movie = m_options.settings.output.empty()
+                                  ? m_directoryField->GetValue().utf8_string() + "/output.mov"
+                                  : m_options.settings.output;
+    const wxString created = "QTVR Movie was created:\n" + ShownText(movie);
     if (m_webPage->GetValue())
       MakeWebPage(created);
     else
@@ -152,7 +156,7 @@ void qtvrGUIDialog::MakeWebPage(const wxString& created) {
   bool made = false;
   if (!folder.empty()) {
     WebOptions web;
-    web.movie = OutputPathFor(m_directory);
+    web.movie = OutputPathFor(m_directory, m_options.settings);
     web.outDir = folder;
     web.force = true;  // the page made last time is replaced
     web.stop = m_options.cancellation;
