@@ -14,6 +14,21 @@ namespace {
 
 constexpr float kMaxRate = 100.0f;
 constexpr std::size_t kMaxFramesNamed = 5;  // bad frames named one by one; the rest are counted
+// Some writers pad a JPEG frame after its end-of-image marker with a few
+// bytes of 00 or FF, which every decoder passes over.
+constexpr std::size_t kMaxJpegPadding = 16;
+
+// The padding after the end-of-image marker FF D9 at the end of `tail` (the
+// last bytes of a frame), or -1 when no marker ends it.
+long long JpegPadding(const Bytes& tail) {
+  std::size_t end = tail.size();
+  while (end > 0 && tail.size() - end < kMaxJpegPadding &&
+         (tail[end - 1] == 0x00 || tail[end - 1] == 0xFF))
+    --end;
+  if (end >= 2 && tail[end - 2] == 0xFF && tail[end - 1] == 0xD9)
+    return static_cast<long long>(tail.size() - end);
+  return -1;
+}
 
 std::string Degrees(float v) {
   std::ostringstream s;
@@ -108,6 +123,9 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
   // Samples that share their bytes with the sample before them are judged once.
   enum class Verdict { kWhole, kTooShort, kUnreadable, kNoStart, kNoEnd };
   Verdict verdict = Verdict::kWhole;
+  long long padding = 0;  // of the frame judged last
+  std::size_t padded = 0, firstPadded = 0;
+  long long firstPadding = 0;
   FrameSample previous;
   previous.size = UINT32_MAX;  // no sample is read yet
   Bytes head, tail;
@@ -119,17 +137,25 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
       if (s.size < 4)
         verdict = Verdict::kTooShort;
       else if (!source.Read(s.offset, 2, &head, &err) ||
-               !source.Read(s.offset + s.size - 2, 2, &tail, &err))
+               !source.Read(
+                   s.offset + s.size - std::min<std::uint64_t>(s.size - 2, kMaxJpegPadding + 2),
+                   std::min<std::uint64_t>(s.size - 2, kMaxJpegPadding + 2), &tail, &err))
         verdict = Verdict::kUnreadable;
       else if (head[0] != 0xFF || head[1] != 0xD8)
         verdict = Verdict::kNoStart;
-      else if (tail[0] != 0xFF || tail[1] != 0xD9)
+      else if ((padding = JpegPadding(tail)) < 0)
         verdict = Verdict::kNoEnd;
       else
         verdict = Verdict::kWhole;
       previous = s;
     }
-    if (verdict == Verdict::kWhole) continue;
+    if (verdict == Verdict::kWhole) {
+      if (padding > 0 && padded++ == 0) {
+        firstPadded = i;
+        firstPadding = padding;
+      }
+      continue;
+    }
     const std::string frame =
         "frame " + std::to_string(i + 1) + " (" + Plural(s.size, "byte", "bytes") + ") ";
     switch (verdict) {
@@ -148,6 +174,18 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
       case Verdict::kWhole:
         break;
     }
+  }
+  if (padded > 0) {
+    const FrameSample s = movie.image.samples[firstPadded];
+    const std::string first = "frame " + std::to_string(firstPadded + 1) + " (" +
+                              Plural(s.size, "byte", "bytes") + ") ends with " +
+                              Plural(static_cast<std::uint64_t>(firstPadding), "byte", "bytes") +
+                              " of padding after its JPEG end-of-image marker (FF D9)";
+    findings->Note(movie.image.path + "/sample[" + std::to_string(firstPadded + 1) + "]", s.offset,
+                   padded == 1 ? first + ", which decoders pass over"
+                               : first + ", and " +
+                                     Plural(padded - 1, "more frame does", "more frames do") +
+                                     " so; decoders pass over it");
   }
   if (bad > kMaxFramesNamed)
     findings->Problem(

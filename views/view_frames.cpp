@@ -1,5 +1,7 @@
 #include "views/view_frames.h"
 
+#include <algorithm>
+
 #include "text/printable_text.h"
 
 namespace ovix {
@@ -21,6 +23,18 @@ ViewFrames::ViewFrames(const ByteSource& source, const ObjectDescription& movie)
 
 ViewFrames::~ViewFrames() = default;
 
+VideoFormat VideoFormatOf(const ImageTrackInfo& track) {
+  VideoFormat format;
+  std::copy_n(track.codec.code, 4, format.codec);
+  format.width = track.width;
+  format.height = track.height;
+  format.depth = track.depth;
+  format.config = track.codecConfig;
+  format.objectType = track.objectType;
+  format.palette = track.palette;
+  return format;
+}
+
 std::pair<std::uint64_t, std::uint64_t> PictureKey(const ImageTrackInfo& track,
                                                    std::uint32_t sample) {
   if (!CopiesAsJpeg(track.codec)) return {sample, ~std::uint64_t{0}};
@@ -33,8 +47,7 @@ std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
   std::unique_ptr<ViewFrames> frames(new ViewFrames(source, movie));
   const ImageTrackInfo& image = movie.image;
   if (CopiesAsJpeg(image.codec)) return frames;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
-      image.codec.code, image.width, image.height, image.depth, image.codecConfig, err);
+  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(VideoFormatOf(image), err);
   if (!decoder) {
     *err = Quoted(source.path()) + ": " + *err;
     return nullptr;
