@@ -6,6 +6,7 @@
 #include "frames/frame_pipeline.h"
 #include "frames/image_decode.h"
 #include "frames/image_header.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -41,6 +42,10 @@ bool CheckWidthAgainstImages(const MovieSettings& settings, const PathList& path
 
 std::string OutputPathFor(const std::string& directory) { return directory + "/output.mov"; }
 
+std::string OutputPathFor(const std::string& directory, const MovieSettings& settings) {
+  return settings.output.empty() ? OutputPathFor(directory) : settings.output;
+}
+
 bool IsValidRowCount(std::uint32_t rows, std::uint32_t count) {
   return rows != 0 && rows <= count && count % rows == 0;
 }
@@ -52,6 +57,12 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
   const std::string problem = CheckSettings(options.settings, rows);
   if (!problem.empty()) {
     *err = problem;
+    return false;
+  }
+  // A movie named by the user that names a directory fails now, not at the
+  // rename once every frame is made.
+  if (!options.settings.output.empty() && IsDirectory(outputPath)) {
+    *err = "cannot write " + Quoted(outputPath) + ": it is a directory";
     return false;
   }
   const auto movie = qtvrObjectMovie::Create(
@@ -81,16 +92,27 @@ bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string
                    columns, rows, outputPath, options, err);
 }
 
+PathList ScanForConversion(const std::string& directory, const MovieSettings& settings,
+                           const CancellationToken* cancellation, DirectoryProgress& progress) {
+  WalkOptions walk;
+  if (cancellation) walk.cancelled = &cancellation->Flag();
+  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
+  const SuffixCase suffixCase = settings.anyCase ? SuffixCase::kAny : SuffixCase::kLower;
+  std::vector<SkippedPhoto> skipped;
+  PathList paths = ScanImageFiles(directory, walk, suffixCase, &skipped);
+  const std::string note = SkippedPhotosNote(skipped, suffixCase);
+  if (!note.empty()) progress.OnNote(note);
+  return paths;
+}
+
 DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t rows,
                                      const std::string& outputPath, ConversionOptions options,
                                      DirectoryProgress& progress, std::string* err) {
   const auto cancelled = [&options] {
     return options.cancellation && options.cancellation->IsCancelled();
   };
-  WalkOptions walk;
-  if (options.cancellation) walk.cancelled = &options.cancellation->Flag();
-  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
-  const PathList paths = ScanImageFiles(directory, walk);
+  const PathList paths =
+      ScanForConversion(directory, options.settings, options.cancellation, progress);
   // Stopped during the walk, the list may be partial.
   if (cancelled()) return DirectoryConversion::Stopped;
   if (paths.empty()) return DirectoryConversion::NoImages;

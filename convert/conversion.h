@@ -16,6 +16,8 @@ namespace ovix {
 
 /// "output.mov" inside `directory`, joined as typed ("dir/" gives "dir//output.mov").
 std::string OutputPathFor(const std::string& directory);
+/// The movie of `directory`: the settings' output, or else OutputPathFor(directory).
+std::string OutputPathFor(const std::string& directory, const MovieSettings& settings);
 
 /// Whether `rows` divides `count` exactly.
 bool IsValidRowCount(std::uint32_t rows, std::uint32_t count);
@@ -46,12 +48,19 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
                const std::string& outputPath, const ConversionOptions& options, std::string* err);
 
 /// What the conversion of a directory tells as it goes: each directory under
-/// it that cannot be listed, which is passed over, and each frame.
+/// it that cannot be listed, which is passed over, the notes about the
+/// photos, and each frame.
 class DirectoryProgress : public FrameProgress {
  public:
   /// "Can not enumerate files in directory 'PATH'".
   virtual void OnUnlistable(const std::string& message) = 0;
 };
+
+/// The supported images under `directory` as `settings` collects them (in
+/// walk order), telling `progress` of each directory that cannot be listed
+/// and, once the walk is done, of the photos it passed over.
+PathList ScanForConversion(const std::string& directory, const MovieSettings& settings,
+                           const CancellationToken* cancellation, DirectoryProgress& progress);
 
 /// How the conversion of a directory ended.
 enum class DirectoryConversion {

@@ -3,6 +3,7 @@
 #include "collect/matrix_order.h"
 #include "frames/frame_scale.h"
 #include "frames/image_decode.h"
+#include "frames/image_header.h"
 #include "frames/jpeg_encode.h"
 
 namespace ovix {
@@ -17,6 +18,19 @@ bool FrameMatrix::DecodeFrame(std::uint32_t index, RgbImage* image, std::string*
 bool FrameMatrix::EncodeFrame(std::uint32_t, const RgbImage& image, Bytes* jpeg,
                               std::string* reason) const {
   return EncodeJpeg(image, m_quality, jpeg, reason);
+}
+
+std::string FrameMatrix::SizeText(std::uint32_t index, std::uint32_t width, std::uint32_t height,
+                                  const std::string& unit) const {
+  const std::string scaled = std::to_string(width) + " x " + std::to_string(height);
+  Bytes bytes;
+  std::string reason;
+  DeclaredSize own;
+  if (m_width == 0 || !ReadImageFile(m_framePaths[index], &bytes, &reason) ||
+      !ReadDeclaredSize(bytes.data(), bytes.size(), &own))
+    return scaled + unit;
+  return std::to_string(own.width) + " x " + std::to_string(own.height) + unit + " (" + scaled +
+         " at --width " + std::to_string(m_width) + ")";
 }
 
 bool FrameMatrix::DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,

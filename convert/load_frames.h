@@ -31,6 +31,10 @@ class FrameMatrix : public FrameSource {
                           std::string* reason) const override;
   bool EncodeFrame(std::uint32_t index, const RgbImage& image, Bytes* jpeg,
                    std::string* reason) const override;
+  /// At a width of its own, the photo's size first: "300 x 400 pixels (200 x
+  /// 266 at --width 200)".
+  std::string SizeText(std::uint32_t index, std::uint32_t width, std::uint32_t height,
+                       const std::string& unit) const override;
 
  private:
   PathList m_framePaths;

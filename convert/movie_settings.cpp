@@ -251,12 +251,27 @@ std::string ApplyFlipTilt(std::string_view value, MovieSettings* s) {
 
 std::string ShowFlipTilt(const MovieSettings& s, std::uint32_t) { return OnOff(s.flipTilt); }
 
+std::string ApplyAnyCase(std::string_view value, MovieSettings* s) {
+  std::string message;
+  return SwitchValue("any-case", value, &s->anyCase, &message) ? std::string() : message;
+}
+
+std::string ShowAnyCase(const MovieSettings& s, std::uint32_t) { return OnOff(s.anyCase); }
+
+std::string ApplyOutput(std::string_view value, MovieSettings* s) {
+  if (value.empty()) return Bad("output", value, "the file name is empty");
+  s->output = std::string(value);
+  return {};
+}
+
+std::string ShowOutput(const MovieSettings& s, std::uint32_t) { return s.output; }
+
 }  // namespace
 
 const std::vector<Setting>& Settings() {
   static const std::vector<Setting> settings = {
       {"pan", "MIN:MAX", "pan range; only a whole turn wraps (default 0:360)", ApplyPan, ShowPan},
-      {"tilt", "TOP:BOTTOM", "tilt of the first and last row (default 180:-180)", ApplyTilt,
+      {"tilt", "TOP:BOTTOM", "tilt of the end rows (default 180:-180; one row 0:0)", ApplyTilt,
        ShowTilt},
       {"start", "PAN,TILT", "start view (default 0,0)", ApplyStart, ShowStart},
       {"fov", "MIN:MAX", "closest and start field of view (default 10:120)", ApplyFieldOfView,
@@ -270,6 +285,9 @@ const std::vector<Setting>& Settings() {
       {"width", "W", "frame width in pixels (default: the photos')", ApplyWidth, ShowWidth},
       {"flip-pan", "", "reverse the order of the columns", ApplyFlipPan, ShowFlipPan},
       {"flip-tilt", "", "reverse the order of the rows", ApplyFlipTilt, ShowFlipTilt},
+      {"any-case", "", "also read .JPG, .Png..., and .jpeg .jpe .tiff", ApplyAnyCase, ShowAnyCase},
+      {"output", "FILE", "write the movie to FILE (default DIR/output.mov)", ApplyOutput,
+       ShowOutput},
   };
   return settings;
 }

@@ -33,6 +33,11 @@ struct MovieSettings {
   /// The frame order of MatrixSourceIndex.
   bool flipPan = false;
   bool flipTilt = false;
+  /// Whether the scan collects the image suffixes in any case, and the
+  /// longer .jpeg .jpe .tiff, instead of the seven lower-case ones only.
+  bool anyCase = false;
+  /// Where the movie is written; empty for "output.mov" in the directory.
+  std::string output;
 };
 
 /// One setting, as an option ("--pan MIN:MAX") and as a dialog field.

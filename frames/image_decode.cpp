@@ -16,6 +16,7 @@
 #include "frames/frame_limits.h"
 #include "frames/image_header.h"
 #include "frames/jpeg_errors.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -27,6 +28,11 @@ struct FdCloser {
 };
 
 }  // namespace
+
+std::string UnusableImageHint(const std::string& path) {
+  if (BaseName(path).rfind("._", 0) != 0) return {};
+  return " (a Macintosh resource file; such '._' files can be deleted)";
+}
 
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
   // Non-blocking, so that a FIFO named like an image cannot stall the run.

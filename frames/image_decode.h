@@ -9,6 +9,12 @@
 
 namespace ovix {
 
+/// What a message adds to the reason why the image at `path` cannot be used:
+/// for a Macintosh companion file ("._NAME", left beside each file that a Mac
+/// copies to a disk of another system), " (a Macintosh resource file; such
+/// '._' files can be deleted)"; for every other name "".
+std::string UnusableImageHint(const std::string& path);
+
 /// Reads the whole file at `path` without ever waiting on it: a FIFO or a
 /// device named like an image is refused ("not a regular file"), as is an
 /// empty file. False with the system's reason otherwise.

@@ -223,6 +223,60 @@ TEST_F(Console, UpperCaseSuffixesAreNotImages) {
   ExpectNothingLeftBehind(Sorted(names));
 }
 
+// What the suffix filter passes over is said on standard error, after the
+// walk; standard output and the status are those of a run without the line.
+// With --any-case those photos are read, in walk order.
+TEST_F(Console, PhotosThatTheFilterPassesOverAreNamed) {
+  const std::vector<std::string> camera = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG",
+                                           "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG"};
+  AddViews(camera);
+  const RunResult skipped = Ovix({m_images, "2"});
+  EXPECT_EQ(skipped.out, Scanning(m_images) + kNoImages);
+  EXPECT_EQ(skipped.status, 1);
+  EXPECT_EQ(skipped.err,
+            "ovix: 6 files were not read, only lower-case .png .bmp .jpg .gif .tif .tga .xpm are: "
+            "'IMG_0001.JPG', 'IMG_0002.JPG', 'IMG_0003.JPG', ...; --any-case reads them\n");
+  ExpectNothingLeftBehind(Sorted(camera));
+
+  const RunResult read = Ovix({"--any-case", m_images, "2"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.err, "");
+  EXPECT_EQ(read.out, Scanning(m_images) + Loading(camera) + kCompleted);
+  ExpectMovie(3, 2);
+}
+
+TEST_F(Console, AMixedFolderSaysWhatItLeftOut) {
+  AddViews({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "b.JPG", "c.jpeg"});
+  const RunResult run = Ovix({m_images, "2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            Scanning(m_images) + Loading({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg"}) + kCompleted);
+  EXPECT_EQ(run.err,
+            "ovix: 2 files were not read, only lower-case .png .bmp .jpg .gif .tif .tga .xpm are: "
+            "'b.JPG', 'c.jpeg'; --any-case reads them\n");
+  ExpectMovie(2, 2);
+  const RunResult all = Ovix({m_images, "2", "--any-case"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, Scanning(m_images) +
+                         Loading({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "b.JPG", "c.jpeg"}) +
+                         kCompleted);
+  ExpectMovie(3, 2);
+}
+
+// A size that differs is told as the photo has it, then as the frame would.
+TEST_F(Console, AnotherSizeAtAWidthNamesThePhotosOwnSizeFirst) {
+  WriteFrame(m_images + "/v1.png", 40, 30, 1);
+  WriteFrame(m_images + "/v2.png", 30, 40, 2);
+  const RunResult run = Ovix({"--width", "20", m_images, "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: image '" + m_images +
+                         "/v2.png' is 30 x 40 pixels (20 x 26 at --width 20)"
+                         ", but the first frame '" +
+                         m_images +
+                         "/v1.png' is 40 x 30 (20 x 16 at "
+                         "--width 20); all frames must have the same size\n");
+}
+
 TEST_F(Console, ImagesInSubdirectoriesComeFirstAndByNameOnly) {
   MakeDirs(m_images + "/sub/deeper");
   WriteFrame(m_images + "/sub/deeper/d.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
@@ -398,6 +452,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"v1.png", "v2.png", "v3.png"},
                     {"/v3.png'", "24 x 32"}},
+        // Copied from a Mac, each photo has a companion of the same name.
+        FailureCase{
+            "MacintoshCompanionFile",
+            [](const std::string& d) {
+              WriteFrame(d + "/view0.png", 32, 24, 1);
+              WriteFile(d + "/._view0.png",
+                        std::string("\0\x05\x16\x07\0\x02\0\0", 8) + "Mac OS X        ");
+            },
+            {"._view0.png"},
+            {"/._view0.png'", "(a Macintosh resource file; such '._' files can be deleted)\n"}},
         FailureCase{"DamagedJpeg",
                     [](const std::string& d) {
                       WriteFrame(d + "/v1.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);

@@ -610,7 +610,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   EXPECT_EQ(help.out.rfind("Usage: ovix-inspect [OPTION]... MOVIE...\n", 0), 0u);
   const RunResult version = Inspect({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "ovix-inspect 1.0\n");
+  EXPECT_EQ(version.out.rfind("ovix-inspect 1.0\nCopyright (C) ", 0), 0u) << version.out;
   struct Case {
     std::vector<std::string> args;
     const char* error;

@@ -468,16 +468,19 @@ TEST_F(WebExport, CommandLine) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: ovix-web [OPTION]... MOVIE OUTDIR\n", ""},
-      {{"--version"}, 0, "ovix-web 1.0\n", ""},
-      {{}, 1, "", "ovix-web: a MOVIE and an OUTDIR are needed\nUsage: "},
-      {{"a.mov"}, 1, "", "ovix-web: a MOVIE and an OUTDIR are needed\n"},
-      {{"a.mov", "b", "c"}, 1, "", "ovix-web: too many arguments\n"},
-      {{"--fast", "a.mov", "b"}, 1, "", "ovix-web: unknown option '--fast'\n"},
-      {{"a.mov", "b", "--title"}, 1, "", "ovix-web: --title needs a text\n"},
-      {{"--title", "", "a.mov", "b"}, 1, "", "ovix-web: --title needs a text\nUsage: "},
-      {{"--title=", "a.mov", "b"}, 1, "", "ovix-web: --title needs a text\n"},
-      {{"", "b"}, 1, "", "ovix-web: MOVIE is an empty name\nUsage: "},
-      {{"a.mov", ""}, 1, "", "ovix-web: OUTDIR is an empty name ('.' is the current directory)\n"},
+      {{"--version"}, 0, "ovix-web 1.0\nCopyright (C) ", ""},
+      {{"-h"}, 0, "Usage: ovix-web [OPTION]... MOVIE OUTDIR\n", ""},
+      {{"-V"}, 0, "ovix-web 1.0\n", ""},
+      {{"-x", "a.mov", "b"}, 2, "", "ovix-web: unknown option '-x'\n"},
+      {{}, 2, "", "ovix-web: a MOVIE and an OUTDIR are needed\nUsage: "},
+      {{"a.mov"}, 2, "", "ovix-web: a MOVIE and an OUTDIR are needed\n"},
+      {{"a.mov", "b", "c"}, 2, "", "ovix-web: too many arguments\n"},
+      {{"--fast", "a.mov", "b"}, 2, "", "ovix-web: unknown option '--fast'\n"},
+      {{"a.mov", "b", "--title"}, 2, "", "ovix-web: --title needs a text\n"},
+      {{"--title", "", "a.mov", "b"}, 2, "", "ovix-web: --title needs a text\nUsage: "},
+      {{"--title=", "a.mov", "b"}, 2, "", "ovix-web: --title needs a text\n"},
+      {{"", "b"}, 2, "", "ovix-web: MOVIE is an empty name\nUsage: "},
+      {{"a.mov", ""}, 2, "", "ovix-web: OUTDIR is an empty name ('.' is the current directory)\n"},
   };
   for (const Case& c : cases) {
     const RunResult run = Web(c.args);
