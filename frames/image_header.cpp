@@ -30,6 +30,7 @@ constexpr unsigned kMaxLzwCodeSize = 8;
 constexpr std::uint8_t kGifTrailer = 0x3B;
 constexpr unsigned kMaxIlbmPalettePlanes = 8;
 constexpr unsigned kIlbmTrueColourPlanes = 24;
+constexpr std::size_t kPcxHeaderBytes = 128;
 constexpr std::uint64_t kIlbmHeaderBytes = 14;  // the least of a BMHD the toolkit reads
 // A decoded picture is held as RGB, with an alpha byte where the file has one.
 constexpr std::uint64_t kDecodedBytesPerPixel = 4;
@@ -382,7 +383,13 @@ Inspection Pnm(const View& b) {
 
 Inspection Pcx(const View& b) {
   Inspection result;
-  if (!b.Has(0, 128) || b.data[0] != 0x0A || b.data[1] > 5 || b.data[2] > 1) return result;
+  // The toolkit's reader takes any file whose first byte is 10.
+  if (!b.Has(0, 1) || b.data[0] != 0x0A) return result;
+  result.known = true;
+  if (!b.Has(0, kPcxHeaderBytes)) {
+    result.damage = "it ends inside its header";
+    return result;
+  }
   const std::uint32_t xmin = b.Le16(4), ymin = b.Le16(6), xmax = b.Le16(8), ymax = b.Le16(10);
   if (xmax < xmin || ymax < ymin) return result;
   const std::uint64_t w = xmax - xmin + 1, h = ymax - ymin + 1;

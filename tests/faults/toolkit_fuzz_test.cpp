@@ -174,7 +174,8 @@ void DecodeInChild(const std::string& name, int count,
     const std::string kept = KeptInputPath(name, "signal", getpid());
     WriteFile(kept, bytes);
     ADD_FAILURE() << "signal " << WTERMSIG(status) << " on an input of " << bytes.size()
-                  << " bytes, kept in " << kept << ": " << Hex(bytes.substr(0, 64));
+                  << " bytes, kept in " << kept << ": " << Hex(bytes.substr(0, 64))
+                  << "\nIt printed: " << ReadFile(printed).substr(0, 4000);
     return;
   }
   EXPECT_EQ(WEXITSTATUS(status), 0);
