@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <set>
 #include <string_view>
@@ -127,8 +128,19 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     exporters.push_back(FrameExporter::Create(*file, movie, err));
     if (!exporters.back()) return false;
   }
-  auto site = SiteOutput::Create(options.outDir, options.force, err, options.siteSteps);
-  if (!site) return false;
+  const auto stopped = [&] {
+    if (!options.stop || !options.stop->IsCancelled()) return false;
+    *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";
+    return true;
+  };
+  const std::atomic<bool>* stopFlag = options.stop ? &options.stop->Flag() : nullptr;
+  bool stoppedWaiting = false;
+  auto site = SiteOutput::Create(options.outDir, options.force, err, options.siteSteps, stopFlag,
+                                 &stoppedWaiting);
+  if (!site) {
+    if (stoppedWaiting) stopped();
+    return false;
+  }
 
   // What the export has written, against the most one export may write.
   const std::uint64_t limit =
@@ -139,11 +151,6 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     *why = Quoted(options.outDir) + ": the site would take more than " + std::to_string(limit) +
            " bytes, the most one export of this movie writes";
     return false;
-  };
-  const auto stopped = [&] {
-    if (!options.stop || !options.stop->IsCancelled()) return false;
-    *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";
-    return true;
   };
   const std::uint32_t startSample = StartSample(settings);
   std::mutex posterMutex;
@@ -255,7 +262,14 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
   options.movie = operands[0];
   options.outDir = operands[1];
   std::string message;
-  if (!ExportSite(options, out, err, &message)) {
+  bool exported = false;
+  try {
+    exported = ExportSite(options, out, err, &message);
+  } catch (const std::bad_alloc&) {
+    // The staging is removed as the stack unwinds.
+    message = "not enough memory for " + Quoted(options.movie);
+  }
+  if (!exported) {
     err << "ovix-web: " << PrintableText(message) << "\n";
     return kExitFailure;
   }
