@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "frames/frame_limits.h"
 #include "frames/image_header.h"
 #include "frames/jpeg_errors.h"
+#include "frames/png_decode.h"
 #include "text/printable_text.h"
 
 namespace ovix {
@@ -73,8 +75,9 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
 
 namespace {
 
-// The toolkit decodes the other formats whole: the rows its handlers fill (up
-// to RGBA), then its picture (RGB and an alpha plane), then ours (RGB).
+// The other formats are decoded whole: by the toolkit, the rows its handlers
+// fill (up to RGBA), then its picture (RGB and an alpha plane), then ours
+// (RGB); by libpng, which decodes PNG, RGBA rows and ours, which is less.
 constexpr std::uint64_t kToolkitBytesPerPixel = 8;
 
 // libjpeg's first marker must be SOI at the very start; anything may follow.
@@ -231,10 +234,15 @@ bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbIm
 }
 
 std::atomic<OtherFormatDecoder> g_otherFormats{nullptr};
+std::string g_otherFormatsRefusal = "not an image in a format this program can read";
 
 }  // namespace
 
 void SetOtherFormatDecoder(OtherFormatDecoder decoder) { g_otherFormats = decoder; }
+
+bool HasOtherFormatDecoder() { return g_otherFormats != nullptr; }
+
+void SetOtherFormatsUnavailable(std::string reason) { g_otherFormatsRefusal = std::move(reason); }
 
 std::uint64_t DecodeBytesNeeded(const Bytes& bytes, unsigned minWidth, unsigned minHeight) {
   DeclaredSize declared;
@@ -255,9 +263,10 @@ bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight,
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
   if (claim) claim->Admit(DecodeBytesNeeded(bytes, minWidth, minHeight));
   if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
+  if (IsPng(bytes.data(), bytes.size())) return DecodePng(bytes, image, reason);
   const OtherFormatDecoder others = g_otherFormats;
   if (!others) {
-    *reason = "not an image in a format this program can read";
+    *reason = g_otherFormatsRefusal;
     return false;
   }
   return others(std::move(bytes), image, reason);

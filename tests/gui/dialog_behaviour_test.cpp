@@ -18,7 +18,8 @@
 #include "gui/preview_page.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
-#include "support/scripted_prompts.h"
+#include "toolkit/toolkit_support.h"
+#include "gui/scripted_prompts.h"
 
 namespace ovix::test {
 namespace {

@@ -21,7 +21,8 @@
 #include "gui/web_page.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
-#include "support/scripted_prompts.h"
+#include "toolkit/toolkit_support.h"
+#include "gui/scripted_prompts.h"
 #include "support/written_movie.h"
 
 namespace ovix::test {

@@ -23,9 +23,10 @@
 #include "gui/thumbnail_view.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
+#include "toolkit/toolkit_support.h"
 #include "support/gate.h"
 #include "support/image_bytes.h"
-#include "support/scripted_prompts.h"
+#include "gui/scripted_prompts.h"
 #include "support/text_cases.h"
 
 namespace ovix::test {

@@ -137,8 +137,6 @@ std::vector<std::string> ExportNames(const std::string& site) {
 
 class SiteCommit : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitToolkitOnce(); }
-
   // ovix's movie of `columns` x 2 drawn frames, in a directory `name`.
   std::string OvixMovie(const std::string& name, int columns, int seed) {
     const std::string dir = m_dir / name;

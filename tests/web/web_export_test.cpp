@@ -18,6 +18,7 @@
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
+#include "support/reference_decode.h"
 #include "support/process.h"
 #include "support/text_cases.h"
 #include "support/written_movie.h"
@@ -29,8 +30,6 @@ namespace {
 
 class WebExport : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitToolkitOnce(); }
-
   // ovix's movie of `columns` x 2 drawn frames, in a directory `name`.
   std::string OvixMovie(const std::string& name = "object", int columns = 4, int width = 48,
                         int height = 32) {
@@ -107,14 +106,13 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
     const std::string name = "000" + std::to_string(i) + ".jpg";
     const std::string full = site + "/" + id + "/720/" + name;
     EXPECT_TRUE(ReadFile(full) == file.Bytes(samples[i].offset, samples[i].size)) << name;
-    // The half size shows the same picture: the toolkit's own box average of
-    // the full frame, within JPEG loss.
-    wxImage big, half;
-    ASSERT_TRUE(big.LoadFile(full));
-    ASSERT_TRUE(half.LoadFile(site + "/" + id + "/360/" + name));
-    ASSERT_EQ(half.GetWidth(), 360);
-    ASSERT_EQ(half.GetHeight(), 240);
-    EXPECT_LT(MeanDifference(half, big.Scale(360, 240, wxIMAGE_QUALITY_BOX_AVERAGE)), 3.0) << name;
+    // The half size shows the same picture: an exact area average of the
+    // full frame, within JPEG loss.
+    const RgbImage big = LoadPictureFile(full);
+    const RgbImage half = LoadPictureFile(site + "/" + id + "/360/" + name);
+    ASSERT_EQ(half.width, 360);
+    ASSERT_EQ(half.height, 240);
+    EXPECT_LT(MeanDifference(half, AreaAverage(big, 360, 240)), 3.0) << name;
   }
   // The start view, the first of ovix's movie, at the smallest size.
   EXPECT_TRUE(ReadFile(site + "/poster.jpg") == ReadFile(site + "/" + id + "/360/0000.jpg"));
@@ -328,9 +326,8 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
       const std::string jpeg = ReadFile(frames + "000" + std::to_string(i) + ".jpg");
       EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << i;
       EXPECT_EQ(FirstQuantizer(jpeg), 5) << "quality 85 gives a DC step of (16 * 30 + 50) / 100";
-      wxImage shown, expected;
-      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg"));
-      ASSERT_TRUE(expected.LoadFile(decoded + "/" + std::to_string(i + 1) + ".png"));
+      const RgbImage shown = LoadPictureFile(frames + "000" + std::to_string(i) + ".jpg");
+      const RgbImage expected = LoadPictureFile(decoded + "/" + std::to_string(i + 1) + ".png");
       EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
     }
   }
@@ -353,11 +350,8 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
     EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/160/";
     for (int i = 0; i < 8; ++i) {
-      wxImage shown;
-      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg")) << i;
-      const RgbImage pixels{
-          shown.GetWidth(), shown.GetHeight(),
-          std::vector<std::uint8_t>(shown.GetData(), shown.GetData() + 3 * 160 * 120)};
+      const RgbImage pixels = LoadPictureFile(frames + "000" + std::to_string(i) + ".jpg");
+      ASSERT_EQ(pixels.pixels.size(), 3u * 160 * 120) << i;
       // Within the loss of the codec and then of JPEG (at 4:2:0, on sharp
       // coloured edges) of its own source frame, and far from the others.
       const double own = Psnr(pixels, source[static_cast<std::size_t>(i)]);
