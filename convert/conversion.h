@@ -7,10 +7,10 @@
 #include <string>
 
 #include "collect/dir_walk.h"
-#include "program/cancellation.h"
 #include "convert/movie_settings.h"
 #include "frames/frame_source.h"
 #include "movie/object_movie.h"
+#include "program/cancellation.h"
 
 namespace ovix {
 
@@ -80,9 +80,18 @@ DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t
                                      const std::string& outputPath, ConversionOptions options,
                                      DirectoryProgress& progress, std::string* err);
 
+/// The line about the EXIF orientations of `paths` (read from each file's
+/// head): how many carry one the frames do not follow (without
+/// `autoOrient`), the first and what it says, and how many have a damaged
+/// EXIF block; "" when there is nothing to say.
+std::string OrientationNote(const PathList& paths, bool autoOrient);
+
 /// Converts `paths` (rows dividing their number) into the movie at
 /// `outputPath`, with the frames made and ordered as `options.settings` says
-/// (quality, width, flips). False with a message that names the file and the reason; an
+/// (quality, width, flips, orientation, background), telling the options'
+/// progress the notes about the photos: the orientation note before the
+/// first frame, the transparency note once the frames are done. False with a
+/// message that names the file and the reason; an
 /// existing file at `outputPath` is then left as it was, and nothing of the
 /// new movie is left behind.
 bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string& outputPath,

@@ -266,6 +266,61 @@ std::string ApplyOutput(std::string_view value, MovieSettings* s) {
 
 std::string ShowOutput(const MovieSettings& s, std::uint32_t) { return s.output; }
 
+std::string ApplyAutoOrient(std::string_view value, MovieSettings* s) {
+  std::string message;
+  return SwitchValue("auto-orient", value, &s->autoOrient, &message) ? std::string() : message;
+}
+
+std::string ShowAutoOrient(const MovieSettings& s, std::uint32_t) { return OnOff(s.autoOrient); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string ApplyBackground(std::string_view value, MovieSettings* s) {
+  struct Named {
+    std::string_view name;
+    std::array<std::uint8_t, 3> rgb;
+  };
+  static constexpr Named kNamed[] = {{"white", {255, 255, 255}},
+                                     {"black", {0, 0, 0}},
+                                     {"grey", {128, 128, 128}},
+                                     {"gray", {128, 128, 128}}};
+  for (const Named& named : kNamed)
+    if (value == named.name) {
+      s->background = named.rgb;
+      s->backgroundGiven = true;
+      return {};
+    }
+  const std::string_view digits = value.empty() ? value : value.substr(1);
+  const bool hex =
+      !value.empty() && value.front() == '#' && (digits.size() == 6 || digits.size() == 3) &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; });
+  if (!hex) return Bad("background", value, "expected #RRGGBB, #RGB, white, black or grey");
+  for (int c = 0; c < 3; ++c) {
+    const int value8 = digits.size() == 6
+                           ? HexDigit(digits[2 * c]) * 16 + HexDigit(digits[2 * c + 1])
+                           : HexDigit(digits[c]) * 17;  // #RGB: each digit twice
+    s->background[c] = static_cast<std::uint8_t>(value8);
+  }
+  s->backgroundGiven = true;
+  return {};
+}
+
+std::string ShowBackground(const MovieSettings& s, std::uint32_t) {
+  if (!s.backgroundGiven) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "#";
+  for (const std::uint8_t c : s.background) {
+    text += kHex[c >> 4];
+    text += kHex[c & 15];
+  }
+  return text;
+}
+
 }  // namespace
 
 const std::vector<Setting>& Settings() {
@@ -288,6 +343,10 @@ const std::vector<Setting>& Settings() {
       {"any-case", "", "also read .JPG, .Png..., and .jpeg .jpe .tiff", ApplyAnyCase, ShowAnyCase},
       {"output", "FILE", "write the movie to FILE (default DIR/output.mov)", ApplyOutput,
        ShowOutput},
+      {"auto-orient", "", "turn each photo as its EXIF orientation says", ApplyAutoOrient,
+       ShowAutoOrient},
+      {"background", "COLOR", "lay transparent pixels on COLOR (#RGB, white, ...)", ApplyBackground,
+       ShowBackground},
   };
   return settings;
 }

@@ -17,6 +17,7 @@
 #include "frames/frame_limits.h"
 #include "frames/image_header.h"
 #include "frames/jpeg_errors.h"
+#include "frames/picture_finish.h"
 #include "frames/png_decode.h"
 #include "text/printable_text.h"
 
@@ -77,8 +78,9 @@ namespace {
 
 // The other formats are decoded whole: by the toolkit, the rows its handlers
 // fill (up to RGBA), then its picture (RGB and an alpha plane), then ours
-// (RGB); by libpng, which decodes PNG, RGBA rows and ours, which is less.
-constexpr std::uint64_t kToolkitBytesPerPixel = 8;
+// (RGB and an alpha plane); by libpng, which decodes PNG, its RGBA rows and
+// ours, which is less.
+constexpr std::uint64_t kToolkitBytesPerPixel = 9;
 
 // libjpeg's first marker must be SOI at the very start; anything may follow.
 bool IsJpeg(const Bytes& bytes) {
@@ -259,17 +261,29 @@ std::uint64_t DecodeBytesNeeded(const Bytes& bytes, unsigned minWidth, unsigned 
 }
 
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
-                             std::string* reason, DecodeClaim* claim) {
+                             std::string* reason, DecodeClaim* claim, PictureFinish* finish) {
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
-  if (claim) claim->Admit(DecodeBytesNeeded(bytes, minWidth, minHeight));
-  if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
-  if (IsPng(bytes.data(), bytes.size())) return DecodePng(bytes, image, reason);
-  const OtherFormatDecoder others = g_otherFormats;
-  if (!others) {
-    *reason = g_otherFormatsRefusal;
-    return false;
+  PictureFinish plain;
+  if (!finish) finish = &plain;
+  // The least size is the upright picture's; the decoders see the stored one.
+  if (SwapsSides(finish->orientation)) std::swap(minWidth, minHeight);
+  if (claim) {
+    const std::uint64_t needed = DecodeBytesNeeded(bytes, minWidth, minHeight);
+    // Turning a picture makes it again beside the one decoded.
+    claim->Admit(finish->orientation == 1 ? needed : 2 * needed);
   }
-  return others(std::move(bytes), image, reason);
+  bool decoded = false;
+  if (IsJpeg(bytes)) {
+    decoded = DecodeJpeg(bytes, minWidth, minHeight, image, reason);
+  } else if (IsPng(bytes.data(), bytes.size())) {
+    decoded = DecodePng(bytes, image, reason);
+  } else if (const OtherFormatDecoder others = g_otherFormats) {
+    decoded = others(std::move(bytes), image, reason);
+  } else {
+    *reason = g_otherFormatsRefusal;
+  }
+  if (decoded) FinishPicture(image, finish);
+  return decoded;
 }
 
 bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,

@@ -5,6 +5,7 @@
 
 #include "frames/decode_budget.h"
 #include "frames/frame_source.h"
+#include "frames/picture_finish.h"
 #include "frames/rgb_image.h"
 
 namespace ovix {
@@ -55,9 +56,13 @@ bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason);
 /// or at full size when none is; libjpeg scales while it decodes, which is
 /// much faster than decoding the whole picture and shrinking it. Other
 /// formats are decoded at full size. With a `claim`, the decode waits after
-/// the header checks until the claim admits DecodeBytesNeeded of it.
+/// the header checks until the claim admits DecodeBytesNeeded of it. The
+/// picture is finished as `finish` says (turned, its alpha laid on a colour;
+/// without one, its alpha is dropped), and the least size is the finished
+/// picture's.
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
-                             std::string* reason, DecodeClaim* claim = nullptr);
+                             std::string* reason, DecodeClaim* claim = nullptr,
+                             PictureFinish* finish = nullptr);
 
 /// The most memory that DecodeImageBytesAtLeast(bytes, minWidth, minHeight)
 /// holds, from the size the header declares: for a JPEG the picture at the

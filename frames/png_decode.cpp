@@ -97,12 +97,21 @@ bool DecodePng(const Bytes& bytes, RgbImage* image, std::string* reason) {
     }
     const std::size_t pixels = std::size_t(width) * height;
     image->pixels.resize(pixels * 3);
+    image->alpha.clear();
     const std::uint8_t* from = rgba.data();
     std::uint8_t* to = image->pixels.data();
+    bool opaque = true;
     for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 3) {
       to[0] = from[0];
       to[1] = from[1];
       to[2] = from[2];
+      opaque = opaque && from[3] == 0xFF;
+    }
+    // As the toolkit's handler: an alpha plane only when some pixel is not
+    // opaque, whatever the colour type says.
+    if (!opaque) {
+      image->alpha.resize(pixels);
+      for (std::size_t i = 0; i < pixels; ++i) image->alpha[i] = rgba[4 * i + 3];
     }
   } catch (const std::bad_alloc&) {
     *reason = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) +

@@ -14,8 +14,9 @@ namespace ovix {
 /// True when `bytes` start with PNG's signature.
 bool IsPng(const std::uint8_t* data, std::size_t size);
 
-/// Decodes PNG `bytes` (a whole file that passed the header checks); any
-/// alpha is dropped. A bad CRC of an ancillary chunk is passed over, as the
+/// Decodes PNG `bytes` (a whole file that passed the header checks), with an
+/// alpha plane when some pixel is not opaque (transparency of an alpha
+/// channel or of a tRNS chunk alike). A bad CRC of an ancillary chunk is passed over, as the
 /// toolkit does; one of a critical chunk, a bad checksum of the compressed
 /// data and data that end before IEND are refused. False with "the PNG data
 /// is damaged: " and libpng's words.

@@ -75,7 +75,7 @@ TEST(OvixCommandLine, EveryValueTheDialogShowsReadsBackTheSame) {
   std::vector<std::string> defaults;
   for (const Setting& setting : Settings()) defaults.push_back(setting.show(s, 3));
   EXPECT_EQ(defaults, (std::vector<std::string>{"0:360", "180:-180", "0,0", "10:120", "off", "270",
-                                                "off", "85", "", "off", "off", "off", ""}));
+                                                "off", "85", "", "off", "off", "off", "", "off", ""}));
   EXPECT_EQ(FindSetting("tilt")->show(s, 1), "0:0") << "one row has no tilt";
 }
 

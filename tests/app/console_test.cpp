@@ -12,6 +12,7 @@
 
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
+#include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
 #include "support/written_movie.h"
 
@@ -244,6 +245,35 @@ TEST_F(Console, AMixedFolderSaysWhatItLeftOut) {
                          Loading({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "b.JPG", "c.jpeg"}) +
                          kCompleted);
   ExpectMovie(3, 2);
+}
+
+// A photo's orientation tag and its transparency are told on standard error,
+// each in one line: the first before the frames, the second after them.
+// Standard output is as without them; the options that act on them end the
+// notes.
+TEST_F(Console, OrientationAndTransparencyAreToldAndTheirOptionsApplyThem) {
+  RgbImage cutOut = DrawFrame(32, 32, 0);
+  cutOut.alpha.assign(32 * 32, 255);
+  cutOut.alpha[4 * 32 + 3] = 0;
+  WriteFile(m_images + "/v1.png", EncodePhoto(cutOut, PhotoFormat::kPng));
+  WriteFile(m_images + "/v2.jpg", WithExif(EncodePhoto(DrawFrame(32, 32, 1), PhotoFormat::kJpeg),
+                                           ExifOrientationBlock(6)));
+  AddViews({"v3.png", "v4.png"}, 32, 32);
+  const std::string loaded =
+      Scanning(m_images) + Loading({"v1.png", "v2.jpg", "v3.png", "v4.png"}) + kCompleted;
+  const RunResult plain = Ovix({m_images, "2"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, loaded);
+  EXPECT_EQ(plain.err,
+            "ovix: 1 photo carries an EXIF orientation that the frames do not follow: 'v2.jpg' "
+            "says: rotate 90° clockwise; --auto-orient applies it\n"
+            "ovix: 1 image has transparent pixels, 'v1.png', which keep the colour stored under "
+            "them; --background COLOR lays them on a colour\n");
+  const RunResult applied = Ovix({m_images, "2", "--auto-orient", "--background", "#fff"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.out, loaded);
+  EXPECT_EQ(applied.err, "");
+  ExpectMovie(2, 2);
 }
 
 // A size that differs is told as the photo has it, then as the frame would.
@@ -523,6 +553,13 @@ TEST_F(Console, BadOptionsAndValuesEndWithStatusTwoAndDoNothing) {
        "--width 15: the width must be a whole number of pixels from 16 to the photos' width"},
       {{"--width", "1.5", d, "2"},
        "--width 1.5: the width must be a whole number of pixels from 16 to the photos' width"},
+      {{"--background", "pink", d, "2"},
+       "--background pink: expected #RRGGBB, #RGB, white, black or grey"},
+      {{"--background=#12345", d, "2"},
+       "--background #12345: expected #RRGGBB, #RGB, white, black or grey"},
+      {{"--background", "#ggg", d, "2"},
+       "--background #ggg: expected #RRGGBB, #RGB, white, black or grey"},
+      {{"--output=", d, "2"}, "--output : the file name is empty"},
       // The counts that open the dialog.
       {{"--quality", "0"}, "--quality 0: the quality must be a whole number from 1 to 100"},
       {{"--pan", "0:400", d}, "--pan 0:400: each angle must lie within -360..360"},

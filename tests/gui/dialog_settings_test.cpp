@@ -17,13 +17,13 @@
 #include "app/console_run.h"
 #include "convert/conversion.h"
 #include "gui/main_dialog.h"
+#include "gui/scripted_prompts.h"
 #include "gui/settings_dialog.h"
 #include "gui/web_page.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
-#include "toolkit/toolkit_support.h"
-#include "gui/scripted_prompts.h"
 #include "support/written_movie.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {

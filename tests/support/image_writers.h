@@ -10,7 +10,8 @@ namespace ovix::test {
 
 enum class PhotoFormat { kPng, kJpeg, kBmp, kTga, kPnm };
 
-/// `image` as a file of `format`: 8-bit RGB PNG; baseline JPEG at quality
+/// `image` as a file of `format`: 8-bit RGB PNG (RGBA with the picture's
+/// alpha plane; the other formats leave it out); baseline JPEG at quality
 /// 95; 24-bit BMP (rows bottom up, each padded to four bytes); uncompressed
 /// 24-bit TGA (rows top down); binary PNM (P6).
 std::string EncodePhoto(const RgbImage& image, PhotoFormat format);

@@ -114,9 +114,18 @@ std::string EncodePng(const RgbImage& image) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
+  const bool alpha = !image.alpha.empty();
+  const int channels = alpha ? 4 : 3;
+  std::vector<png_byte> samples;
+  const std::size_t count = std::size_t(image.width) * image.height;
+  for (std::size_t i = 0; i < count; ++i) {
+    samples.insert(samples.end(), image.pixels.begin() + std::ptrdiff_t(3 * i),
+                   image.pixels.begin() + std::ptrdiff_t(3 * i + 3));
+    if (alpha) samples.push_back(image.alpha[i]);
+  }
   std::vector<png_bytep> rows;
   for (int y = 0; y < image.height; ++y)
-    rows.push_back(const_cast<png_bytep>(image.pixels.data()) + std::size_t(y) * image.width * 3);
+    rows.push_back(samples.data() + std::size_t(y) * image.width * channels);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     ADD_FAILURE() << "libpng cannot write the picture";
@@ -124,7 +133,7 @@ std::string EncodePng(const RgbImage& image) {
   }
   png_set_write_fn(png, &out, Append, Flush);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows.data());

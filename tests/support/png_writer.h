@@ -25,11 +25,11 @@ struct PngKind {
 /// every entry of its palette.
 std::string WritePng(const PngKind& kind, unsigned width, unsigned height);
 
-/// `image` as an 8-bit RGB PNG.
+/// `image` as an 8-bit RGB PNG, or RGBA when it has an alpha plane.
 std::string EncodePng(const RgbImage& image);
 
-/// The chunks of a PNG file, each as its whole bytes (length, type, data,
-/// CRC), and the file made again from them.
+/// The signature and the chunks of a PNG file, each chunk as its whole bytes
+/// (length, type, data, CRC), and the file made again from them.
 std::vector<std::string> PngChunks(const std::string& png);
 std::string JoinPngChunks(const std::vector<std::string>& chunks);
 /// The type of `chunk` ("IDAT").

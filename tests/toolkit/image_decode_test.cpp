@@ -12,8 +12,8 @@
 
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
-#include "toolkit/toolkit_support.h"
 #include "support/jpeg_fixtures.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {

@@ -11,10 +11,10 @@
 #include "frames/image_decode.h"
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
-#include "toolkit/toolkit_support.h"
 #include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {

@@ -17,10 +17,10 @@
 #include "frames/jpeg_encode.h"
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
-#include "toolkit/toolkit_support.h"
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
 #include "support/test_frames.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "frames/toolkit_decode.h"
 #include "support/fixtures.h"
-#include "toolkit/toolkit_support.h"
 #include "support/png_writer.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -75,6 +75,10 @@ TEST(PngDecode, GivesTheToolkitsPixelsForEveryKind) {
     EXPECT_EQ(ours.width, int(kWidth));
     EXPECT_EQ(ours.height, int(kHeight));
     EXPECT_TRUE(ours.pixels == toolkits.pixels) << FirstDifference(ours, toolkits);
+    EXPECT_TRUE(ours.alpha == toolkits.alpha)
+        << "alpha of " << ours.alpha.size() << " and " << toolkits.alpha.size() << " pixels";
+    const bool transparent = kind.transparency || (kind.colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    EXPECT_EQ(!ours.alpha.empty(), transparent) << "the fixtures' alpha is never all opaque";
   }
 }
 
@@ -136,7 +140,7 @@ TEST(PngDecode, RefusesAndAcceptsTheDamagedFilesTheToolkitDoes) {
     EXPECT_EQ(DecodeWithToolkit(png, &toolkits, &toolkitWhy), c.accepted) << toolkitWhy;
     EXPECT_EQ(decoded, c.accepted) << why;
     if (decoded && c.accepted) {
-      EXPECT_TRUE(ours.pixels == toolkits.pixels);
+      EXPECT_TRUE(ours.pixels == toolkits.pixels && ours.alpha == toolkits.alpha);
     } else if (!decoded) {
       const std::string prefix = "the PNG data is damaged: ";
       EXPECT_EQ(why.rfind(prefix, 0), 0u) << why;

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "support/fixtures.h"
-#include "toolkit/toolkit_support.h"
 #include "support/image_bytes.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
