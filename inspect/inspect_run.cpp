@@ -9,6 +9,7 @@
 #include "movie/movie_reader.h"
 #include "program/options.h"
 #include "text/printable_text.h"
+#include "views/view_frames.h"
 
 namespace ovix {
 
@@ -70,6 +71,10 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
       if (!ExportFrames(*file, d, options.framesDirectory, &written, &err)) {
         errors << "ovix-inspect: " << PrintableText(err) << "\n";
         status = kInspectUnreadable;
+      } else if (d.views.by() == ViewsBy::kSampleOrder) {
+        // The JSON document stays whole: it says "views_by" itself.
+        (options.json ? errors : out)
+            << (options.json ? "ovix-inspect: " : "") << kViewsInSampleOrder << "\n";
       }
     }
   }

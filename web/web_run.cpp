@@ -201,6 +201,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       << ", " << Plural(samples.size(), "frame", "frames") << " "
       << (exporters[0]->copies() ? "copied" : "encoded as JPEG") << ", "
       << (sizes.size() > 1 ? "in widths " : "in width ") << widths << "\n";
+  if (movie.views.by() == ViewsBy::kSampleOrder) out << kViewsInSampleOrder << "\n";
   return true;
 }
 

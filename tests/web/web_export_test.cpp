@@ -68,6 +68,21 @@ std::vector<std::string> SiteEntries(const std::string& exportFolder) {
 
 // The export stops where its files would pass the most it may write, and
 // leaves nothing behind.
+// The file of each view of the site at `site`, in view order, as its settings name them.
+std::vector<std::string> ViewFiles(const std::string& site) {
+  const std::string settings = ReadFile(site + "/" + ExportFolder(site) + "/settings.js");
+  std::vector<std::string> files;
+  const std::size_t list = settings.find("\"frames\":[");
+  if (list == std::string::npos) return files;
+  const std::size_t end = settings.find(']', list);
+  for (std::size_t at = settings.find('"', list + 10); at < end; at = settings.find('"', at + 1)) {
+    const std::size_t close = settings.find('"', at + 1);
+    files.push_back(settings.substr(at + 1, close - at - 1));
+    at = close;
+  }
+  return files;
+}
+
 TEST_F(WebExport, StopsWhereTheSiteWouldPassTheLimit) {
   WebOptions options;
   options.movie = OvixMovie();
@@ -150,12 +165,15 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
 
 TEST_F(WebExport, SharedSamplesShareOneFile) {
   OVIX_NEED_FFMPEG();
-  // Views of half a sample's duration: views 2k and 2k + 1 both show sample k.
+  // Views of half a sample's duration over four samples: views 2k and 2k + 1
+  // both show sample k.
   Navg navg;
   navg.columns = 4;
   navg.rows = 2;
-  navg.frameDuration = 300;
-  WriteQtvr1Movie(navg, 64, 48, m_dir / "shared.mov");
+  navg.frameDuration = 500;
+  WriteFfmpegMovie(m_dir / "plain.mov", 4, 64, 48, "-c:v mjpeg");
+  WriteFile(m_dir / "shared.mov", AddMovieUserData(ReadFile(m_dir / "plain.mov"),
+                                                   BigEndian(12, 4) + "ctypstna" + NavgAtom(navg)));
   const std::string site = m_dir / "site";
   const RunResult run = Web({m_dir / "shared.mov", site});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -163,10 +181,9 @@ TEST_F(WebExport, SharedSamplesShareOneFile) {
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site + "/" + id + "/64"),
             (std::vector<std::string>{"0000.jpg", "0001.jpg", "0002.jpg", "0003.jpg"}));
-  EXPECT_NE(ReadFile(site + "/" + id + "/settings.js")
-                .find("\"frames\":[\"0000.jpg\",\"0000.jpg\",\"0001.jpg\",\"0001.jpg\","
-                      "\"0002.jpg\",\"0002.jpg\",\"0003.jpg\",\"0003.jpg\"]"),
-            std::string::npos);
+  EXPECT_EQ(ViewFiles(site),
+            (std::vector<std::string>{"0000.jpg", "0000.jpg", "0001.jpg", "0001.jpg", "0002.jpg",
+                                      "0002.jpg", "0003.jpg", "0003.jpg"}));
 }
 
 TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
@@ -349,8 +366,10 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/160/";
+    const std::vector<std::string> files = ViewFiles(site);
+    ASSERT_EQ(files.size(), 8u);
     for (int i = 0; i < 8; ++i) {
-      const RgbImage pixels = LoadPictureFile(frames + "000" + std::to_string(i) + ".jpg");
+      const RgbImage pixels = LoadPictureFile(frames + files[static_cast<std::size_t>(i)]);
       ASSERT_EQ(pixels.pixels.size(), 3u * 160 * 120) << i;
       // Within the loss of the codec and then of JPEG (at 4:2:0, on sharp
       // coloured edges) of its own source frame, and far from the others.
