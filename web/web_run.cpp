@@ -179,7 +179,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     return spend(bytes.size(), err) && site->Write(name, bytes, err);
   };
   if (!entry(SettingsPath(id), BuildSettingsScript(settings)) || !entry(kPosterName, posterBytes) ||
-      !entry(kViewerScriptName, BuildViewerScript(SettingsPath(id))) ||
+      !entry(kViewerScriptName, BuildViewerScript(SettingsPath(id), settings)) ||
       !entry(kEmbedName, BuildEmbedPage(settings)) || !entry(kPageName, BuildPage(settings)))
     return false;
   bool stoppedInCommit = false;

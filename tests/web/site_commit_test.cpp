@@ -100,7 +100,7 @@ std::string PageProblem(const std::string& site) {
   }
   if (!IsWholeJpeg(ReadFile(site + "/poster.jpg"))) return "poster.jpg is not whole";
   const std::string script = ReadFile(site + "/ovix-viewer.js");
-  if (!EndsWith(script, "})();\n")) return "ovix-viewer.js is not whole";
+  if (!EndsWith(script, "]}});\n")) return "ovix-viewer.js is not whole";
   const std::vector<std::string> named = Matches(script, "\"(ovix-[0-9a-f]{12}/settings\\.js)\"");
   if (named.size() != 1)
     return "ovix-viewer.js names " + std::to_string(named.size()) + " settings";

@@ -135,7 +135,7 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
             std::string::npos)
       << settings;
   EXPECT_NE(
-      ReadFile(site + "/ovix-viewer.js").find("Viewer.site(here, \"" + id + "/settings.js\");"),
+      ReadFile(site + "/ovix-viewer.js").find("{\"settingsPath\":\"" + id + "/settings.js\","),
       std::string::npos);
   for (const char* page : {"/index.html", "/embed.html"}) {
     EXPECT_NE(ReadFile(site + page)
