@@ -434,7 +434,9 @@ TEST_F(SiteCommit, TheRenameOfThePageDecidesTheStatus) {
     if (c.succeeded) {
       EXPECT_EQ(run.signal, 0);
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames copied, in width 48\n");
+      EXPECT_EQ(run.out, site +
+                             "/index.html: 4 x 2 views, 8 frames copied, in width 48\n"
+                             "the drag follows the movie's controls\n");
       EXPECT_EQ(PageProblem(site), "");
       EXPECT_EQ(PageTitle(site), "new");
       EXPECT_EQ(ExportNames(site).size(), 1u);

@@ -91,7 +91,9 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
   const std::string site = m_dir / "site";
   const RunResult run = Web({movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n");
+  EXPECT_EQ(run.out, site +
+                         "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n"
+                         "the drag follows the movie's controls\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
   const std::string id = ExportFolder(site);
@@ -161,7 +163,9 @@ TEST_F(WebExport, SharedSamplesShareOneFile) {
   const std::string site = m_dir / "site";
   const RunResult run = Web({m_dir / "shared.mov", site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 4 frames copied, in width 64\n");
+  EXPECT_EQ(run.out, site +
+                         "/index.html: 4 x 2 views, 4 frames copied, in width 64\n"
+                         "the drag follows the movie's controls\n");
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site + "/" + id + "/64"),
             (std::vector<std::string>{"0000.jpg", "0001.jpg", "0002.jpg", "0003.jpg"}));
@@ -315,7 +319,9 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
     const std::string site = m_dir / codec;
     const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 3 x 2 views, 6 frames encoded as JPEG, in width 64\n");
+    EXPECT_EQ(run.out, site +
+                           "/index.html: 3 x 2 views, 6 frames encoded as JPEG, in width 64\n"
+                           "the drag follows the movie's controls\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/64/";
 
     // FFmpeg's own decoding of each frame, against the exported JPEG.
@@ -350,7 +356,9 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
     WriteQtvr1Movie(Navg{4, 2}, 160, 120, movie, std::string("-c:v ") + codec, "testsrc2");
     const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n");
+    EXPECT_EQ(run.out, site +
+                           "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n"
+                           "the drag follows the movie's controls\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/160/";
     for (int i = 0; i < 8; ++i) {
       wxImage shown;

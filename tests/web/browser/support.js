@@ -15,6 +15,7 @@ const programs = {
   fixtures: process.env.OVIX_WEB_FIXTURES || "web_fixtures",
   ffmpeg: process.env.FFMPEG || "ffmpeg",
   renderSample: process.env.RENDER_SAMPLE || "render_sample",
+  renderDataset: process.env.RENDER_DATASET || "render_dataset",
 };
 
 function run(program, args, input) {

@@ -191,16 +191,18 @@ describe("ovix movie", () => {
     await page.mouse.move(x + perColumn * 3.5, y, { steps: 8 });
     await new Promise((r) => setTimeout(r, 150));  // held still: no fling
     await page.mouse.up();
-    // Reversed horizontal control: a drag to the right shows lower columns.
-    await t.assertShows(page, s.frames, view(s, 1, 21), "dragged right");
+    // The next column shows the object's surface further right: a drag to
+    // the right shows higher columns, whatever the movie's reversed bit says.
+    assert.equal(s.settings.reverseH, true);
+    await t.assertShows(page, s.frames, view(s, 1, 3), "dragged right");
     // A drag up by 1.2 rows of tilt (180 degrees a row) shows the next row.
     const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
     await page.mouse.down();
     await page.mouse.move(x + perColumn * 3.5, y - perRow * 1.2, { steps: 8 });
     await new Promise((r) => setTimeout(r, 150));
     await page.mouse.up();
-    await t.waitView(page, 2, 21);
-    await t.assertShows(page, s.frames, view(s, 2, 21), "dragged up");
+    await t.waitView(page, 2, 3);
+    await t.assertShows(page, s.frames, view(s, 2, 3), "dragged up");
     await page.close();
   });
 
@@ -221,14 +223,14 @@ describe("ovix movie", () => {
     await mouse("mousePressed", 0, 0);
     for (let i = 1; i <= 4; i++) await mouse("mouseMoved", i, i * perColumn * 0.5);
     await mouse("mouseReleased", 5, 4 * perColumn * 0.5);
-    // Two columns dragged (reversed: to column 22), then about 0.28 pixels a
+    // Two columns dragged (to column 2), then about 0.28 pixels a
     // millisecond fading over 200 ms: some 55 pixels, three columns more.
     await page.waitForFunction(() => !document.querySelector("ovix-viewer").shadowRoot
       .querySelector(".stage").classList.contains("coasting"), { timeout: 0 });
     const seen = t.whichFrame(await t.shownPixels(page), s.frames);
     assert.equal(Math.floor(seen.index / 24), 1, "stays in its row");
     const column = seen.index % 24;
-    assert.ok(column >= 17 && column <= 20, `turned on to column ${column}, not 19 or so`);
+    assert.ok(column >= 4 && column <= 7, `turned on to column ${column}, not 5 or so`);
     await page.close();
   });
 
