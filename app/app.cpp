@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/timer.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,8 +15,8 @@
 #include "collect/dir_walk.h"
 #include "convert/conversion.h"
 #include "frames/toolkit_decode.h"
-#include "gui/main_dialog.h"
-#include "gui/prompts.h"
+#include "gui/dialog_module.h"
+#include "program/modules.h"
 #include "program/options.h"
 #include "program/stop_signals.h"
 
@@ -60,12 +59,6 @@ unsigned WorkersFromEnvironment() {
   return static_cast<unsigned>(n);
 }
 
-// The settings the dialog opens with, from the command line.
-MovieSettings& DialogSettings() {
-  static MovieSettings settings;
-  return settings;
-}
-
 int RunConsole(int argc, char** argv, const std::string& directory, std::uint32_t rows,
                const MovieSettings& settings) {
   // Only the toolkit's non-GUI part: image decoding needs no display.
@@ -82,55 +75,29 @@ int RunConsole(int argc, char** argv, const std::string& directory, std::uint32_
   options.cancellation = &StopToken();
   // A movie renamed into place is a success, also when a signal ends the
   // wait for Enter after it.
-  return EndRun(RunConsoleConversion(rows, directory, OutputPathFor(directory), {}, options));
+  return EndRun(RunConsoleConversion(rows, directory, OutputPathFor(directory, settings), {}, options));
 }
 
 int RunDialog(int argc, char** argv, const MovieSettings& settings) {
-  DialogSettings() = settings;
-  // A timer in StartGUI polls the stop token and closes the dialog; each
-  // handler gives way after its first signal, so that should the dialog not
-  // answer, a second Ctrl-C ends the process at once.
-  InstallSignalHandlers(true);
-  wxApp::SetInstance(new qtvrGUIApp);
-  if (!wxEntryStart(argc, argv)) {
-    Print(stderr,
-          "ovix: the dialog needs a display, and none could be opened.\n"
-          "To convert without one, run: ovix DIR ROWS\n");
-    return kExitNoDisplay;
+  std::string reason;
+  const auto* dialog = LoadModule<DialogModule>(kDialogModuleFile, kDialogModuleVersion, &reason);
+  if (dialog == nullptr) {
+    Print(stderr, "ovix: the dialog cannot be loaded: " + PrintableText(reason) + "\n");
+    return kExitTrouble;
   }
-  wxTheApp->CallOnInit();
-  wxEntryCleanup();
-  EndWithStopSignal();
-  return kExitOk;
+  // A timer in the dialog polls the stop token and closes it; each handler
+  // gives way after its first signal, so that should the dialog not answer,
+  // a second Ctrl-C ends the process at once.
+  InstallSignalHandlers(true);
+  DialogStart start;
+  start.settings = &settings;
+  start.stop = &StopToken();
+  const int status = dialog->run(argc, argv, start);
+  if (status == kExitOk) EndWithStopSignal();
+  return status;
 }
 
 }  // namespace
-
-bool qtvrGUIApp::OnInit() {
-  InstallToolkitDecoders();
-  // What the toolkit logs in dialog mode (an image the preview cannot read,
-  // for one) is shown in its own boxes.
-  delete wxLog::SetActiveTarget(new wxLogGui);
-  StartGUI();
-  return false;
-}
-
-void qtvrGUIApp::StartGUI() {
-  ToolkitPrompts prompts;
-  qtvrGUIDialog dialog(nullptr, wxID_ANY, prompts);
-  ConversionOptions options;
-  options.settings = DialogSettings();
-  options.cancellation = &StopToken();
-  dialog.SetConversionOptions(options);
-  // A stop signal closes the dialog; a conversion under way stops first and
-  // cleans up after itself.
-  wxTimer stopWatch;
-  stopWatch.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
-    if (StopToken().IsCancelled() && dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-  });
-  stopWatch.Start(100);
-  dialog.ShowModal();
-}
 
 int RunOvix(int argc, char** argv) {
   HoldClosedStandardStreams();
@@ -141,7 +108,7 @@ int RunOvix(int argc, char** argv) {
       Print(stdout, OvixHelp());
       return kExitOk;
     case OvixCommand::Action::Version:
-      Print(stdout, VersionLine("ovix"));
+      Print(stdout, VersionText("ovix"));
       return kExitOk;
     case OvixCommand::Action::Usage:
       // Nothing is written and no dialog opens.

@@ -14,6 +14,9 @@ class ConsoleProgress : public DirectoryProgress {
   void OnUnlistable(const std::string& message) override {
     Print(m_io.err, PrintableText(message) + "\n");
   }
+  void OnNote(const std::string& note) override {
+    Print(m_io.err, "ovix: " + PrintableText(note) + "\n");
+  }
   void OnFrameLoading(std::uint32_t, std::uint32_t, const std::string& path) override {
     Print(m_io.out, LoadingLine(path));
   }

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "collect/natural_order.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -76,7 +78,45 @@ class Walker {
   std::set<FileId> m_seen;
 };
 
-constexpr const char* kImageSuffixes[] = {".png", ".bmp", ".jpg", ".gif", ".tif", ".tga", ".xpm"};
+constexpr std::string_view kImageSuffixes[] = {".png", ".bmp", ".jpg", ".gif",
+                                               ".tif", ".tga", ".xpm"};
+// The longer and rarer forms of two of them, collected in any case only.
+constexpr std::string_view kOtherImageSuffixes[] = {".jpeg", ".jpe", ".tiff"};
+// Photo formats that no decoder of the program reads: cameras' and phones'
+// newer formats and camera raw files.
+constexpr std::string_view kUnreadPhotoSuffixes[] = {".webp", ".heic", ".heif", ".avif",
+                                                     ".dng",  ".cr2",  ".cr3",  ".nef",
+                                                     ".arw",  ".orf",  ".rw2",  ".raf"};
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EndsWith(std::string_view text, std::string_view suffix, bool anyCase) {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view end = text.substr(text.size() - suffix.size());
+  if (!anyCase) return end == suffix;
+  return std::equal(end.begin(), end.end(), suffix.begin(),
+                    [](char a, char b) { return LowerAscii(a) == b; });
+}
+
+template <std::size_t N>
+bool EndsWithOneOf(std::string_view text, const std::string_view (&suffixes)[N], bool anyCase) {
+  return std::any_of(std::begin(suffixes), std::end(suffixes),
+                     [&](std::string_view suffix) { return EndsWith(text, suffix, anyCase); });
+}
+
+// The suffix after the name's last '.', in lower case, as a note names a format.
+std::string LowerSuffix(std::string_view path) {
+  std::string suffix(path.substr(path.rfind('.')));
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), LowerAscii);
+  return suffix;
+}
+
+std::string Joined(const std::vector<std::string>& words, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? std::string(last) : ", ") + words[i];
+  return text;
+}
 
 }  // namespace
 
@@ -106,22 +146,60 @@ void TraverseDirectory(const std::string& directory, PathTraverser& visitor,
   Walker(visitor, options).Walk(directory);
 }
 
-bool HasImageSuffix(const std::string& path) {
-  for (const char* suffix : kImageSuffixes) {
-    const std::size_t n = std::strlen(suffix);
-    if (path.size() >= n && path.compare(path.size() - n, n, suffix) == 0) return true;
-  }
-  return false;
+bool HasImageSuffix(const std::string& path, SuffixCase suffixCase) {
+  if (suffixCase == SuffixCase::kLower) return EndsWithOneOf(path, kImageSuffixes, false);
+  return EndsWithOneOf(path, kImageSuffixes, true) ||
+         EndsWithOneOf(path, kOtherImageSuffixes, true);
 }
 
-PathList ScanImageFiles(const std::string& directory, const WalkOptions& options) {
-  PathList paths;
-  FileRecorder visitor(paths);
+PathList ScanImageFiles(const std::string& directory, const WalkOptions& options,
+                        SuffixCase suffixCase, std::vector<SkippedPhoto>* skipped) {
+  PathList files;
+  FileRecorder visitor(files);
   TraverseDirectory(directory, visitor, options);
-  paths.erase(std::remove_if(paths.begin(), paths.end(),
-                             [](const std::string& p) { return !HasImageSuffix(p); }),
-              paths.end());
-  return paths;
+  PathList images;
+  for (std::string& path : files) {
+    if (HasImageSuffix(path, suffixCase)) {
+      images.push_back(std::move(path));
+    } else if (skipped && HasImageSuffix(path, SuffixCase::kAny)) {
+      skipped->push_back({std::move(path), true});
+    } else if (skipped && EndsWithOneOf(path, kUnreadPhotoSuffixes, true)) {
+      skipped->push_back({std::move(path), false});
+    }
+  }
+  return images;
+}
+
+std::string SkippedPhotosNote(const std::vector<SkippedPhoto>& skipped, SuffixCase suffixCase) {
+  if (skipped.empty()) return {};
+  const std::size_t count = skipped.size();
+  std::string note = count == 1 ? "1 file was not read, only "
+                                : std::to_string(count) + " files were not read, only ";
+  note += suffixCase == SuffixCase::kLower
+              ? "lower-case .png .bmp .jpg .gif .tif .tga .xpm are: "
+              : ".png .bmp .jpg .gif .tif .tga .xpm .jpeg .jpe .tiff in any case are: ";
+  for (std::size_t i = 0; i < count && i < 3; ++i)
+    note += (i == 0 ? "'" : ", '") + BaseName(skipped[i].path) + "'";
+  if (count > 3) note += ", ...";
+
+  std::vector<std::string> unread;
+  std::size_t readable = 0;
+  for (const SkippedPhoto& photo : skipped) {
+    if (photo.readable) {
+      ++readable;
+      continue;
+    }
+    const std::string suffix = LowerSuffix(photo.path);
+    if (std::find(unread.begin(), unread.end(), suffix) == unread.end()) unread.push_back(suffix);
+  }
+  if (readable == count)
+    note += count == 1 ? "; --any-case reads it" : "; --any-case reads them";
+  else if (readable > 0)
+    note += "; --any-case reads " + std::to_string(readable) + " of them";
+  if (!unread.empty())
+    note += "; " + Joined(unread, " and ") +
+            (unread.size() == 1 ? " is a format" : " are formats") + " this program does not read";
+  return note;
 }
 
 bool IsDirectory(const std::string& path) {

@@ -83,12 +83,35 @@ struct WalkOptions {
 void TraverseDirectory(const std::string& directory, PathTraverser& visitor,
                        const WalkOptions& options = {});
 
-/// Whether `path` ends in one of the supported image suffixes, compared
-/// case-sensitively: .png .bmp .jpg .gif .tif .tga .xpm
-bool HasImageSuffix(const std::string& path);
+/// Which names the image scan collects.
+enum class SuffixCase {
+  kLower,  ///< the seven suffixes .png .bmp .jpg .gif .tif .tga .xpm, exactly
+  kAny,    ///< those seven and .jpeg .jpe .tiff, each in any case
+};
 
-/// The supported image files under `directory`, in walk order.
-PathList ScanImageFiles(const std::string& directory, const WalkOptions& options = {});
+/// Whether `path` ends in one of the supported image suffixes, compared as
+/// `suffixCase` says.
+bool HasImageSuffix(const std::string& path, SuffixCase suffixCase = SuffixCase::kLower);
+
+/// A file that the scan passed over although its name says it is a photo.
+struct SkippedPhoto {
+  std::string path;
+  /// Whether the program reads its format: its name only has a suffix that
+  /// SuffixCase::kLower leaves out (.JPG, .jpeg, .TIFF...). Otherwise it is a
+  /// format the program has no decoder for (.webp, .heic, camera raw).
+  bool readable = false;
+};
+
+/// The supported image files under `directory`, in walk order. With
+/// `skipped`, also the photos passed over, in walk order.
+PathList ScanImageFiles(const std::string& directory, const WalkOptions& options = {},
+                        SuffixCase suffixCase = SuffixCase::kLower,
+                        std::vector<SkippedPhoto>* skipped = nullptr);
+
+/// The one line that tells what the scan passed over: the count, up to three
+/// names, and what to do; "" when nothing was. Names are as found (the caller
+/// prints them as PrintableText does).
+std::string SkippedPhotosNote(const std::vector<SkippedPhoto>& skipped, SuffixCase suffixCase);
 
 /// Whether `path` names an existing directory (following symbolic links).
 bool IsDirectory(const std::string& path);

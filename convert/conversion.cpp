@@ -6,6 +6,8 @@
 #include "frames/frame_pipeline.h"
 #include "frames/image_decode.h"
 #include "frames/image_header.h"
+#include "frames/picture_finish.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -35,11 +37,18 @@ bool CheckWidthAgainstImages(const MovieSettings& settings, const PathList& path
   if (!ReadImageFile(paths.front(), &bytes, &reason) ||
       !ReadDeclaredSize(bytes.data(), bytes.size(), &size))
     return true;
+  // The frames are made from the upright picture.
+  if (settings.autoOrient && SwapsSides(ReadExifOrientation(bytes.data(), bytes.size()).value))
+    std::swap(size.width, size.height);
   *err = CheckWidth(settings, size.width);
   return err->empty();
 }
 
 std::string OutputPathFor(const std::string& directory) { return directory + "/output.mov"; }
+
+std::string OutputPathFor(const std::string& directory, const MovieSettings& settings) {
+  return settings.output.empty() ? OutputPathFor(directory) : settings.output;
+}
 
 bool IsValidRowCount(std::uint32_t rows, std::uint32_t count) {
   return rows != 0 && rows <= count && count % rows == 0;
@@ -52,6 +61,12 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
   const std::string problem = CheckSettings(options.settings, rows);
   if (!problem.empty()) {
     *err = problem;
+    return false;
+  }
+  // A movie named by the user that names a directory fails now, not at the
+  // rename once every frame is made.
+  if (!options.settings.output.empty() && IsDirectory(outputPath)) {
+    *err = "cannot write " + Quoted(outputPath) + ": it is a directory";
     return false;
   }
   const auto movie = qtvrObjectMovie::Create(
@@ -72,13 +87,76 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
   return movie->Write(err, options.cancellation ? &options.cancellation->Flag() : nullptr);
 }
 
+std::string OrientationNote(const PathList& paths, bool autoOrient) {
+  std::uint32_t tagged = 0, damaged = 0;
+  const std::string* firstTagged = nullptr;
+  const std::string* firstDamaged = nullptr;
+  int firstValue = 1;
+  for (const std::string& path : paths) {
+    const ExifOrientation orientation = ReadExifOrientationOfFile(path);
+    if (orientation.damaged) {
+      if (damaged++ == 0) firstDamaged = &path;
+    } else if (orientation.value != 1 && !autoOrient) {
+      if (tagged++ == 0) {
+        firstTagged = &path;
+        firstValue = orientation.value;
+      }
+    }
+  }
+  std::string note;
+  if (tagged > 0)
+    note = (tagged == 1 ? "1 photo carries an EXIF orientation that the frames do not follow: '"
+                        : std::to_string(tagged) +
+                              " photos carry an EXIF orientation that the frames do not follow; "
+                              "the first, '") +
+           BaseName(*firstTagged) + (tagged == 1 ? "' says: " : "', says: ") +
+           OrientationText(firstValue) + "; --auto-orient applies it";
+  if (damaged > 0)
+    note += (note.empty() ? "" : "; ") +
+            (damaged == 1 ? "1 photo has a damaged EXIF block and is used as stored: '"
+                          : std::to_string(damaged) +
+                                " photos have a damaged EXIF block and are used as stored; the "
+                                "first is '") +
+            BaseName(*firstDamaged) + "'";
+  return note;
+}
+
+std::string TransparencyNote(const FrameMatrix& frames, bool composited) {
+  const std::uint32_t count = frames.TransparentFrames();
+  if (count == 0 || composited) return {};
+  const std::string first = "'" + BaseName(frames.FramePath(frames.FirstTransparentFrame())) + "'";
+  return (count == 1 ? "1 image has transparent pixels, " + first + ", which keep"
+                     : std::to_string(count) + " images have transparent pixels, the first " +
+                           first + "; they keep") +
+         " the colour stored under them; --background COLOR lays them on a colour";
+}
+
 bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string& outputPath,
                     const ConversionOptions& options, std::string* err) {
   const auto count = static_cast<std::uint32_t>(paths.size());
   const std::uint32_t columns = count / rows;
   const MovieSettings& s = options.settings;
-  return MakeMovie(LoadFrames(paths, rows, columns, s.flipPan, s.flipTilt, s.quality, s.width),
-                   columns, rows, outputPath, options, err);
+  // The tags are read before the first frame is announced.
+  const std::string orientation = OrientationNote(paths, s.autoOrient);
+  if (!orientation.empty() && options.progress) options.progress->OnNote(orientation);
+  const FrameMatrix frames = LoadFrames(paths, rows, columns, s);
+  const bool made = MakeMovie(frames, columns, rows, outputPath, options, err);
+  const std::string transparency = TransparencyNote(frames, s.backgroundGiven);
+  if (!transparency.empty() && options.progress) options.progress->OnNote(transparency);
+  return made;
+}
+
+PathList ScanForConversion(const std::string& directory, const MovieSettings& settings,
+                           const CancellationToken* cancellation, DirectoryProgress& progress) {
+  WalkOptions walk;
+  if (cancellation) walk.cancelled = &cancellation->Flag();
+  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
+  const SuffixCase suffixCase = settings.anyCase ? SuffixCase::kAny : SuffixCase::kLower;
+  std::vector<SkippedPhoto> skipped;
+  PathList paths = ScanImageFiles(directory, walk, suffixCase, &skipped);
+  const std::string note = SkippedPhotosNote(skipped, suffixCase);
+  if (!note.empty()) progress.OnNote(note);
+  return paths;
 }
 
 DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t rows,
@@ -87,10 +165,8 @@ DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t
   const auto cancelled = [&options] {
     return options.cancellation && options.cancellation->IsCancelled();
   };
-  WalkOptions walk;
-  if (options.cancellation) walk.cancelled = &options.cancellation->Flag();
-  walk.report = [&progress](const std::string& message) { progress.OnUnlistable(message); };
-  const PathList paths = ScanImageFiles(directory, walk);
+  const PathList paths =
+      ScanForConversion(directory, options.settings, options.cancellation, progress);
   // Stopped during the walk, the list may be partial.
   if (cancelled()) return DirectoryConversion::Stopped;
   if (paths.empty()) return DirectoryConversion::NoImages;

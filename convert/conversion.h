@@ -7,15 +7,17 @@
 #include <string>
 
 #include "collect/dir_walk.h"
-#include "convert/cancellation.h"
 #include "convert/movie_settings.h"
 #include "frames/frame_source.h"
 #include "movie/object_movie.h"
+#include "program/cancellation.h"
 
 namespace ovix {
 
 /// "output.mov" inside `directory`, joined as typed ("dir/" gives "dir//output.mov").
 std::string OutputPathFor(const std::string& directory);
+/// The movie of `directory`: the settings' output, or else OutputPathFor(directory).
+std::string OutputPathFor(const std::string& directory, const MovieSettings& settings);
 
 /// Whether `rows` divides `count` exactly.
 bool IsValidRowCount(std::uint32_t rows, std::uint32_t count);
@@ -46,12 +48,19 @@ bool MakeMovie(const FrameSource& frames, std::uint32_t columns, std::uint32_t r
                const std::string& outputPath, const ConversionOptions& options, std::string* err);
 
 /// What the conversion of a directory tells as it goes: each directory under
-/// it that cannot be listed, which is passed over, and each frame.
+/// it that cannot be listed, which is passed over, the notes about the
+/// photos, and each frame.
 class DirectoryProgress : public FrameProgress {
  public:
   /// "Can not enumerate files in directory 'PATH'".
   virtual void OnUnlistable(const std::string& message) = 0;
 };
+
+/// The supported images under `directory` as `settings` collects them (in
+/// walk order), telling `progress` of each directory that cannot be listed
+/// and, once the walk is done, of the photos it passed over.
+PathList ScanForConversion(const std::string& directory, const MovieSettings& settings,
+                           const CancellationToken* cancellation, DirectoryProgress& progress);
 
 /// How the conversion of a directory ended.
 enum class DirectoryConversion {
@@ -71,9 +80,18 @@ DirectoryConversion ConvertDirectory(const std::string& directory, std::uint32_t
                                      const std::string& outputPath, ConversionOptions options,
                                      DirectoryProgress& progress, std::string* err);
 
+/// The line about the EXIF orientations of `paths` (read from each file's
+/// head): how many carry one the frames do not follow (without
+/// `autoOrient`), the first and what it says, and how many have a damaged
+/// EXIF block; "" when there is nothing to say.
+std::string OrientationNote(const PathList& paths, bool autoOrient);
+
 /// Converts `paths` (rows dividing their number) into the movie at
 /// `outputPath`, with the frames made and ordered as `options.settings` says
-/// (quality, width, flips). False with a message that names the file and the reason; an
+/// (quality, width, flips, orientation, background), telling the options'
+/// progress the notes about the photos: the orientation note before the
+/// first frame, the transparency note once the frames are done. False with a
+/// message that names the file and the reason; an
 /// existing file at `outputPath` is then left as it was, and nothing of the
 /// new movie is left behind.
 bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string& outputPath,

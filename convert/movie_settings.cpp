@@ -262,12 +262,82 @@ std::string ApplyFlipTilt(std::string_view value, MovieSettings* s) {
 
 std::string ShowFlipTilt(const MovieSettings& s, std::uint32_t) { return OnOff(s.flipTilt); }
 
+std::string ApplyAnyCase(std::string_view value, MovieSettings* s) {
+  std::string message;
+  return SwitchValue("any-case", value, &s->anyCase, &message) ? std::string() : message;
+}
+
+std::string ShowAnyCase(const MovieSettings& s, std::uint32_t) { return OnOff(s.anyCase); }
+
+std::string ApplyOutput(std::string_view value, MovieSettings* s) {
+  if (value.empty()) return Bad("output", value, "the file name is empty");
+  s->output = std::string(value);
+  return {};
+}
+
+std::string ShowOutput(const MovieSettings& s, std::uint32_t) { return s.output; }
+
+std::string ApplyAutoOrient(std::string_view value, MovieSettings* s) {
+  std::string message;
+  return SwitchValue("auto-orient", value, &s->autoOrient, &message) ? std::string() : message;
+}
+
+std::string ShowAutoOrient(const MovieSettings& s, std::uint32_t) { return OnOff(s.autoOrient); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string ApplyBackground(std::string_view value, MovieSettings* s) {
+  struct Named {
+    std::string_view name;
+    std::array<std::uint8_t, 3> rgb;
+  };
+  static constexpr Named kNamed[] = {{"white", {255, 255, 255}},
+                                     {"black", {0, 0, 0}},
+                                     {"grey", {128, 128, 128}},
+                                     {"gray", {128, 128, 128}}};
+  for (const Named& named : kNamed)
+    if (value == named.name) {
+      s->background = named.rgb;
+      s->backgroundGiven = true;
+      return {};
+    }
+  const std::string_view digits = value.empty() ? value : value.substr(1);
+  const bool hex =
+      !value.empty() && value.front() == '#' && (digits.size() == 6 || digits.size() == 3) &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; });
+  if (!hex) return Bad("background", value, "expected #RRGGBB, #RGB, white, black or grey");
+  for (int c = 0; c < 3; ++c) {
+    const int value8 = digits.size() == 6
+                           ? HexDigit(digits[2 * c]) * 16 + HexDigit(digits[2 * c + 1])
+                           : HexDigit(digits[c]) * 17;  // #RGB: each digit twice
+    s->background[c] = static_cast<std::uint8_t>(value8);
+  }
+  s->backgroundGiven = true;
+  return {};
+}
+
+std::string ShowBackground(const MovieSettings& s, std::uint32_t) {
+  if (!s.backgroundGiven) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "#";
+  for (const std::uint8_t c : s.background) {
+    text += kHex[c >> 4];
+    text += kHex[c & 15];
+  }
+  return text;
+}
+
 }  // namespace
 
 const std::vector<Setting>& Settings() {
   static const std::vector<Setting> settings = {
       {"pan", "MIN:MAX", "pan range; only a whole turn wraps (default 0:360)", ApplyPan, ShowPan},
-      {"tilt", "TOP:BOTTOM", "tilt of the first and last row (default 180:-180)", ApplyTilt,
+      {"tilt", "TOP:BOTTOM", "tilt of the end rows (default 180:-180; one row 0:0)", ApplyTilt,
        ShowTilt},
       {"start", "PAN,TILT", "start view (default 0,0)", ApplyStart, ShowStart},
       {"fov", "MIN:MAX", "closest and start field of view (default 10:120)", ApplyFieldOfView,
@@ -283,6 +353,13 @@ const std::vector<Setting>& Settings() {
       {"width", "W", "frame width in pixels (default: the photos')", ApplyWidth, ShowWidth},
       {"flip-pan", "", "reverse the order of the columns", ApplyFlipPan, ShowFlipPan},
       {"flip-tilt", "", "reverse the order of the rows", ApplyFlipTilt, ShowFlipTilt},
+      {"any-case", "", "also read .JPG, .Png..., and .jpeg .jpe .tiff", ApplyAnyCase, ShowAnyCase},
+      {"output", "FILE", "write the movie to FILE (default DIR/output.mov)", ApplyOutput,
+       ShowOutput},
+      {"auto-orient", "", "turn each photo as its EXIF orientation says", ApplyAutoOrient,
+       ShowAutoOrient},
+      {"background", "COLOR", "lay transparent pixels on COLOR (#RGB, white, ...)", ApplyBackground,
+       ShowBackground},
   };
   return settings;
 }

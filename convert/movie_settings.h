@@ -9,6 +9,7 @@
 // With every setting at its default the movie is byte for byte the one
 // written without settings.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,16 @@ struct MovieSettings {
   /// The frame order of MatrixSourceIndex.
   bool flipPan = false;
   bool flipTilt = false;
+  /// Whether the scan collects the image suffixes in any case, and the
+  /// longer .jpeg .jpe .tiff, instead of the seven lower-case ones only.
+  bool anyCase = false;
+  /// Where the movie is written; empty for "output.mov" in the directory.
+  std::string output;
+  /// Whether each photo is turned and mirrored as its EXIF orientation says.
+  bool autoOrient = false;
+  /// Whether pixels that are not opaque are laid on `background` (sRGB).
+  bool backgroundGiven = false;
+  std::array<std::uint8_t, 3> background{};
 };
 
 /// One setting, as an option ("--pan MIN:MAX") and as a dialog field.

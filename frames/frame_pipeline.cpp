@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frames/frame_limits.h"
+#include "frames/image_decode.h"
 #include "frames/jpeg_encode.h"
 #include "text/printable_text.h"
 
@@ -118,7 +119,7 @@ class Run {
     RgbImage image;
     std::string why;
     if (!m_source.DecodeFrameClaimed(index, claim, &image, &why)) {
-      *err = "cannot use image " + Quoted(path) + ": " + why;
+      *err = "cannot use image " + Quoted(path) + ": " + why + UnusableImageHint(path);
       return false;
     }
     frame->width = static_cast<std::uint32_t>(image.width);
@@ -132,7 +133,7 @@ class Run {
     if (!Loaded(index, Side{frame->width, frame->height}, err)) return false;
     if (Cancelled()) return false;
     if (!m_source.EncodeFrame(index, image, &frame->jpeg, &why)) {
-      *err = "cannot use image " + Quoted(path) + ": " + why;
+      *err = "cannot use image " + Quoted(path) + ": " + why + UnusableImageHint(path);
       return false;
     }
     return true;
@@ -164,8 +165,9 @@ class Run {
     const Side& first = m_sides[0];
     const Side& other = m_sides[index];
     return "image " + Quoted(m_source.FramePath(index)) + " is " +
-           SideText(other.width, other.height) + " pixels, but the first frame " +
-           Quoted(m_source.FramePath(0)) + " is " + SideText(first.width, first.height) +
+           m_source.SizeText(index, other.width, other.height, " pixels") +
+           ", but the first frame " + Quoted(m_source.FramePath(0)) + " is " +
+           m_source.SizeText(0, first.width, first.height, "") +
            "; all frames must have the same size";
   }
 
@@ -239,6 +241,11 @@ class Run {
 bool FrameSource::DecodeFrameClaimed(std::uint32_t index, DecodeClaim&, RgbImage* image,
                                      std::string* reason) const {
   return DecodeFrame(index, image, reason);
+}
+
+std::string FrameSource::SizeText(std::uint32_t, std::uint32_t width, std::uint32_t height,
+                                  const std::string& unit) const {
+  return SideText(width, height) + unit;
 }
 
 bool FrameSource::EncodeFrame(std::uint32_t, const RgbImage& image, Bytes* jpeg,

@@ -10,6 +10,7 @@
 #include "frames/frame_limits.h"
 #include "frames/image_decode.h"
 #include "frames/image_header.h"
+#include "frames/picture_finish.h"
 
 namespace ovix {
 
@@ -280,21 +281,43 @@ bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, std::st
 }
 
 bool DecodeImageToWidth(Bytes bytes, unsigned width, RgbImage* out, std::string* err,
-                        DecodeClaim* claim) {
+                        DecodeClaim* claim, PictureFinish* finish) {
+  PictureFinish plain;
+  if (!finish) finish = &plain;
+  const bool turned = SwapsSides(finish->orientation);
+  // A TIFF decoder that applies the tag itself starts from the stored rows.
+  if (finish->orientation != 1)
+    ClearTiffOrientation(&bytes, ReadExifOrientation(bytes.data(), bytes.size()));
   DeclaredSize declared;
   const bool known = ReadDeclaredSize(bytes.data(), bytes.size(), &declared) &&
                      declared.width <= kMaxFrameSide && declared.height <= kMaxFrameSide;
-  const FrameSize full{known ? static_cast<unsigned>(declared.width) : 0,
-                       known ? static_cast<unsigned>(declared.height) : 0};
+  const auto declaredWidth = known ? static_cast<unsigned>(declared.width) : 0;
+  const auto declaredHeight = known ? static_cast<unsigned>(declared.height) : 0;
+  // The size of the upright picture, and of the frame made from it.
+  const FrameSize full =
+      turned ? FrameSize{declaredHeight, declaredWidth} : FrameSize{declaredWidth, declaredHeight};
   const FrameSize size{width, EvenHeightForWidth(full, width)};
-  if (claim && known)
-    claim->Admit(DecodeBytesNeeded(bytes, size.width, size.height) +
-                 std::uint64_t{3} * size.width * size.height);
+  if (claim && known) {
+    const std::uint64_t needed = DecodeBytesNeeded(bytes, size.width, size.height) +
+                                 std::uint64_t{3} * size.width * size.height;
+    // Turning a picture makes it again beside the one decoded.
+    claim->Admit(finish->orientation == 1 ? needed : 2 * needed);
+  }
   const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-  if (jpeg && known) return DecodeJpegScaled(bytes, size, out, err);
-  // Any other picture, or a JPEG whose header the decoder is to judge.
+  if (jpeg && known) {
+    // Scaled as stored, then turned: a JPEG has no alpha to lay on a colour.
+    const FrameSize stored = turned ? FrameSize{size.height, size.width} : size;
+    if (!DecodeJpegScaled(bytes, stored, out, err)) return false;
+    FinishPicture(out, finish);
+    return true;
+  }
+  // Any other picture, or a JPEG whose header the decoder is to judge:
+  // finished whole, so that transparent pixels are laid on their colour
+  // before their neighbours are averaged with them.
   RgbImage picture;
-  if (!DecodeImageBytes(std::move(bytes), &picture, err)) return false;
+  if (!DecodeImageBytesAtLeast(std::move(bytes), kMaxFrameSide, kMaxFrameSide, &picture, err,
+                               nullptr, finish))
+    return false;
   const FrameSize decoded{static_cast<unsigned>(picture.width),
                           static_cast<unsigned>(picture.height)};
   return ScaleImage(picture, {width, EvenHeightForWidth(decoded, width)}, out, err);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frames/frame_source.h"
+#include "frames/picture_finish.h"
 #include "frames/rgb_image.h"
 
 namespace ovix {
@@ -51,10 +52,12 @@ bool DecodeJpegScaled(const Bytes& bytes, FrameSize size, RgbImage* out, FrameSi
 /// height EvenHeightForWidth gives for its own size: a JPEG through
 /// DecodeJpegScaled, any other format decoded whole (DecodeImageBytes) and
 /// resampled with ScaleImage. With a `claim`, the decode first waits until
-/// the claim admits what the decode and the scaled picture hold. False with
-/// the reason of the step that failed.
+/// the claim admits what the decode and the scaled picture hold. The picture
+/// is finished as `finish` says before it is scaled (its alpha laid on a
+/// colour or dropped, then turned: the width is the upright picture's).
+/// False with the reason of the step that failed.
 bool DecodeImageToWidth(Bytes bytes, unsigned width, RgbImage* out, std::string* err,
-                        DecodeClaim* claim = nullptr);
+                        DecodeClaim* claim = nullptr, PictureFinish* finish = nullptr);
 
 /// Resamples `in` to exactly `size`: each side that shrinks is averaged over
 /// the area each output pixel covers, each side that grows is interpolated

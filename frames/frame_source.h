@@ -30,6 +30,11 @@ class FrameSource {
   /// for frames that are not decoded from files.
   virtual bool DecodeFrameClaimed(std::uint32_t index, DecodeClaim& claim, RgbImage* image,
                                   std::string* reason) const;
+  /// How messages give the size of frame `index`, decoded at `width` x
+  /// `height`, with `unit` after the numbers: by default "W x H" and the
+  /// unit. A source that scales its pictures adds the picture's own size.
+  virtual std::string SizeText(std::uint32_t index, std::uint32_t width, std::uint32_t height,
+                               const std::string& unit) const;
   /// Encodes decoded frame `index` as it goes into the movie: by default a
   /// JPEG at kFrameJpegQuality.
   virtual bool EncodeFrame(std::uint32_t index, const RgbImage& image, Bytes* jpeg,
@@ -59,6 +64,10 @@ class FrameProgress {
     (void)done;
     (void)count;
   }
+  /// One line about the photos that changes nothing in the run (files the
+  /// scan passed over, say), on the thread that runs the conversion, once,
+  /// as soon as it is known.
+  virtual void OnNote(const std::string& note) { (void)note; }
 };
 
 }  // namespace ovix

@@ -16,6 +16,8 @@
 #include "frames/frame_limits.h"
 #include "frames/image_header.h"
 #include "frames/jpeg_errors.h"
+#include "frames/picture_finish.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -27,6 +29,11 @@ struct FdCloser {
 };
 
 }  // namespace
+
+std::string UnusableImageHint(const std::string& path) {
+  if (BaseName(path).rfind("._", 0) != 0) return {};
+  return " (a Macintosh resource file; such '._' files can be deleted)";
+}
 
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
   // Non-blocking, so that a FIFO named like an image cannot stall the run.
@@ -68,8 +75,9 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
 namespace {
 
 // The toolkit decodes the other formats whole: the rows its handlers fill (up
-// to RGBA), then its picture (RGB and an alpha plane), then ours (RGB).
-constexpr std::uint64_t kToolkitBytesPerPixel = 8;
+// to RGBA), then its picture (RGB and an alpha plane), then ours (RGB and
+// an alpha plane).
+constexpr std::uint64_t kToolkitBytesPerPixel = 9;
 
 // libjpeg's first marker must be SOI at the very start; anything may follow.
 bool IsJpeg(const Bytes& bytes) {
@@ -245,16 +253,27 @@ std::uint64_t DecodeBytesNeeded(const Bytes& bytes, unsigned minWidth, unsigned 
 }
 
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
-                             std::string* reason, DecodeClaim* claim) {
+                             std::string* reason, DecodeClaim* claim, PictureFinish* finish) {
   if (!CheckDeclaredSize(bytes.data(), bytes.size(), reason)) return false;
-  if (claim) claim->Admit(DecodeBytesNeeded(bytes, minWidth, minHeight));
-  if (IsJpeg(bytes)) return DecodeJpeg(bytes, minWidth, minHeight, image, reason);
-  const OtherFormatDecoder others = g_otherFormats;
-  if (!others) {
-    *reason = "not an image in a format this program can read";
-    return false;
+  PictureFinish plain;
+  if (!finish) finish = &plain;
+  // The least size is the upright picture's; the decoders see the stored one.
+  if (SwapsSides(finish->orientation)) std::swap(minWidth, minHeight);
+  if (claim) {
+    const std::uint64_t needed = DecodeBytesNeeded(bytes, minWidth, minHeight);
+    // Turning a picture makes it again beside the one decoded.
+    claim->Admit(finish->orientation == 1 ? needed : 2 * needed);
   }
-  return others(std::move(bytes), image, reason);
+  bool decoded = false;
+  if (IsJpeg(bytes)) {
+    decoded = DecodeJpeg(bytes, minWidth, minHeight, image, reason);
+  } else if (const OtherFormatDecoder others = g_otherFormats) {
+    decoded = others(std::move(bytes), image, reason);
+  } else {
+    *reason = "not an image in a format this program can read";
+  }
+  if (decoded) FinishPicture(image, finish);
+  return decoded;
 }
 
 bool DecodeJpegAtLeast(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,

@@ -5,9 +5,16 @@
 
 #include "frames/decode_budget.h"
 #include "frames/frame_source.h"
+#include "frames/picture_finish.h"
 #include "frames/rgb_image.h"
 
 namespace ovix {
+
+/// What a message adds to the reason why the image at `path` cannot be used:
+/// for a Macintosh companion file ("._NAME", left beside each file that a Mac
+/// copies to a disk of another system), " (a Macintosh resource file; such
+/// '._' files can be deleted)"; for every other name "".
+std::string UnusableImageHint(const std::string& path);
 
 /// Reads the whole file at `path` without ever waiting on it: a FIFO or a
 /// device named like an image is refused ("not a regular file"), as is an
@@ -41,9 +48,13 @@ bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason);
 /// or at full size when none is; libjpeg scales while it decodes, which is
 /// much faster than decoding the whole picture and shrinking it. Other
 /// formats are decoded at full size. With a `claim`, the decode waits after
-/// the header checks until the claim admits DecodeBytesNeeded of it.
+/// the header checks until the claim admits DecodeBytesNeeded of it. The
+/// picture is finished as `finish` says (turned, its alpha laid on a colour;
+/// without one, its alpha is dropped), and the least size is the finished
+/// picture's.
 bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight, RgbImage* image,
-                             std::string* reason, DecodeClaim* claim = nullptr);
+                             std::string* reason, DecodeClaim* claim = nullptr,
+                             PictureFinish* finish = nullptr);
 
 /// The most memory that DecodeImageBytesAtLeast(bytes, minWidth, minHeight)
 /// holds, from the size the header declares: for a JPEG the picture at the

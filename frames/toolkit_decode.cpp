@@ -69,9 +69,21 @@ bool DecodeWithToolkit(Bytes bytes, RgbImage* image, std::string* reason) {
     claimed = true;
     if (decoded.LoadFile(stream, handler->GetType(), -1) && decoded.IsOk()) {
       const unsigned char* pixels = decoded.GetData();
-      const std::size_t bytes = std::size_t(decoded.GetWidth()) * decoded.GetHeight() * 3;
+      const std::size_t count = std::size_t(decoded.GetWidth()) * decoded.GetHeight();
       try {
-        image->pixels.assign(pixels, pixels + bytes);
+        image->pixels.assign(pixels, pixels + count * 3);
+        image->alpha.clear();
+        if (decoded.HasAlpha()) {
+          image->alpha.assign(decoded.GetAlpha(), decoded.GetAlpha() + count);
+        } else if (decoded.HasMask()) {
+          // A GIF's transparent colour, say: the masked pixels are alpha 0.
+          const unsigned char r = decoded.GetMaskRed(), g = decoded.GetMaskGreen(),
+                              b = decoded.GetMaskBlue();
+          image->alpha.assign(count, 255);
+          for (std::size_t i = 0; i < count; ++i)
+            if (pixels[i * 3] == r && pixels[i * 3 + 1] == g && pixels[i * 3 + 2] == b)
+              image->alpha[i] = 0;
+        }
       } catch (const std::bad_alloc&) {
         *reason = "not enough memory for " + std::to_string(decoded.GetWidth()) + " x " +
                   std::to_string(decoded.GetHeight()) + " pixels";

@@ -16,7 +16,8 @@ namespace ovix {
 void InstallToolkitDecoders();
 
 /// Decodes `bytes` (a whole file that passed the header checks) with the
-/// first of the toolkit's handlers that reads it; any alpha is dropped. False
+/// first of the toolkit's handlers that reads it, with its alpha (or its mask,
+/// as alpha 0 where the mask is and 255 elsewhere). False
 /// with the handlers' own messages as the reason, or with "not an image in a
 /// format this program can read" when no handler knows the format.
 bool DecodeWithToolkit(Bytes bytes, RgbImage* image, std::string* reason);

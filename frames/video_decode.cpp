@@ -70,6 +70,10 @@ struct VideoDecoder::State {
   Frame frame{av_frame_alloc()};
   Packet packet{av_packet_alloc()};
   std::unique_ptr<SwsContext, ScaleFree> scale;
+  // libswscale's destination: its rows padded and aligned as its vector code
+  // writes them, a few bytes past the last pixel of a row. The pixels are
+  // copied out of it row by row.
+  Frame rgb{av_frame_alloc()};
 };
 
 VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
@@ -96,7 +100,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
   auto state = std::make_unique<State>();
   state->codec = name;
   state->context.reset(avcodec_alloc_context3(decoder));
-  if (!state->context || !state->frame || !state->packet) {
+  if (!state->context || !state->frame || !state->packet || !state->rgb) {
     *err = "out of memory for a decoder of the codec " + name;
     return nullptr;
   }
@@ -171,12 +175,26 @@ bool VideoDecoder::Receive(RgbImage* out, std::int64_t* pts, bool* got, std::str
     av_frame_unref(s.frame.get());
     return false;
   }
+  AVFrame& rgb = *s.rgb;
+  if (rgb.width != f.width || rgb.height != f.height || !rgb.buf[0]) {
+    av_frame_unref(&rgb);
+    rgb.width = f.width;
+    rgb.height = f.height;
+    rgb.format = AV_PIX_FMT_RGB24;
+    if (av_frame_get_buffer(&rgb, 0) < 0) {
+      *err = "out of memory for a frame of the codec " + s.codec;
+      av_frame_unref(s.frame.get());
+      return false;
+    }
+  }
+  sws_scale(s.scale.get(), f.data, f.linesize, 0, f.height, rgb.data, rgb.linesize);
+  const auto row = static_cast<std::size_t>(f.width) * 3;
   out->width = f.width;
   out->height = f.height;
-  out->pixels.assign(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 3, 0);
-  std::uint8_t* planes[4] = {out->pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {f.width * 3, 0, 0, 0};
-  sws_scale(s.scale.get(), f.data, f.linesize, 0, f.height, planes, strides);
+  out->pixels.resize(row * static_cast<std::size_t>(f.height));
+  for (int y = 0; y < f.height; ++y)
+    std::memcpy(out->pixels.data() + row * static_cast<std::size_t>(y),
+                rgb.data[0] + static_cast<std::ptrdiff_t>(y) * rgb.linesize[0], row);
   av_frame_unref(s.frame.get());
   *got = true;
   return true;
@@ -205,16 +223,17 @@ void TrackFrames::Restart(std::uint32_t sample) {
   m_shown = m_ended = false;
 }
 
-bool TrackFrames::Frame(std::uint32_t index, RgbImage* out, std::string* err) {
+bool TrackFrames::Frame(std::uint32_t wanted, RgbImage* out, std::string* err) {
   const auto count = static_cast<std::uint32_t>(m_keyFrames.size());
   const auto number = [](std::uint32_t i) {
     return "frame " + std::to_string(std::uint64_t{i} + 1);
   };
-  if (index >= count) {
-    *err = "no " + number(index) + " in a track of " + std::to_string(count);
+  if (wanted >= count) {
+    *err = "no " + number(wanted) + " in a track of " + std::to_string(count);
     return false;
   }
-  const std::uint32_t wanted = m_sampleOf[index];
+  // Its place in presentation order, in which the decoder gives its pictures.
+  const std::uint32_t index = m_frameOf[wanted];
   // The nearest key frame at or before the sample that is shown no later: a
   // key frame may be shown after B-frames that follow it in decode order but
   // refer to the frames before it.
@@ -233,11 +252,11 @@ bool TrackFrames::Frame(std::uint32_t index, RgbImage* out, std::string* err) {
   for (;;) {
     bool got = false;
     std::int64_t pts = 0;
-    if (!m_decoder->Receive(out, &pts, &got, err)) return fail(number(index));
+    if (!m_decoder->Receive(out, &pts, &got, err)) return fail(number(wanted));
     if (got) {
       if (pts < 0 || pts >= count) {
         *err = "the decoder gives a frame of no sample";
-        return fail(number(index));
+        return fail(number(wanted));
       }
       const std::uint32_t frame = m_frameOf[static_cast<std::uint32_t>(pts)];
       m_shown = true;
@@ -252,17 +271,16 @@ bool TrackFrames::Frame(std::uint32_t index, RgbImage* out, std::string* err) {
         m_running = false;
         return false;
       }
-      if (!m_decoder->Send(m_sample, m_keyFrames[sample], sample, err))
-        return fail(number(m_frameOf[sample]));
+      if (!m_decoder->Send(m_sample, m_keyFrames[sample], sample, err)) return fail(number(sample));
     } else if (!m_ended) {
       m_ended = true;
-      if (!m_decoder->SendEnd(err)) return fail(number(index));
+      if (!m_decoder->SendEnd(err)) return fail(number(wanted));
     } else {
       break;
     }
   }
   *err = "the decoder gives no picture for it";
-  return fail(number(index));
+  return fail(number(wanted));
 }
 
 bool EncodePng(const RgbImage& image, std::vector<std::uint8_t>* out, std::string* err) {

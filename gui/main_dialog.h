@@ -90,6 +90,8 @@ class qtvrGUIDialog : public wxDialog {
   const MovieSettings& Settings() const { return m_options.settings; }
   /// Shows the frame matrix of the current paths, Rows and flips.
   void UpdatePreview();
+  /// Scans the chosen directory again, as Browse does after the pick.
+  void ScanDirectory();
 
  private:
   // The areas of the window from top to bottom, each built into its sizer.

@@ -36,6 +36,14 @@ const char kRowsNotDivisor[] =
 // The settings that the main dialog's own check boxes stand for.
 const std::vector<std::string_view> kSetByCheckBoxes = {"flip-pan", "flip-tilt"};
 
+// What the scan of a directory tells goes to the log.
+class ScanLog : public DirectoryProgress {
+ public:
+  void OnUnlistable(const std::string& message) override { wxLogWarning("%s", ShownText(message)); }
+  void OnNote(const std::string& note) override { wxLogWarning("%s", ShownText(note)); }
+  void OnFrameLoading(std::uint32_t, std::uint32_t, const std::string&) override {}
+};
+
 }  // namespace
 
 void qtvrGUIDialog::OnBrowseClick(wxCommandEvent&) {
@@ -43,10 +51,12 @@ void qtvrGUIDialog::OnBrowseClick(wxCommandEvent&) {
   if (!picked) return;
   m_directoryField->SetValue(*picked);
   m_directory = std::string(picked->fn_str());
-  WalkOptions walk;
-  if (m_options.cancellation) walk.cancelled = &m_options.cancellation->Flag();
-  walk.report = [](const std::string& message) { wxLogWarning("%s", ShownText(message)); };
-  m_imagePaths = ScanImageFiles(m_directory, walk);
+  ScanDirectory();
+}
+
+void qtvrGUIDialog::ScanDirectory() {
+  ScanLog log;
+  m_imagePaths = ScanForConversion(m_directory, m_options.settings, m_options.cancellation, log);
   m_imageCount = static_cast<std::uint32_t>(m_imagePaths.size());
   if (m_imageCount == 0) {
     m_prompts.ShowMessage(this, kNothingFoundOnBrowse);
@@ -119,14 +129,18 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
     options.progress = &progress;
     options.settings.flipPan = m_flipPan->GetValue();
     options.settings.flipTilt = m_flipTilt->GetValue();
-    made = ConvertToMovie(m_imagePaths, rows, OutputPathFor(m_directory), options, &err);
+    made = ConvertToMovie(m_imagePaths, rows, OutputPathFor(m_directory, m_options.settings),
+                          options, &err);
   }
   const bool stopping = m_options.cancellation && m_options.cancellation->IsCancelled();
   if (!made && stopping) return;  // the program is being stopped: no box
   if (made) {
     Print(m_console, "\nMAKE QTVR COMPLETE\n\n");
-    const wxString created = "QTVR Movie was created:\n" +
-                             ShownText(m_directoryField->GetValue().utf8_string() + "/output.mov");
+    // The directory as its field shows it, as the movie was always named.
+    const std::string movie = m_options.settings.output.empty()
+                                  ? m_directoryField->GetValue().utf8_string() + "/output.mov"
+                                  : m_options.settings.output;
+    const wxString created = "QTVR Movie was created:\n" + ShownText(movie);
     if (m_webPage->GetValue())
       MakeWebPage(created);
     else
@@ -142,7 +156,7 @@ void qtvrGUIDialog::MakeWebPage(const wxString& created) {
   bool made = false;
   if (!folder.empty()) {
     WebOptions web;
-    web.movie = OutputPathFor(m_directory);
+    web.movie = OutputPathFor(m_directory, m_options.settings);
     web.outDir = folder;
     web.force = true;  // the page made last time is replaced
     web.stop = m_options.cancellation;
@@ -186,7 +200,11 @@ void qtvrGUIDialog::OnSettingsClick(wxCommandEvent&) {
   const auto rows = static_cast<std::uint32_t>(m_rowsField->GetValue());
   SettingsDialog settings(this, m_options.settings, IsValidRowCount(rows, m_imageCount) ? rows : 0,
                           m_imagePaths, kSetByCheckBoxes, m_prompts);
-  if (m_prompts.EditSettings(settings)) m_options.settings = settings.Result();
+  if (!m_prompts.EditSettings(settings)) return;
+  const bool rescan = settings.Result().anyCase != m_options.settings.anyCase;
+  m_options.settings = settings.Result();
+  // Another rule for the names makes other images of the same directory.
+  if (rescan && !m_directory.empty()) ScanDirectory();
 }
 
 }  // namespace ovix

@@ -2,6 +2,7 @@
 // The progress of Make QTVR: a box that tells which frame is being loaded and
 // encoded, and the "Loading: " line of each frame on the console.
 
+#include <wx/log.h>
 #include <wx/progdlg.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "convert/messages.h"
 #include "frames/frame_source.h"
+#include "gui/prompts.h"
 #include "program/console_output.h"
 
 namespace ovix {
@@ -27,6 +29,8 @@ class MakeProgress : public FrameProgress {
     m_started.store(index + 1, std::memory_order_relaxed);
     Print(m_console, LoadingLine(path));
   }
+
+  void OnNote(const std::string& note) override { wxLogWarning("%s", ShownText(note)); }
 
   void OnWaiting(std::uint32_t done, std::uint32_t count) override {
     const std::uint32_t started = m_started.load(std::memory_order_relaxed);

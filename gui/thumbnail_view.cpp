@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "frames/image_decode.h"
 #include "gui/preview_page.h"
 #include "gui/prompts.h"
 
@@ -149,8 +150,8 @@ void ThumbnailView::SetPage() {
     m_logged = true;
     for (std::size_t i = 0; i < m_shown.size(); ++i)
       if (!m_shown[i]->ok())
-        wxLogWarning("%s",
-                     ShownText("cannot show image '" + m_paths[i] + "': " + m_shown[i]->reason));
+        wxLogWarning("%s", ShownText("cannot show image '" + m_paths[i] +
+                                     "': " + m_shown[i]->reason + UnusableImageHint(m_paths[i])));
   }
   const std::string page =
       PreviewPage(static_cast<std::uint32_t>(m_paths.size()), m_rows, m_flipPan, m_flipTilt, m_set);

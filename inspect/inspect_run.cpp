@@ -9,6 +9,7 @@
 #include "movie/movie_reader.h"
 #include "program/options.h"
 #include "text/printable_text.h"
+#include "views/view_frames.h"
 
 namespace ovix {
 
@@ -22,8 +23,8 @@ constexpr char kUsage[] =
     "  --json        write one JSON document per movie\n"
     "  --frames DIR  write every view into DIR as rowR-columnC.jpg (or .png for\n"
     "                codecs other than JPEG), counted from 0, in row-major order\n"
-    "  --help        show this help\n"
-    "  --version     show the version\n"
+    "  -h, --help    show this help\n"
+    "  -V, --version show the version\n"
     "\n"
     "Exit status: 0 when every movie is a valid object movie, 1 when one has\n"
     "problems or is not an object movie, 2 when one cannot be read as QuickTime\n"
@@ -70,6 +71,10 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
       if (!ExportFrames(*file, d, options.framesDirectory, &written, &err)) {
         errors << "ovix-inspect: " << PrintableText(err) << "\n";
         status = kInspectUnreadable;
+      } else if (d.views.by() == ViewsBy::kSampleOrder) {
+        // The JSON document stays whole: it says "views_by" itself.
+        (options.json ? errors : out)
+            << (options.json ? "ovix-inspect: " : "") << kViewsInSampleOrder << "\n";
       }
     }
   }
@@ -80,7 +85,7 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
 
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
   static const std::vector<KnownOption> kOptions = {
-      {"atoms"}, {"json"}, {"frames", "a directory"}, {"help", {}, 'h'}, {"version"}};
+      {"atoms"}, {"json"}, {"frames", "a directory"}, {"help", {}, 'h'}, {"version", {}, 'V'}};
   const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   Options options;
   options.movies = line.arguments;
@@ -89,7 +94,7 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << kUsage;
       return kInspectValid;
     } else if (option.name == "version") {
-      out << VersionLine("ovix-inspect");
+      out << VersionText("ovix-inspect");
       return kInspectValid;
     } else if (option.name == "atoms") {
       options.atoms = true;

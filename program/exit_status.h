@@ -9,11 +9,10 @@ enum ExitStatus : int {
   /// The work was done, or help or the version was asked for.
   kExitOk = 0,
   /// The work failed, and nothing half-done is left behind; for ovix-inspect,
-  /// a movie with problems; for ovix-web, also a wrong command line.
+  /// a movie with problems.
   kExitFailure = 1,
-  /// The work could not begin: a wrong command line (ovix, ovix-inspect), a file
-  /// that is not QuickTime at all (ovix-inspect), no display for the dialog
-  /// (ovix).
+  /// The work could not begin: a wrong command line (all three), a file that
+  /// is not QuickTime at all (ovix-inspect), no display for the dialog (ovix).
   kExitTrouble = 2,
 };
 // A stop signal before the output is put in place ends the process by that

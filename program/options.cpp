@@ -47,7 +47,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     const std::string& arg = args[i];
     const bool dash = arg.size() >= 2 && arg[0] == '-';
     const bool doubleDash = dash && arg[1] == '-';
-    if (optionsEnd || !dash || (!doubleDash && singleDash == SingleDash::Argument)) {
+    const bool knownShort = !doubleDash && arg.size() == 2 && FindShort(known, arg[1]);
+    if (optionsEnd || !dash ||
+        (!doubleDash && (singleDash == SingleDash::Argument ||
+                         (singleDash == SingleDash::KnownOnly && !knownShort)))) {
       line.arguments.push_back(arg);
       continue;
     }
@@ -57,9 +60,16 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
     }
     if (!doubleDash) {
       const KnownOption* option = arg.size() == 2 ? FindShort(known, arg[1]) : nullptr;
-      if (!option || !option->valueName.empty())
-        return fail(CommandLine::Problem::UnknownOption, arg);
-      line.options.push_back({option->name, {}});
+      if (!option) return fail(CommandLine::Problem::UnknownOption, arg);
+      if (option->valueName.empty()) {
+        line.options.push_back({option->name, {}});
+        continue;
+      }
+      if (i + 1 == args.size()) {
+        line.missing = option->valueName;
+        return fail(CommandLine::Problem::MissingValue, arg);
+      }
+      line.options.push_back({option->name, args[++i]});
       continue;
     }
     const std::string_view body = std::string_view(arg).substr(2);
@@ -85,8 +95,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
   return line;
 }
 
-std::string VersionLine(std::string_view program) {
-  return std::string(program) + " " OVIX_VERSION "\n";
+std::string VersionText(std::string_view program) {
+  return std::string(program) +
+         " " OVIX_VERSION
+         "\n"
+         "Copyright (C) 2026 ovix developers\n"
+         "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace ovix

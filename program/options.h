@@ -20,12 +20,14 @@ struct KnownOption {
 
   std::string_view name;       // without the leading "--"
   std::string_view valueName;  // empty for a switch
-  char shortName;              // 'h' for "-h", when single-dash arguments are options
+  char shortName;              // 'h' for "-h"; a value follows as the next argument
 };
 
 /// Whether an argument such as "-x" is an option, or one of the other
-/// arguments ("-3" as a count). A lone "-" is always one of the others.
-enum class SingleDash { Option, Argument };
+/// arguments ("-3" as a count): always an option, always an argument, or an
+/// option only when it is the short name of one ("-h"), else an argument. A
+/// lone "-" is always one of the others.
+enum class SingleDash { Option, Argument, KnownOnly };
 
 /// An option as given, with its value.
 struct GivenOption {
@@ -58,7 +60,8 @@ struct CommandLine {
 CommandLine ReadCommandLine(const std::vector<std::string>& args,
                             const std::vector<KnownOption>& known, SingleDash singleDash);
 
-/// The line --version prints: "PROGRAM VERSION" and a line feed.
-std::string VersionLine(std::string_view program);
+/// What --version prints: "PROGRAM VERSION", then the copyright and the
+/// licence, as GNU programs print them.
+std::string VersionText(std::string_view program);
 
 }  // namespace ovix

@@ -6,7 +6,7 @@
 // in place (the rename decides), it has succeeded, and a signal that comes
 // after changes nothing: the run ends with status 0 and its last message.
 
-#include "convert/cancellation.h"
+#include "program/cancellation.h"
 
 namespace ovix {
 

@@ -5,9 +5,10 @@
 #   - dpkg-buildpackage builds the package from a copy of the tree, and
 #     lintian finds no error or warning in it;
 #   - the programs unpacked from the .deb (dpkg-deb -x) convert the sample
-#     object, inspect the movie and export it as a web page, and each has its
-#     manual page;
-#   - `cmake --install` into a DESTDIR installs the same files as the package.
+#     object, open the dialog from its module, inspect the movie and export it
+#     as a web page, and each has its manual page;
+#   - `cmake --install` into a DESTDIR, from a build configured for /usr as
+#     the package's is, installs the same files as the package.
 # Everything is made under build-package/, where the .deb stays afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,6 +91,26 @@ check_ovix() {
     echo "$movie does not start with a 'moov' atom"
     exit 1
   }
+  # The dialog is a module in the package's library folder. Without a display
+  # its words about the display come from the module itself...
+  local status=0
+  DISPLAY='' WAYLAND_DISPLAY='' "$root/usr/bin/ovix" </dev/null >"$out/dialog.log" 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] && grep -q "the dialog needs a display" "$out/dialog.log" || {
+    echo "ovix did not load its dialog (status $status):"
+    cat "$out/dialog.log"
+    exit 1
+  }
+  # ...and with one it opens, mapping the module from the package.
+  # shellcheck disable=SC2016
+  xvfb-run -a sh -c '"$1" </dev/null >"$2" 2>&1 & pid=$!
+    for i in $(seq 100); do grep -q "$3" /proc/$pid/maps 2>/dev/null && break; sleep 0.1; done
+    grep -q "$3" /proc/$pid/maps; found=$?; kill $pid; wait $pid; exit $found' \
+    open-dialog "$root/usr/bin/ovix" "$out/dialog-open.log" "$root/usr/lib/.*/ovix/ovix-dialog.so" || {
+    echo "ovix did not open its dialog from the package's module:"
+    cat "$out/dialog-open.log"
+    exit 1
+  }
 }
 check_ovix-inspect() {
   run inspect.log ovix-inspect "$movie"  # status 0: a valid object movie
@@ -123,8 +144,13 @@ for program in "$root"/usr/bin/*; do
 done
 
 echo "== cmake --install gives the package's files"
+# Configured for /usr, as the package is: GNUInstallDirs then names the
+# library folder, where the modules go, as Debian does.
+installed=$out/cmake-usr
+cmake -S . -B "$installed" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$installed" -j "$(nproc)"
 destdir=$out/destdir
-DESTDIR="$PWD/$destdir" cmake --install build --prefix /usr >/dev/null
+DESTDIR="$PWD/$destdir" cmake --install "$installed" >/dev/null
 # What the Debian tools add (the copyright and changelog in /usr/share/doc,
 # the lintian overrides) and how they store the manual pages (gzipped) are
 # their own; the rest must be the same.

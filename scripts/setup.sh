@@ -16,6 +16,7 @@ packages=(
   ffmpeg                   # ffprobe/ffmpeg read the movies back in the tests
   libquicktime-dev         # a QuickTime VR reader for the tests
   libquicktime2            # ... with its codec plugins (lqt_mjpeg decodes the JPEG frames)
+  valgrind                 # sees writes past a buffer in libraries the sanitizers do not instrument
   jq                       # reads ovix-inspect's JSON documents back in the tests
   xvfb xauth x11-utils     # the dialog tests run in a virtual display
   xdotool                  # the dialog tests find the program's window

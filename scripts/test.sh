@@ -2,13 +2,13 @@
 # Builds ovix twice -- optimised, and with AddressSanitizer + UndefinedBehaviorSanitizer --
 # and runs the whole test suite on both, inside a virtual display for the dialog tests.
 # A test that needs a missing tool (ctest labels ffmpeg, libquicktime, browser,
-# display) skips; here, where scripts/setup.sh installed every tool, such a skip
+# display, valgrind) skips; here, where scripts/setup.sh installed every tool, such a skip
 # fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
-tool_labels='ffmpeg|libquicktime|browser|display'
+tool_labels='ffmpeg|libquicktime|browser|display|valgrind'
 run_suite() {
   local preset=$1
   local log

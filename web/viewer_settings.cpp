@@ -138,7 +138,7 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
   const auto stateFrames = [&](std::uint32_t state, std::vector<std::uint32_t>* frames) {
     for (std::uint32_t r = 0; r < o.rows; ++r) {
       for (std::uint32_t c = 0; c < o.columns; ++c) {
-        const long long sample = movie.SampleIndex(state, r, c);
+        const long long sample = movie.views.Sample(state, r, c);
         if (sample < 0) return false;
         frames->push_back(static_cast<std::uint32_t>(sample));
       }
@@ -150,6 +150,12 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     std::vector<std::uint32_t> frames;
     if (!stateFrames(state, &frames)) {
       if (state > 0) break;
+      if (const std::optional<ViewPlace>& unshown = movie.views.unshown()) {
+        *err = "its view at row " + std::to_string(unshown->row) + ", column " +
+               std::to_string(unshown->column) +
+               " shows no frame: the image track shows nothing at its time";
+        return false;
+      }
       *err = "its image track holds " + Plural(movie.image.samples.size(), "frame", "frames") +
              ", too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
              " views";

@@ -40,7 +40,8 @@ constexpr std::string_view kHelp =
     "OUTDIR/ovix-ID/ of this export's own. The site works opened from disk and\n"
     "from any web server, and loads nothing from elsewhere.\n"
     "\n"
-    "  --title TEXT  the page's title and the viewer's label (default: the movie's name)\n"
+    "  --title TEXT  the page's title and the viewer's label (default: the\n"
+    "                movie's name)\n"
     "  --autoplay    turn the object on its own until the viewer is touched\n"
     "  --reverse-drag\n"
     "                turn the drag's pan the other way from the one chosen\n"
@@ -52,10 +53,11 @@ constexpr std::string_view kHelp =
     "                nearest the movie's start angles)\n"
     "  --force       write into an OUTDIR that is not empty, replacing only the\n"
     "                files of the page and the folder of the export it replaces\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "  -h, --help    show this help and exit\n"
+    "  -V, --version show the version and exit\n"
     "\n"
-    "Exit status: 0 when the page was written, 1 otherwise (nothing is left half-written).\n";
+    "Exit status: 0 when the page was written, 1 when it was not (nothing is left\n"
+    "half-written), 2 for a wrong command line.\n";
 
 // What tells this movie apart from others, for the export's id.
 std::string MovieIdentity(const std::string& path, std::uint64_t size) {
@@ -234,6 +236,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       << ", " << Plural(samples.size(), "frame", "frames") << " "
       << (exporters[0]->copies() ? "copied" : "encoded as JPEG") << ", "
       << (sizes.size() > 1 ? "in widths " : "in width ") << widths << "\n";
+  if (movie.views.by() == ViewsBy::kSampleOrder) out << kViewsInSampleOrder << "\n";
   out << (followsPictures ? "the drag follows the pictures"
                           : "the drag follows the movie's controls")
       << (options.overrides.reverseDrag ? ", its pan turned the other way" : "") << "\n";
@@ -243,22 +246,22 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
 int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CancellationToken* stop) {
   static const std::vector<KnownOption> kOptions = {
-      {"title", "a text"},     {"autoplay"}, {"reverse-drag"}, {"drag-as-movie"},
-      {"start", "COLUMN,ROW"}, {"force"},    {"help"},         {"version"}};
+      {"title", "a text"},     {"autoplay"}, {"reverse-drag"},  {"drag-as-movie"},
+      {"start", "COLUMN,ROW"}, {"force"},    {"help", {}, 'h'}, {"version", {}, 'V'}};
   const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   WebOptions options;
   options.stop = stop;
   const std::vector<std::string>& operands = line.arguments;
   const auto usageError = [&](const std::string& message) {
     err << "ovix-web: " << message << "\n" << kUsage << "Try 'ovix-web --help' for more.\n";
-    return kExitFailure;
+    return kExitTrouble;
   };
   for (const GivenOption& option : line.options) {
     if (option.name == "help") {
       out << kUsage << kHelp;
       return kExitOk;
     } else if (option.name == "version") {
-      out << VersionLine("ovix-web");
+      out << VersionText("ovix-web");
       return kExitOk;
     } else if (option.name == "autoplay") {
       options.autoplay = true;

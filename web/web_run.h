@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/cancellation.h"
+#include "program/cancellation.h"
 #include "web/site_output.h"
 #include "web/viewer_settings.h"
 

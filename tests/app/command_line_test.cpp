@@ -44,7 +44,7 @@ TEST(OvixCommandLine, OptionsStandBeforeBetweenAndAfterTheArguments) {
   // Every setting is in the help, each on a line of a terminal's width.
   const std::string help = OvixHelp();
   for (const Setting& setting : Settings())
-    EXPECT_NE(help.find("  --" + std::string(setting.option) + " "), std::string::npos)
+    EXPECT_NE(help.find("--" + std::string(setting.option) + " "), std::string::npos)
         << setting.option;
   for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
     end = help.find('\n', at);
@@ -59,7 +59,7 @@ TEST(OvixCommandLine, EveryValueTheDialogShowsReadsBackTheSame) {
   MovieSettings s;
   for (const std::string arg : {"--pan=-45.5:135", "--tilt=60:-30", "--start=10,20", "--fov=5:90",
                                 "--zoom", "--drag-scale=180.25", "--reverse-drag", "--reverse-tilt",
-                                "--quality=42", "--width=640", "--flip-tilt"}) {
+                                "--quality=42", "--width=640", "--flip-tilt", "--any-case"}) {
     const OvixCommand command = ReadOvixCommandLine({arg});
     ASSERT_EQ(command.message, "") << arg;
     const std::string name = arg.substr(2, arg.find('=') - 2);
@@ -74,8 +74,9 @@ TEST(OvixCommandLine, EveryValueTheDialogShowsReadsBackTheSame) {
   // The defaults, as the dialog shows them.
   std::vector<std::string> defaults;
   for (const Setting& setting : Settings()) defaults.push_back(setting.show(s, 3));
-  EXPECT_EQ(defaults, (std::vector<std::string>{"0:360", "180:-180", "0,0", "10:120", "off", "270",
-                                                "off", "off", "85", "", "off", "off"}));
+  EXPECT_EQ(defaults,
+            (std::vector<std::string>{"0:360", "180:-180", "0,0", "10:120", "off", "270", "off",
+                                      "off", "85", "", "off", "off", "off", "", "off", ""}));
   EXPECT_EQ(FindSetting("tilt")->show(s, 1), "0:0") << "one row has no tilt";
 }
 

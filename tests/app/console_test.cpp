@@ -12,6 +12,7 @@
 
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
+#include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
 #include "support/written_movie.h"
 
@@ -223,6 +224,90 @@ TEST_F(Console, UpperCaseSuffixesAreNotImages) {
   ExpectNothingLeftBehind(Sorted(names));
 }
 
+// What the suffix filter passes over is said on standard error, after the
+// walk; standard output and the status are those of a run without the line.
+// With --any-case those photos are read, in walk order.
+TEST_F(Console, PhotosThatTheFilterPassesOverAreNamed) {
+  const std::vector<std::string> camera = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG",
+                                           "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG"};
+  AddViews(camera);
+  const RunResult skipped = Ovix({m_images, "2"});
+  EXPECT_EQ(skipped.out, Scanning(m_images) + kNoImages);
+  EXPECT_EQ(skipped.status, 1);
+  EXPECT_EQ(skipped.err,
+            "ovix: 6 files were not read, only lower-case .png .bmp .jpg .gif .tif .tga .xpm are: "
+            "'IMG_0001.JPG', 'IMG_0002.JPG', 'IMG_0003.JPG', ...; --any-case reads them\n");
+  ExpectNothingLeftBehind(Sorted(camera));
+
+  const RunResult read = Ovix({"--any-case", m_images, "2"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.err, "");
+  EXPECT_EQ(read.out, Scanning(m_images) + Loading(camera) + kCompleted);
+  ExpectMovie(3, 2);
+}
+
+TEST_F(Console, AMixedFolderSaysWhatItLeftOut) {
+  AddViews({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "b.JPG", "c.jpeg"});
+  const RunResult run = Ovix({m_images, "2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            Scanning(m_images) + Loading({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg"}) + kCompleted);
+  EXPECT_EQ(run.err,
+            "ovix: 2 files were not read, only lower-case .png .bmp .jpg .gif .tif .tga .xpm are: "
+            "'b.JPG', 'c.jpeg'; --any-case reads them\n");
+  ExpectMovie(2, 2);
+  const RunResult all = Ovix({m_images, "2", "--any-case"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, Scanning(m_images) +
+                         Loading({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "b.JPG", "c.jpeg"}) +
+                         kCompleted);
+  ExpectMovie(3, 2);
+}
+
+// A photo's orientation tag and its transparency are told on standard error,
+// each in one line: the first before the frames, the second after them.
+// Standard output is as without them; the options that act on them end the
+// notes.
+TEST_F(Console, OrientationAndTransparencyAreToldAndTheirOptionsApplyThem) {
+  InitToolkitOnce();
+  wxImage cutOut = DrawFrame(32, 32, 0);
+  cutOut.InitAlpha();
+  cutOut.SetAlpha(3, 4, 0);
+  WriteFile(m_images + "/v1.png", SavedBytes(cutOut, wxBITMAP_TYPE_PNG));
+  WriteFile(m_images + "/v2.jpg", WithExif(SavedBytes(DrawFrame(32, 32, 1), wxBITMAP_TYPE_JPEG),
+                                           ExifOrientationBlock(6)));
+  AddViews({"v3.png", "v4.png"}, 32, 32);
+  const std::string loaded =
+      Scanning(m_images) + Loading({"v1.png", "v2.jpg", "v3.png", "v4.png"}) + kCompleted;
+  const RunResult plain = Ovix({m_images, "2"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, loaded);
+  EXPECT_EQ(plain.err,
+            "ovix: 1 photo carries an EXIF orientation that the frames do not follow: 'v2.jpg' "
+            "says: rotate 90° clockwise; --auto-orient applies it\n"
+            "ovix: 1 image has transparent pixels, 'v1.png', which keep the colour stored under "
+            "them; --background COLOR lays them on a colour\n");
+  const RunResult applied = Ovix({m_images, "2", "--auto-orient", "--background", "#fff"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.out, loaded);
+  EXPECT_EQ(applied.err, "");
+  ExpectMovie(2, 2);
+}
+
+// A size that differs is told as the photo has it, then as the frame would.
+TEST_F(Console, AnotherSizeAtAWidthNamesThePhotosOwnSizeFirst) {
+  WriteFrame(m_images + "/v1.png", 40, 30, 1);
+  WriteFrame(m_images + "/v2.png", 30, 40, 2);
+  const RunResult run = Ovix({"--width", "20", m_images, "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: image '" + m_images +
+                         "/v2.png' is 30 x 40 pixels (20 x 26 at --width 20)"
+                         ", but the first frame '" +
+                         m_images +
+                         "/v1.png' is 40 x 30 (20 x 16 at "
+                         "--width 20); all frames must have the same size\n");
+}
+
 TEST_F(Console, ImagesInSubdirectoriesComeFirstAndByNameOnly) {
   MakeDirs(m_images + "/sub/deeper");
   WriteFrame(m_images + "/sub/deeper/d.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
@@ -398,6 +483,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"v1.png", "v2.png", "v3.png"},
                     {"/v3.png'", "24 x 32"}},
+        // Copied from a Mac, each photo has a companion of the same name.
+        FailureCase{
+            "MacintoshCompanionFile",
+            [](const std::string& d) {
+              WriteFrame(d + "/view0.png", 32, 24, 1);
+              WriteFile(d + "/._view0.png",
+                        std::string("\0\x05\x16\x07\0\x02\0\0", 8) + "Mac OS X        ");
+            },
+            {"._view0.png"},
+            {"/._view0.png'", "(a Macintosh resource file; such '._' files can be deleted)\n"}},
         FailureCase{"DamagedJpeg",
                     [](const std::string& d) {
                       WriteFrame(d + "/v1.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
@@ -477,6 +572,13 @@ TEST_F(Console, BadOptionsAndValuesEndWithStatusTwoAndDoNothing) {
        "--width 15: the width must be a whole number of pixels from 16 to the photos' width"},
       {{"--width", "1.5", d, "2"},
        "--width 1.5: the width must be a whole number of pixels from 16 to the photos' width"},
+      {{"--background", "pink", d, "2"},
+       "--background pink: expected #RRGGBB, #RGB, white, black or grey"},
+      {{"--background=#12345", d, "2"},
+       "--background #12345: expected #RRGGBB, #RGB, white, black or grey"},
+      {{"--background", "#ggg", d, "2"},
+       "--background #ggg: expected #RRGGBB, #RGB, white, black or grey"},
+      {{"--output=", d, "2"}, "--output : the file name is empty"},
       // The counts that open the dialog.
       {{"--quality", "0"}, "--quality 0: the quality must be a whole number from 1 to 100"},
       {{"--pan", "0:400", d}, "--pan 0:400: each angle must lie within -360..360"},

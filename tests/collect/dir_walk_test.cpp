@@ -17,30 +17,132 @@ namespace {
 
 void Touch(const std::string& path) { WriteFile(path, "not looked at by the walk"); }
 
-struct SuffixCase {
+struct SuffixRow {
   const char* name;
   bool collected;
 };
 
-const SuffixCase kSuffixes[] = {
-    {"a.png", true},     {"a.bmp", true},      {"a.jpg", true},     {"a.gif", true},
-    {"a.tif", true},     {"a.tga", true},      {"a.xpm", true},
-    {".png", true},      // the whole name is the suffix
-    {"x.y.jpg", true},
-    {"a.PNG", false},    {"a.Jpg", false},     {"a.JPG", false},    {"a.pNg", false},
-    {"a.jpeg", false},   {"a.tiff", false},    {"a.png.bak", false}, {"a.png ", false},
-    {"apng", false},     {"png", false},       {"a.", false},        {"output.mov", false},
-    {"a.webp", false},   {"a.jpg~", false},
+const SuffixRow kSuffixes[] = {
+    {"a.png", true},       {"a.bmp", true},      {"a.jpg", true},
+    {"a.gif", true},       {"a.tif", true},      {"a.tga", true},
+    {"a.xpm", true},       {".png", true},  // the whole name is the suffix
+    {"x.y.jpg", true},     {"a.PNG", false},     {"a.Jpg", false},
+    {"a.JPG", false},      {"a.pNg", false},     {"a.jpeg", false},
+    {"a.tiff", false},     {"a.png.bak", false}, {"a.png ", false},
+    {"apng", false},       {"png", false},       {"a.", false},
+    {"output.mov", false}, {"a.webp", false},    {"a.jpg~", false},
 };
 
 TEST(ImageSuffix, OnlyTheSevenLowerCaseSuffixes) {
-  for (const SuffixCase& c : kSuffixes)
+  for (const SuffixRow& c : kSuffixes)
     EXPECT_EQ(HasImageSuffix(std::string("dir/") + c.name), c.collected) << c.name;
+}
+
+// In any case, the seven suffixes whatever their case, and the longer forms
+// of two of them; no other names.
+TEST(ImageSuffix, AnyCaseTakesTheSevenAndTheLongerFormsInEveryCase) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"a.png", true},   {"a.PNG", true},    {"a.pNg", true},  {"IMG_0001.JPG", true},
+      {"a.Jpg", true},   {"a.jpeg", true},   {"a.JPEG", true}, {"a.jpe", true},
+      {"a.JPE", true},   {"a.tiff", true},   {"a.TIFF", true}, {"a.TGA", true},
+      {"a.XPM", true},   {"a.Gif", true},    {"a.BMP", true},  {"a.TIF", true},
+      {"a.webp", false}, {"a.HEIC", false},  {"a.CR2", false}, {"a.png.bak", false},
+      {"a.jpg~", false}, {"a.tif f", false}, {"apng", false},  {"output.mov", false},
+  };
+  for (const auto& [name, collected] : cases)
+    EXPECT_EQ(HasImageSuffix(std::string("dir/") + name, SuffixCase::kAny), collected) << name;
+}
+
+// The line that says what the scan passed over, with the real walk: which
+// files count, how many names it gives, and what it tells the user to do.
+TEST(ScanImageFiles, SaysWhatItPassedOver) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> files;
+    SuffixCase suffixCase;
+    std::size_t collected;
+    std::string note;
+  };
+  const std::string lower = "only lower-case .png .bmp .jpg .gif .tif .tga .xpm are: ";
+  const std::string any =
+      "only .png .bmp .jpg .gif .tif .tga .xpm .jpeg .jpe .tiff in any case are: ";
+  const std::vector<Case> cases = {
+      {"CameraNames",
+       {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG", "IMG_0005.JPG",
+        "IMG_0006.JPG"},
+       SuffixCase::kLower,
+       0,
+       "6 files were not read, " + lower +
+           "'IMG_0001.JPG', 'IMG_0002.JPG', 'IMG_0003.JPG', ...; --any-case reads them"},
+      {"Mixed",
+       {"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "DSC_0005.JPG", "scan.jpeg", "notes.txt"},
+       SuffixCase::kLower,
+       4,
+       "2 files were not read, " + lower + "'DSC_0005.JPG', 'scan.jpeg'; --any-case reads them"},
+      {"OneLongForm",
+       {"a.jpg", "b.TIFF"},
+       SuffixCase::kLower,
+       1,
+       "1 file was not read, " + lower + "'b.TIFF'; --any-case reads it"},
+      {"FormatsNotRead",
+       {"a.webp", "b.HEIC", "c.jpg"},
+       SuffixCase::kLower,
+       1,
+       "2 files were not read, " + lower +
+           "'a.webp', 'b.HEIC'; .webp and .heic are formats this program does not read"},
+      {"Raw",
+       {"a.CR2", "b.nef", "c.dng", "d.arw", "e.ORF", "f.rw2", "g.raf", "h.cr3", "i.avif", "j.heif"},
+       SuffixCase::kLower,
+       0,
+       "10 files were not read, " + lower +
+           "'a.CR2', 'b.nef', 'c.dng', ...; .cr2, .nef, .dng, .arw, .orf, .rw2, .raf, .cr3, "
+           ".avif and .heif are formats this program does not read"},
+      {"ReadableAndNot",
+       {"a.JPG", "b.webp", "c.Png"},
+       SuffixCase::kLower,
+       0,
+       "3 files were not read, " + lower +
+           "'a.JPG', 'b.webp', 'c.Png'; --any-case reads 2 of them; .webp is a format this "
+           "program does not read"},
+      {"AnyCaseLeavesTheFormatsNotRead",
+       {"a.JPG", "b.webp", "c.Png"},
+       SuffixCase::kAny,
+       2,
+       "1 file was not read, " + any + "'b.webp'; .webp is a format this program does not read"},
+      {"NoneSkipped",
+       {"a.jpg", "b.png", "notes.txt", "output.mov", "a.png.bak"},
+       SuffixCase::kLower,
+       2,
+       ""},
+      {"NoneSkippedInAnyCase", {"a.JPG", "b.jpeg"}, SuffixCase::kAny, 2, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    for (const std::string& name : c.files) Touch(dir / name);
+    std::vector<SkippedPhoto> skipped;
+    const PathList images = ScanImageFiles(dir.path(), {}, c.suffixCase, &skipped);
+    EXPECT_EQ(images.size(), c.collected) << c.label;
+    EXPECT_EQ(SkippedPhotosNote(skipped, c.suffixCase), c.note) << c.label;
+  }
+}
+
+// With any case the names keep the walk's order: natural order, whatever
+// their case, subdirectories first.
+TEST(ScanImageFiles, AnyCaseKeepsTheWalkOrder) {
+  ScopedTempDir dir;
+  for (const char* name : {"v10.JPG", "v2.jpeg", "v1.jpg", "V3.Png", "notes.txt"})
+    Touch(dir / name);
+  MakeDirs(dir / "sub");
+  Touch(dir / "sub/x.TIFF");
+  const PathList expected = {dir / "sub/x.TIFF", dir / "V3.Png", dir / "v1.jpg", dir / "v2.jpeg",
+                             dir / "v10.JPG"};
+  EXPECT_EQ(ScanImageFiles(dir.path(), {}, SuffixCase::kAny), expected);
+  EXPECT_EQ(ScanImageFiles(dir.path()), PathList{dir / "v1.jpg"});
 }
 
 TEST(ScanImageFiles, CollectsByTheSuffixOfTheWholePath) {
   ScopedTempDir dir;
-  for (const SuffixCase& c : kSuffixes) Touch(dir / c.name);
+  for (const SuffixRow& c : kSuffixes) Touch(dir / c.name);
   // A directory named like an image is no entry; what it holds is.
   MakeDirs(dir / "x.png");
   Touch(dir / "x.png/inner.jpg");
@@ -48,8 +150,8 @@ TEST(ScanImageFiles, CollectsByTheSuffixOfTheWholePath) {
 
   PathList expected = {dir / "x.png/inner.jpg"};  // subdirectories first
   // then the files, in natural order
-  for (const char* name : {".png", "a.bmp", "a.gif", "a.jpg", "a.png", "a.tga", "a.tif", "a.xpm",
-                           "x.y.jpg"})
+  for (const char* name :
+       {".png", "a.bmp", "a.gif", "a.jpg", "a.png", "a.tga", "a.tif", "a.xpm", "x.y.jpg"})
     expected.push_back(dir / name);
   EXPECT_EQ(ScanImageFiles(dir.path()), expected);
 }
@@ -88,7 +190,7 @@ TEST(ScanImageFiles, NaturalOrderForFilesAndDirectories) {
 TEST(ScanImageFiles, KeepsNamesAsTheirBytes) {
   ScopedTempDir dir;
   const std::vector<std::string> names = {"%s %d %n.png", "with space.jpg", "\xFF\xFE latin.png",
-                                          "\xC3\xBC.png", ".hidden.jpg", "back\\slash.png"};
+                                          "\xC3\xBC.png", ".hidden.jpg",    "back\\slash.png"};
   for (const std::string& name : names) Touch(dir / name);
   const PathList paths = ScanImageFiles(dir.path());
   ASSERT_EQ(paths.size(), names.size());
@@ -132,8 +234,8 @@ TEST(Visitors, RecordWhatTheirNamesSay) {
   TraverseDirectory(dir.path(), allVisitor);
   EXPECT_EQ(files, (PathList{dir / "d1/d2/f.txt", dir / "d1/g.png", dir / "h"}));
   EXPECT_EQ(directories, (PathList{dir / "d1", dir / "d1/d2"}));
-  EXPECT_EQ(all, (PathList{dir / "d1", dir / "d1/d2", dir / "d1/d2/f.txt", dir / "d1/g.png",
-                           dir / "h"}));
+  EXPECT_EQ(
+      all, (PathList{dir / "d1", dir / "d1/d2", dir / "d1/d2/f.txt", dir / "d1/g.png", dir / "h"}));
 }
 
 TEST(IsDirectory, OnlyExistingDirectories) {

@@ -252,9 +252,10 @@ TEST(DecodeBudget, CountsTheBytesEachDecodeHolds) {
        160 * 120 * 3 + (80 * 60 + 2 * 40 * 30) * 128},
       {"progressive frame", bytes(JpegFixture(picture, JpegFlavour::kProgressive)), 65535,
        640 * 480 * 3 + (80 * 60 + 2 * 40 * 30) * 128},
-      // The toolkit decodes the whole picture, whatever the thumbnail needs.
-      {"PNG thumbnail", bytes(DeclaringFile(Format::kPng, 640, 480, 4000)), 100, 640 * 480 * 8},
-      {"GIF frame", bytes(DeclaringFile(Format::kGif, 640, 480, 4000)), 65535, 640 * 480 * 8},
+      // The toolkit decodes the whole picture, whatever the thumbnail needs,
+      // and both its picture and ours hold an alpha byte beside the RGB.
+      {"PNG thumbnail", bytes(DeclaringFile(Format::kPng, 640, 480, 4000)), 100, 640 * 480 * 9},
+      {"GIF frame", bytes(DeclaringFile(Format::kGif, 640, 480, 4000)), 65535, 640 * 480 * 9},
       {"no known header", bytes("not a picture at all"), 100, 0},
   };
   for (const auto& c : cases)

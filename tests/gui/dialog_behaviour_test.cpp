@@ -184,9 +184,15 @@ TEST_F(DialogBehaviour, BrowseThatFindsNothingKeepsTheFieldsButMakeRefuses) {
   SetSpin(Rows(), 3);
   Shown();
 
+  LogRecorder log;
   Browse(empty.path());
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "No supported images found in the seleted directory!");
+  // The log tells what the filter passed over.
+  EXPECT_EQ(log.messages,
+            std::vector<std::string>{
+                "1 file was not read, only lower-case .png .bmp .jpg .gif .tif .tga .xpm are: "
+                "'UPPER.PNG'; --any-case reads it"});
   EXPECT_EQ(DirectoryText(), empty.path());
   EXPECT_TRUE(dialog.ImagePaths().empty());
   EXPECT_EQ(dialog.ImageCount(), 0u);

@@ -144,4 +144,26 @@ std::string EncodeGif(const wxImage& image) {
   return gif + std::string("\0\x3B", 2);
 }
 
+std::string TiffU16(unsigned v, bool big) {
+  const char high = static_cast<char>(v >> 8 & 0xFF), low = static_cast<char>(v & 0xFF);
+  return big ? std::string{high, low} : std::string{low, high};
+}
+
+std::string TiffU32(unsigned v, bool big) {
+  return big ? TiffU16(v >> 16, true) + TiffU16(v & 0xFFFF, true)
+             : TiffU16(v & 0xFFFF, false) + TiffU16(v >> 16, false);
+}
+
+std::string ExifOrientationBlock(unsigned value, bool big, unsigned type) {
+  return std::string(big ? "MM" : "II") + TiffU16(42, big) + TiffU32(8, big) + TiffU16(1, big) +
+         TiffU16(0x0112, big) + TiffU16(type, big) + TiffU32(1, big) + TiffU16(value, big) +
+         TiffU16(0, big) + TiffU32(0, big);
+}
+
+std::string WithExif(const std::string& jpeg, const std::string& tiff) {
+  const std::string body = std::string("Exif\0\0", 6) + tiff;
+  return jpeg.substr(0, 2) + "\xFF\xE1" + TiffU16(static_cast<unsigned>(body.size() + 2), true) +
+         body + jpeg.substr(2);
+}
+
 }  // namespace ovix::test

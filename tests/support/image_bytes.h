@@ -19,6 +19,20 @@ std::string DeclaringFile(Format format, std::uint32_t width, std::uint32_t heig
 /// The file suffix of `format`, with its dot.
 const char* Suffix(Format format);
 
+/// A TIFF structure as an EXIF block holds it, whose first directory holds
+/// the orientation tag alone: the header (byte order, 42, the directory at
+/// offset 8), one entry of `type` (3, SHORT) and count 1 with `value`, and
+/// no next directory.
+std::string ExifOrientationBlock(unsigned value, bool bigEndian = false, unsigned type = 3);
+
+/// `jpeg` with an APP1 "Exif" segment holding `tiff` right after its SOI, as
+/// cameras write it.
+std::string WithExif(const std::string& jpeg, const std::string& tiff);
+
+/// `value` as 2 or 4 bytes in the byte order of a TIFF structure.
+std::string TiffU16(unsigned value, bool bigEndian);
+std::string TiffU32(unsigned value, bool bigEndian);
+
 }  // namespace ovix::test
 
 class wxImage;

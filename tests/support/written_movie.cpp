@@ -7,6 +7,11 @@
 
 namespace ovix::test {
 
+ObjectDescription WithViews(ObjectDescription movie) {
+  movie.views = ViewMap(movie);
+  return movie;
+}
+
 WrittenMovie::WrittenMovie(std::string file)
     : m_file(std::move(file)),
       m_source(std::make_unique<MemorySource>(ovix::Bytes(m_file.begin(), m_file.end()), "movie")),

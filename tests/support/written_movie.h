@@ -13,6 +13,10 @@
 
 namespace ovix::test {
 
+/// `movie`, a description made by hand, with the map of its views that the
+/// reader would make from its fields.
+ObjectDescription WithViews(ObjectDescription movie);
+
 class WrittenMovie {
  public:
   /// Reads `file` (the whole file's bytes).

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "support/written_movie.h"
+
 namespace ovix {
 namespace {
 
@@ -48,7 +50,7 @@ void ChangeSamples(ObjectDescription* movie,
 ViewerSettings Settings(const ObjectDescription& movie, bool autoplay = false) {
   ViewerSettings s;
   std::string err;
-  EXPECT_TRUE(SettingsFor(movie, autoplay, &s, &err)) << err;
+  EXPECT_TRUE(SettingsFor(test::WithViews(movie), autoplay, &s, &err)) << err;
   return s;
 }
 
@@ -224,7 +226,7 @@ TEST(ViewerSettings, RefusesWhatIsNoObjectMovie) {
     c.spoil(&movie);
     ViewerSettings s;
     std::string err;
-    EXPECT_FALSE(SettingsFor(movie, false, &s, &err)) << c.reason;
+    EXPECT_FALSE(SettingsFor(test::WithViews(movie), false, &s, &err)) << c.reason;
     EXPECT_EQ(err, c.reason);
   }
 }

@@ -69,6 +69,21 @@ std::vector<std::string> SiteEntries(const std::string& exportFolder) {
 
 // The export stops where its files would pass the most it may write, and
 // leaves nothing behind.
+// The file of each view of the site at `site`, in view order, as its settings name them.
+std::vector<std::string> ViewFiles(const std::string& site) {
+  const std::string settings = ReadFile(site + "/" + ExportFolder(site) + "/settings.js");
+  std::vector<std::string> files;
+  const std::size_t list = settings.find("\"frames\":[");
+  if (list == std::string::npos) return files;
+  const std::size_t end = settings.find(']', list);
+  for (std::size_t at = settings.find('"', list + 10); at < end; at = settings.find('"', at + 1)) {
+    const std::size_t close = settings.find('"', at + 1);
+    files.push_back(settings.substr(at + 1, close - at - 1));
+    at = close;
+  }
+  return files;
+}
+
 TEST_F(WebExport, StopsWhereTheSiteWouldPassTheLimit) {
   WebOptions options;
   options.movie = OvixMovie();
@@ -154,12 +169,15 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
 
 TEST_F(WebExport, SharedSamplesShareOneFile) {
   OVIX_NEED_FFMPEG();
-  // Views of half a sample's duration: views 2k and 2k + 1 both show sample k.
+  // Views of half a sample's duration over four samples: views 2k and 2k + 1
+  // both show sample k.
   Navg navg;
   navg.columns = 4;
   navg.rows = 2;
-  navg.frameDuration = 300;
-  WriteQtvr1Movie(navg, 64, 48, m_dir / "shared.mov");
+  navg.frameDuration = 500;
+  WriteFfmpegMovie(m_dir / "plain.mov", 4, 64, 48, "-c:v mjpeg");
+  WriteFile(m_dir / "shared.mov", AddMovieUserData(ReadFile(m_dir / "plain.mov"),
+                                                   BigEndian(12, 4) + "ctypstna" + NavgAtom(navg)));
   const std::string site = m_dir / "site";
   const RunResult run = Web({m_dir / "shared.mov", site});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -169,10 +187,9 @@ TEST_F(WebExport, SharedSamplesShareOneFile) {
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site + "/" + id + "/64"),
             (std::vector<std::string>{"0000.jpg", "0001.jpg", "0002.jpg", "0003.jpg"}));
-  EXPECT_NE(ReadFile(site + "/" + id + "/settings.js")
-                .find("\"frames\":[\"0000.jpg\",\"0000.jpg\",\"0001.jpg\",\"0001.jpg\","
-                      "\"0002.jpg\",\"0002.jpg\",\"0003.jpg\",\"0003.jpg\"]"),
-            std::string::npos);
+  EXPECT_EQ(ViewFiles(site),
+            (std::vector<std::string>{"0000.jpg", "0000.jpg", "0001.jpg", "0001.jpg", "0002.jpg",
+                                      "0002.jpg", "0003.jpg", "0003.jpg"}));
 }
 
 TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
@@ -360,9 +377,11 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
                            "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n"
                            "the drag follows the movie's controls\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/160/";
+    const std::vector<std::string> files = ViewFiles(site);
+    ASSERT_EQ(files.size(), 8u);
     for (int i = 0; i < 8; ++i) {
       wxImage shown;
-      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg")) << i;
+      ASSERT_TRUE(shown.LoadFile(frames + files[static_cast<std::size_t>(i)])) << i;
       const RgbImage pixels{
           shown.GetWidth(), shown.GetHeight(),
           std::vector<std::uint8_t>(shown.GetData(), shown.GetData() + 3 * 160 * 120)};
@@ -476,16 +495,19 @@ TEST_F(WebExport, CommandLine) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: ovix-web [OPTION]... MOVIE OUTDIR\n", ""},
-      {{"--version"}, 0, "ovix-web 1.0\n", ""},
-      {{}, 1, "", "ovix-web: a MOVIE and an OUTDIR are needed\nUsage: "},
-      {{"a.mov"}, 1, "", "ovix-web: a MOVIE and an OUTDIR are needed\n"},
-      {{"a.mov", "b", "c"}, 1, "", "ovix-web: too many arguments\n"},
-      {{"--fast", "a.mov", "b"}, 1, "", "ovix-web: unknown option '--fast'\n"},
-      {{"a.mov", "b", "--title"}, 1, "", "ovix-web: --title needs a text\n"},
-      {{"--title", "", "a.mov", "b"}, 1, "", "ovix-web: --title needs a text\nUsage: "},
-      {{"--title=", "a.mov", "b"}, 1, "", "ovix-web: --title needs a text\n"},
-      {{"", "b"}, 1, "", "ovix-web: MOVIE is an empty name\nUsage: "},
-      {{"a.mov", ""}, 1, "", "ovix-web: OUTDIR is an empty name ('.' is the current directory)\n"},
+      {{"--version"}, 0, "ovix-web 1.0\nCopyright (C) ", ""},
+      {{"-h"}, 0, "Usage: ovix-web [OPTION]... MOVIE OUTDIR\n", ""},
+      {{"-V"}, 0, "ovix-web 1.0\n", ""},
+      {{"-x", "a.mov", "b"}, 2, "", "ovix-web: unknown option '-x'\n"},
+      {{}, 2, "", "ovix-web: a MOVIE and an OUTDIR are needed\nUsage: "},
+      {{"a.mov"}, 2, "", "ovix-web: a MOVIE and an OUTDIR are needed\n"},
+      {{"a.mov", "b", "c"}, 2, "", "ovix-web: too many arguments\n"},
+      {{"--fast", "a.mov", "b"}, 2, "", "ovix-web: unknown option '--fast'\n"},
+      {{"a.mov", "b", "--title"}, 2, "", "ovix-web: --title needs a text\n"},
+      {{"--title", "", "a.mov", "b"}, 2, "", "ovix-web: --title needs a text\nUsage: "},
+      {{"--title=", "a.mov", "b"}, 2, "", "ovix-web: --title needs a text\n"},
+      {{"", "b"}, 2, "", "ovix-web: MOVIE is an empty name\nUsage: "},
+      {{"a.mov", ""}, 2, "", "ovix-web: OUTDIR is an empty name ('.' is the current directory)\n"},
   };
   for (const Case& c : cases) {
     const RunResult run = Web(c.args);
