@@ -214,6 +214,26 @@ TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
   }
 }
 
+TEST(DamagedImages, AnAnimatedGifIsDecodedAsItsFirstImageAlone) {
+  // The toolkit's decoder decodes every image of an animation before it
+  // gives the first: the later ones, a bomb here, must never reach it.
+  InitToolkitOnce();
+  const std::string single = EncodeGif(DrawFrame(kWidth, kHeight, 6));
+  ASSERT_EQ(single.back(), '\x3B');  // the trailer
+  // A second image of 60000 x 60000 pixels in 3 bytes of LZW data.
+  const std::string bomb = ExpectedBytes("2C 00 00 00 00 60 EA 60 EA 00  08 03 00 01 02 00");
+  const std::string animated = single.substr(0, single.size() - 1) + bomb + "\x3B";
+  RgbImage first, alone;
+  std::string reason;
+  ASSERT_TRUE(DecodeImageBytes(AsBytes(single), &alone, &reason)) << reason;
+  ASSERT_TRUE(DecodeImageBytes(AsBytes(animated), &first, &reason)) << reason;
+  EXPECT_EQ(first.width, kWidth);
+  EXPECT_EQ(first.height, kHeight);
+  EXPECT_TRUE(first.pixels == alone.pixels);
+  // What a decode claims of the budget is the first image's.
+  EXPECT_EQ(DecodeBytesNeeded(AsBytes(animated), 1, 1), DecodeBytesNeeded(AsBytes(single), 1, 1));
+}
+
 TEST(DamagedImages, ValidFilesTheToolkitMishandlesDecodeCleanly) {
   // Files that are well formed, where the toolkit's XPM reader copied between
   // overlapping ranges (a row longer than the text before it: a wide picture
