@@ -100,7 +100,7 @@ std::string PageProblem(const std::string& site) {
   }
   if (!IsWholeJpeg(ReadFile(site + "/poster.jpg"))) return "poster.jpg is not whole";
   const std::string script = ReadFile(site + "/ovix-viewer.js");
-  if (!EndsWith(script, "})();\n")) return "ovix-viewer.js is not whole";
+  if (!EndsWith(script, "]}});\n")) return "ovix-viewer.js is not whole";
   const std::vector<std::string> named = Matches(script, "\"(ovix-[0-9a-f]{12}/settings\\.js)\"");
   if (named.size() != 1)
     return "ovix-viewer.js names " + std::to_string(named.size()) + " settings";
@@ -432,7 +432,9 @@ TEST_F(SiteCommit, TheRenameOfThePageDecidesTheStatus) {
     if (c.succeeded) {
       EXPECT_EQ(run.signal, 0);
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames copied, in width 48\n");
+      EXPECT_EQ(run.out, site +
+                             "/index.html: 4 x 2 views, 8 frames copied, in width 48\n"
+                             "the drag follows the movie's controls\n");
       EXPECT_EQ(PageProblem(site), "");
       EXPECT_EQ(PageTitle(site), "new");
       EXPECT_EQ(ExportNames(site).size(), 1u);

@@ -105,7 +105,9 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
   const std::string site = m_dir / "site";
   const RunResult run = Web({movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n");
+  EXPECT_EQ(run.out, site +
+                         "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n"
+                         "the drag follows the movie's controls\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
   const std::string id = ExportFolder(site);
@@ -148,7 +150,7 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
             std::string::npos)
       << settings;
   EXPECT_NE(
-      ReadFile(site + "/ovix-viewer.js").find("Viewer.site(here, \"" + id + "/settings.js\");"),
+      ReadFile(site + "/ovix-viewer.js").find("{\"settingsPath\":\"" + id + "/settings.js\","),
       std::string::npos);
   for (const char* page : {"/index.html", "/embed.html"}) {
     EXPECT_NE(ReadFile(site + page)
@@ -177,7 +179,9 @@ TEST_F(WebExport, SharedSamplesShareOneFile) {
   const std::string site = m_dir / "site";
   const RunResult run = Web({m_dir / "shared.mov", site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 4 frames copied, in width 64\n");
+  EXPECT_EQ(run.out, site +
+                         "/index.html: 4 x 2 views, 4 frames copied, in width 64\n"
+                         "the drag follows the movie's controls\n");
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site + "/" + id + "/64"),
             (std::vector<std::string>{"0000.jpg", "0001.jpg", "0002.jpg", "0003.jpg"}));
@@ -330,7 +334,9 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
     const std::string site = m_dir / codec;
     const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 3 x 2 views, 6 frames encoded as JPEG, in width 64\n");
+    EXPECT_EQ(run.out, site +
+                           "/index.html: 3 x 2 views, 6 frames encoded as JPEG, in width 64\n"
+                           "the drag follows the movie's controls\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/64/";
 
     // FFmpeg's own decoding of each frame, against the exported JPEG.
@@ -364,7 +370,9 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
     WriteQtvr1Movie(Navg{4, 2}, 160, 120, movie, std::string("-c:v ") + codec, "testsrc2");
     const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n");
+    EXPECT_EQ(run.out, site +
+                           "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n"
+                           "the drag follows the movie's controls\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/160/";
     const std::vector<std::string> files = ViewFiles(site);
     ASSERT_EQ(files.size(), 8u);
