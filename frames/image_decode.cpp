@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "frames/frame_limits.h"
 #include "frames/image_header.h"
 #include "frames/jpeg_errors.h"
 #include "frames/picture_finish.h"
+#include "frames/png_decode.h"
 #include "text/printable_text.h"
 
 namespace ovix {
@@ -96,9 +98,10 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
 
 namespace {
 
-// The toolkit decodes the other formats whole: the rows its handlers fill (up
-// to RGBA), then its picture (RGB and an alpha plane), then ours (RGB and
-// an alpha plane).
+// The other formats are decoded whole: by the toolkit, the rows its handlers
+// fill (up to RGBA), then its picture (RGB and an alpha plane), then ours
+// (RGB and an alpha plane); by libpng, which decodes PNG, its RGBA rows and
+// ours, which is less.
 constexpr std::uint64_t kToolkitBytesPerPixel = 9;
 
 // libjpeg's first marker must be SOI at the very start; anything may follow.
@@ -255,10 +258,15 @@ bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbIm
 }
 
 std::atomic<OtherFormatDecoder> g_otherFormats{nullptr};
+std::string g_otherFormatsRefusal = "not an image in a format this program can read";
 
 }  // namespace
 
 void SetOtherFormatDecoder(OtherFormatDecoder decoder) { g_otherFormats = decoder; }
+
+bool HasOtherFormatDecoder() { return g_otherFormats != nullptr; }
+
+void SetOtherFormatsUnavailable(std::string reason) { g_otherFormatsRefusal = std::move(reason); }
 
 std::uint64_t DecodeBytesNeeded(const Bytes& bytes, unsigned minWidth, unsigned minHeight) {
   DeclaredSize declared;
@@ -290,10 +298,12 @@ bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight,
   bool decoded = false;
   if (IsJpeg(bytes)) {
     decoded = DecodeJpeg(bytes, minWidth, minHeight, image, reason);
+  } else if (IsPng(bytes.data(), bytes.size())) {
+    decoded = DecodePng(bytes, image, reason);
   } else if (const OtherFormatDecoder others = g_otherFormats) {
     decoded = others(std::move(bytes), image, reason);
   } else {
-    *reason = "not an image in a format this program can read";
+    *reason = g_otherFormatsRefusal;
   }
   if (decoded) FinishPicture(image, finish);
   return decoded;

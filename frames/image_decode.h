@@ -30,15 +30,23 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason);
 /// call from several threads at once.
 using OtherFormatDecoder = bool (*)(Bytes bytes, RgbImage* image, std::string* reason);
 
-/// Makes `decoder` the one DecodeImageBytes hands every file but a JPEG to
-/// (the toolkit's handlers, in the converter: see frames/toolkit_decode.h).
-/// Called once at the start, before any decoding; without it such files are
-/// refused as a format this program cannot read.
+/// Makes `decoder` the one DecodeImageBytes hands every file but a JPEG or a
+/// PNG to (the toolkit's handlers, in the programs: see
+/// frames/decoder_modules.h). Called before any decoding that needs it;
+/// without it such files are refused as a format this program cannot read,
+/// or with the reason SetOtherFormatsUnavailable gave.
 void SetOtherFormatDecoder(OtherFormatDecoder decoder);
+/// True once SetOtherFormatDecoder installed a decoder.
+bool HasOtherFormatDecoder();
+/// The reason each file of another format is refused with, while no decoder
+/// is installed. Called on the thread that starts the workers, before it
+/// starts them.
+void SetOtherFormatsUnavailable(std::string reason);
 
 /// Decodes `bytes`, a whole image file, after the header checks of
 /// image_header.h, choosing the decoder by content, not by any name: JPEG
-/// through libjpeg-turbo, every other format through the decoder that
+/// through libjpeg-turbo, PNG through libpng (frames/png_decode.h), every
+/// other format through the decoder that
 /// SetOtherFormatDecoder installed. JPEG files are read as the toolkit reads them (grey, RGB,
 /// YCbCr, CMYK and YCCK as Adobe writes them; baseline, progressive and
 /// arithmetic coding; stray bytes between markers), except that data ending

@@ -103,7 +103,7 @@ std::string PageProblem(const std::string& site) {
   }
   if (!IsWholeJpeg(ReadFile(site + "/poster.jpg"))) return "poster.jpg is not whole";
   const std::string script = ReadFile(site + "/ovix-viewer.js");
-  if (!EndsWith(script, "})();\n")) return "ovix-viewer.js is not whole";
+  if (!EndsWith(script, "]}});\n")) return "ovix-viewer.js is not whole";
   const std::vector<std::string> named = Matches(script, "\"(ovix-[0-9a-f]{12}/settings\\.js)\"");
   if (named.size() != 1)
     return "ovix-viewer.js names " + std::to_string(named.size()) + " settings";
@@ -140,8 +140,6 @@ std::vector<std::string> ExportNames(const std::string& site) {
 
 class SiteCommit : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitToolkitOnce(); }
-
   // ovix's movie of `columns` x 2 drawn frames, in a directory `name`.
   std::string OvixMovie(const std::string& name, int columns, int seed) {
     const std::string dir = m_dir / name;
@@ -488,7 +486,9 @@ TEST_F(SiteCommit, TheRenameOfThePageDecidesTheStatus) {
     if (c.succeeded) {
       EXPECT_EQ(run.signal, 0);
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames copied, in width 48\n");
+      EXPECT_EQ(run.out, site +
+                             "/index.html: 4 x 2 views, 8 frames copied, in width 48\n"
+                             "the drag follows the movie's controls\n");
       EXPECT_EQ(PageProblem(site), "");
       EXPECT_EQ(PageTitle(site), "new");
       EXPECT_EQ(ExportNames(site).size(), 1u);
