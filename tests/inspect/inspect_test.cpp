@@ -224,17 +224,18 @@ TEST(ValgrindRuns, FramesOfOtherCodecsStayInsideTheirBuffers) {
   OVIX_NEED_FFMPEG();
   if (const std::string why = MissingTool(VALGRIND_PROGRAM, "valgrind"); !why.empty())
     GTEST_SKIP() << why;
-  for (const auto& [width, height] : {std::pair{24, 16}, std::pair{250, 150}, std::pair{426, 240}}) {
+  for (const auto& [width, height] :
+       {std::pair{24, 16}, std::pair{250, 150}, std::pair{426, 240}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     ScopedTempDir dir;
-    WriteQtvr1Movie(Navg{2, 1}, width, height, dir / "movie.mov",
-                    "-c:v libx264 -pix_fmt yuv420p");
-    const RunResult run = ovix::test::Run({VALGRIND_PROGRAM, "-q", "--error-exitcode=99", OVIX_INSPECT_BINARY,
-                               "--frames", dir / "views", dir / "movie.mov"});
+    WriteQtvr1Movie(Navg{2, 1}, width, height, dir / "movie.mov", "-c:v libx264 -pix_fmt yuv420p");
+    const RunResult run =
+        ovix::test::Run({VALGRIND_PROGRAM, "-q", "--error-exitcode=99", OVIX_INSPECT_BINARY,
+                         "--frames", dir / "views", dir / "movie.mov"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("Invalid write"), std::string::npos) << run.err;
-    EXPECT_EQ(ListDir(dir / "views"), (std::vector<std::string>{"row0-column0.png",
-                                                                 "row0-column1.png"}));
+    EXPECT_EQ(ListDir(dir / "views"),
+              (std::vector<std::string>{"row0-column0.png", "row0-column1.png"}));
   }
 }
 
