@@ -471,6 +471,7 @@ bool XpmStrings(const View& b, std::size_t* longest) {
   *longest = 0;
   const auto* begin = reinterpret_cast<const char*>(b.data);
   std::string text(begin, std::find(begin, begin + b.size, '\0'));
+  const bool nulInside = text.size() < b.size;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '"' || c == '\'') {
@@ -492,7 +493,7 @@ bool XpmStrings(const View& b, std::size_t* longest) {
     *longest = std::max(*longest, j - i - 1);
     // The reader steps over the byte after each closing quote: a NUL there
     // sends it on past the NUL (the file's end is padded for it).
-    if (j + 1 == text.size() && text.size() < b.size) return false;
+    if (j + 1 == text.size() && nulInside) return false;
     i = j + 1;
   }
   return true;
