@@ -240,8 +240,14 @@ function createViewer(host, parts, cfg, base, again) {
   var startView = steps.viewOf(cfg.defaultState, steps.start.row, steps.start.column);
   var rowsWanted = false, heldWanted = false, counted = {}, batch = {total: 0, done: 0};
 
+  // A size whose first frames all fail is taken as missing (a folder not
+  // copied): its other frames are not asked for.
+  var tally = cfg.sizes.map(function () { return {ok: 0, failed: 0}; });
+  function missing(k) { return tally[k].failed >= 2 && !tally[k].ok; }
+
   function url(view, k) { return base + cfg.sizes[k].path + cfg.frames[view]; }
   function entry(view, k) { return pictures[view + "/" + k]; }
+  function failed(view, k) { var e = entry(view, k); return missing(k) ? !(e && e.ready) : !!e && !!e.failed; }
   function isIn(view, k) { var e = entry(view, k); return !!e && e.ready; }
   // Whether view is in at size k or larger.
   function inAtLeast(view, k) {
@@ -250,7 +256,7 @@ function createViewer(host, parts, cfg, base, again) {
   }
   // Whether no size of the view can be had.
   function lost(view) {
-    for (var k = 0; k < K; k++) { var e = entry(view, k); if (!e || !e.failed) return false; }
+    for (var k = 0; k < K; k++) if (!failed(view, k)) return false;
     return true;
   }
 
@@ -260,9 +266,8 @@ function createViewer(host, parts, cfg, base, again) {
     if (inAtLeast(view, k)) return;
     var order = [k].concat(steps.fallbacks(k));
     for (var i = 0; i < order.length; i++) {
-      var e = entry(view, order[i]);
-      if (e && e.ready) return;
-      if (!e || !e.failed) return void list.push([view, order[i]]);
+      if (isIn(view, order[i])) return;
+      if (!failed(view, order[i])) return void list.push([view, order[i]]);
     }
   }
 
@@ -294,7 +299,7 @@ function createViewer(host, parts, cfg, base, again) {
   // Orders the queue anew and counts the views it adds in the progress words.
   function fill() {
     if (size < 0) return;
-    queue = plan().filter(function (q) { return !entry(q[0], q[1]); });
+    queue = plan().filter(function (q) { return !entry(q[0], q[1]) && !missing(q[1]); });
     var fresh = 0;
     queue.forEach(function (q) { if (!counted[q[0]]) counted[q[0]] = true, fresh++; });
     if (fresh) {
@@ -313,6 +318,7 @@ function createViewer(host, parts, cfg, base, again) {
       busy--;
       img.ready = e.type === "load";
       img.failed = !img.ready;
+      tally[k][img.ready ? "ok" : "failed"]++;
       if (img.ready) stage.dataset.loaded = Number(stage.dataset.loaded || 0) + 1;
       if (img.failed && lost(view)) tell("error", {type: "frame", column: view % C, row: Math.floor(view / C) % R});
       // A view counts as done once no request for it waits.

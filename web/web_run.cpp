@@ -111,7 +111,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
              << " (offset " << problem.offset << "): " << PrintableText(problem.message) << "\n";
   }
   settings.title = options.title.empty() ? DefaultTitle(options.movie) : options.title;
-  const std::vector<FrameSize> sizes = SizeLadder({settings.width, settings.height});
+  const std::vector<FrameSize> sizes = SiteSizes({settings.width, settings.height});
   const std::string id = NewExportId(MovieIdentity(options.movie, file->Size()));
   for (const FrameSize& size : sizes)
     settings.sizes.push_back({size.width, size.height, SizeFolder(id, size.width)});

@@ -22,7 +22,7 @@ after(async () => {
 });
 
 // ovix's movie of twelve 1280 x 960 JPEG photos (FFmpeg's test picture, a
-// different one each), 6 columns x 2 rows: sizes 1280, 640 and 320.
+// different one each), 6 columns x 2 rows: sizes 1280, 854, 640 and 320.
 function bigMovie() {
   const dir = path.join(work, "big-photos");
   if (!fs.existsSync(path.join(dir, "output.mov"))) {
@@ -101,14 +101,15 @@ describe("frame sizes", () => {
   }
 
   test("the smallest size at least the box's device width / 1.25, density at most 2; a coarse pass first", async () => {
-    assert.deepEqual(s.settings.sizes.map((z) => [z.width, z.height]), [[1280, 960], [640, 480], [320, 240]]);
+    assert.deepEqual(s.settings.sizes.map((z) => [z.width, z.height]), [[1280, 960], [854, 640], [640, 480], [320, 240]]);
     // The page has 16 CSS pixels of padding on either side.
     const cases = [
       { width: 352, scale: 1, size: 320 },   // a box of 320 pixels: 256 wanted
       { width: 352, scale: 2, size: 640 },   // 512
       { width: 500, scale: 1, size: 640 },   // 468: 374
       { width: 700, scale: 1, size: 640 },   // 668: 534, drawn 1.04 times enlarged
-      { width: 900, scale: 1, size: 1280 },  // 868: 694
+      { width: 900, scale: 1, size: 854 },   // 868: 694, not the 1280 frames
+      { width: 1200, scale: 1, size: 1280 }, // 1168: 934
       { width: 390, height: 844, scale: 3, size: 640 },  // a phone: 358 x 2 = 716: 573
       { width: 200, scale: 3, size: 320 },   // 168 x 2 = 336: 269
     ];
@@ -123,7 +124,7 @@ describe("frame sizes", () => {
   test("a size up when the box grows, never down", async () => {
     const page = await t.openPage(browser, s.url, { width: 352, height: 2000 });
     assert.deepEqual([...await sizesAsked(page, 320)], [320]);
-    await page.setViewport({ width: 900, height: 2000 });
+    await page.setViewport({ width: 1200, height: 2000 });
     const before = frameRequests(page).length;
     await sizesAsked(page, 1280);
     const after = frameRequests(page);
@@ -132,9 +133,9 @@ describe("frame sizes", () => {
     await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".progress").hidden);
     // FFmpeg's own shrinking of the movie's frames to the box.
     const raw = t.runOk(t.programs.ffmpeg, ["-v", "error", "-i", bigMovie(), "-map", "0:v:0", "-fps_mode", "passthrough",
-      "-vf", "scale=868:651:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).out;
+      "-vf", "scale=1168:876:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).out;
     const frames = [];
-    for (let at = 0; at + 868 * 651 * 3 <= raw.length; at += 868 * 651 * 3) frames.push(raw.subarray(at, at + 868 * 651 * 3));
+    for (let at = 0; at + 1168 * 876 * 3 <= raw.length; at += 1168 * 876 * 3) frames.push(raw.subarray(at, at + 1168 * 876 * 3));
     await t.assertShows(page, frames, view(s, s.settings.start.row, s.settings.start.column), "the start view at the larger size");
     await page.setViewport({ width: 352, height: 2000 });
     await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector("canvas").width === 320);
