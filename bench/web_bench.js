@@ -85,7 +85,7 @@ function shownDifference(page, settings, row, column) {
 
 function settingsOf(site) {
   const script = fs.readFileSync(path.join(site, "ovix-viewer.js"), "utf8");
-  const at = JSON.parse(script.match(/Viewer\.site\(here, ("[^"]*")\)/)[1]);
+  const at = JSON.parse(script.match(/\{"settingsPath":("[^"]*"),\n/)[1]);
   const text = fs.readFileSync(path.join(site, at), "utf8");
   return JSON.parse(text.slice(text.indexOf("{"), text.lastIndexOf("}") + 1));
 }

@@ -194,23 +194,34 @@ std::string ShowDragScale(const MovieSettings& s, std::uint32_t) {
   return Text(s.object.mouseMotionScale);
 }
 
-constexpr std::uint32_t kReverseDrag = control::kReverseHControl | control::kReverseVControl;
-
-std::string ApplyReverseDrag(std::string_view value, MovieSettings* s) {
+// The movie's default reverses both controls; turning the drag's pan or tilt
+// the other way clears that one.
+std::string ApplyReverse(const char* option, std::uint32_t bit, std::string_view value,
+                         MovieSettings* s) {
   bool on = false;
   std::string message;
-  if (!SwitchValue("reverse-drag", value, &on, &message)) return message;
-  // The movie's default reverses both controls; turning the drag the other
-  // way clears them.
+  if (!SwitchValue(option, value, &on, &message)) return message;
   if (on)
-    s->object.controlSettings &= ~kReverseDrag;
+    s->object.controlSettings &= ~bit;
   else
-    s->object.controlSettings |= kReverseDrag;
+    s->object.controlSettings |= bit;
   return {};
 }
 
+std::string ApplyReverseDrag(std::string_view value, MovieSettings* s) {
+  return ApplyReverse("reverse-drag", control::kReverseHControl, value, s);
+}
+
 std::string ShowReverseDrag(const MovieSettings& s, std::uint32_t) {
-  return OnOff((s.object.controlSettings & kReverseDrag) == 0);
+  return OnOff((s.object.controlSettings & control::kReverseHControl) == 0);
+}
+
+std::string ApplyReverseTilt(std::string_view value, MovieSettings* s) {
+  return ApplyReverse("reverse-tilt", control::kReverseVControl, value, s);
+}
+
+std::string ShowReverseTilt(const MovieSettings& s, std::uint32_t) {
+  return OnOff((s.object.controlSettings & control::kReverseVControl) == 0);
 }
 
 std::string ApplyQuality(std::string_view value, MovieSettings* s) {
@@ -334,7 +345,9 @@ const std::vector<Setting>& Settings() {
       {"zoom", "", "the viewer may zoom", ApplyZoom, ShowZoom},
       {"drag-scale", "DEGREES", "turn of a drag across the movie (default 270)", ApplyDragScale,
        ShowDragScale},
-      {"reverse-drag", "", "turn the drag the other way", ApplyReverseDrag, ShowReverseDrag},
+      {"reverse-drag", "", "turn the pan the other way (for a turntable turned so)",
+       ApplyReverseDrag, ShowReverseDrag},
+      {"reverse-tilt", "", "turn the tilt the other way", ApplyReverseTilt, ShowReverseTilt},
       {"quality", "N", "JPEG quality of the frames, 1..100 (default 85)", ApplyQuality,
        ShowQuality},
       {"width", "W", "frame width in pixels (default: the photos')", ApplyWidth, ShowWidth},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frames/frame_limits.h"
+#include "text/four_char_code.h"
 
 namespace ovix {
 
@@ -26,12 +27,20 @@ constexpr std::uint64_t kBmpRlePixelsPerByte = 255 * 255 / 4 + 1;
 constexpr std::uint64_t kRunLengthPixelsPerByte = 128 * 8;
 constexpr std::uint64_t kTiffBytesPerByte = 4096;
 constexpr unsigned kMaxLzwCodeSize = 8;
+constexpr std::uint8_t kGifTrailer = 0x3B;
+constexpr unsigned kMaxIlbmPalettePlanes = 8;
+constexpr unsigned kIlbmTrueColourPlanes = 24;
+constexpr std::size_t kPcxHeaderBytes = 128;
+constexpr std::uint64_t kIlbmHeaderBytes = 14;  // the least of a BMHD the toolkit reads
 // A decoded picture is held as RGB, with an alpha byte where the file has one.
 constexpr std::uint64_t kDecodedBytesPerPixel = 4;
 // One picture may take a quarter of physical memory: several are decoded at
 // once, and the encoded frames need room too.
 constexpr std::uint64_t kMemoryShare = 4;
 constexpr std::uint64_t kFallbackMemoryLimit = std::uint64_t{1} << 30;
+// The most bytes of file an honest picture takes per pixel: plain PNM of
+// 16-bit samples spends up to 18 characters on one, every other coding less.
+constexpr std::uint64_t kMostFileBytesPerPixel = 20;
 // Room for headers and the odd missing padding byte at the end of the data.
 constexpr std::uint64_t kSlackBytes = 1024;
 
@@ -60,8 +69,10 @@ struct Inspection {
   bool known = false;
   DeclaredSize declared;
   bool plausible = true;
-  std::uint64_t dataBytes = 0;  // the coded picture data found, for the message
-  std::string damage;           // a header field no decoder may be given, or empty
+  std::uint64_t dataBytes = 0;    // the coded picture data found, for the message
+  std::string damage;             // a header field no decoder may be given, or empty
+  std::string unread;             // a format refused whatever it holds, or empty
+  std::size_t firstImageEnd = 0;  // a GIF's: the bytes up to its first image's data
 
   bool SidesFit(std::uint64_t w, std::uint64_t h) const {
     return w <= kMaxFrameSide && h <= kMaxFrameSide;
@@ -174,14 +185,17 @@ std::string LzwDamage(const View& b, std::size_t at, unsigned codeSize, std::uin
 
 Inspection Gif(const View& b) {
   Inspection result;
-  if (!b.Starts(0, "GIF87a") && !b.Starts(0, "GIF89a")) return result;
+  // The toolkit's decoder takes any file that starts so, whatever its version.
+  if (!b.Starts(0, "GIF")) return result;
   result.known = true;
   std::size_t at = 13;
   if (b.Has(10, 1) && (b.data[10] & 0x80)) at += 3u << ((b.data[10] & 7) + 1);
-  // Every image of the file is decoded, so every one must be plausible.
-  while (b.Has(at, 1)) {
+  // The toolkit's decoder would decode every image of an animation, though
+  // only the first is shown: the file is cut after the first image before it
+  // is decoded (PrepareForToolkitDecoder), so only that one is checked.
+  while (b.Has(at, 1) && result.firstImageEnd == 0) {
     const std::uint8_t block = b.data[at];
-    if (block == 0x3B) break;  // trailer
+    if (block == kGifTrailer) break;
     std::size_t sub;
     std::uint64_t w = 0, h = 0;
     if (block == 0x21) {
@@ -194,6 +208,8 @@ Inspection Gif(const View& b) {
       if (b.data[at + 9] & 0x80) sub += 3u << ((b.data[at + 9] & 7) + 1);
       // The LZW minimum code size: the toolkit's decoder trusts it, and a value
       // over 11 makes it write past its code table.
+      if (!b.Has(sub, 1) && result.damage.empty())
+        result.damage = "it ends before the data of its first image";
       const unsigned codeSize = b.Has(sub, 1) ? b.data[sub] : 0;
       if (b.Has(sub, 1) && (codeSize < 1 || codeSize > kMaxLzwCodeSize) && result.damage.empty())
         result.damage = "its image data begins with an LZW code size of " +
@@ -214,6 +230,9 @@ Inspection Gif(const View& b) {
       const unsigned codeSize = b.Has(firstSubBlock - 1, 1) ? b.data[firstSubBlock - 1] : 0;
       if (result.damage.empty() && codeSize >= 1 && codeSize <= kMaxLzwCodeSize)
         result.damage = LzwDamage(b, firstSubBlock, codeSize, w * h);
+      // Cut only where the image's data end as they should, with a block of
+      // length 0; a file cut short stays as it is, for the decoder to refuse.
+      if (b.Has(sub, 1)) result.firstImageEnd = sub + 1;
     }
     at = sub + 1;
   }
@@ -310,9 +329,13 @@ Inspection Tiff(const View& b) {
   return result;
 }
 
+// The blanks between the numbers of a PNM or XPM header. A NUL is none: the
+// toolkit's readers stop at it.
+bool IsHeaderBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Skips blanks and '#' comments, then reads a decimal number.
 bool PnmNumber(const View& b, std::size_t* at, std::uint64_t* value) {
-  while (b.Has(*at, 1) && (std::strchr(" \t\r\n", b.data[*at]) || b.data[*at] == '#')) {
+  while (b.Has(*at, 1) && (IsHeaderBlank(b.data[*at]) || b.data[*at] == '#')) {
     if (b.data[*at] == '#')
       while (b.Has(*at, 1) && b.data[*at] != '\n') ++*at;
     else
@@ -327,9 +350,17 @@ bool PnmNumber(const View& b, std::size_t* at, std::uint64_t* value) {
 
 Inspection Pnm(const View& b) {
   Inspection result;
-  if (!b.Has(0, 2) || b.data[0] != 'P' || b.data[1] < '1' || b.data[1] > '6') return result;
-  const char kind = static_cast<char>(b.data[1]);
-  std::size_t at = 2;
+  // The toolkit skips comment lines before the magic number.
+  std::size_t magic = 0;
+  while (b.Has(magic, 1) && b.data[magic] == '#') {
+    while (b.Has(magic, 1) && b.data[magic] != '\n') ++magic;
+    ++magic;
+  }
+  if (!b.Has(magic, 2) || b.data[magic] != 'P' || b.data[magic + 1] < '1' ||
+      b.data[magic + 1] > '6')
+    return result;
+  const char kind = static_cast<char>(b.data[magic + 1]);
+  std::size_t at = magic + 2;
   std::uint64_t w = 0, h = 0, maxval = 1;
   // The toolkit's reader divides by the maximum value and trusts the sizes.
   result.known = true;
@@ -355,7 +386,13 @@ Inspection Pnm(const View& b) {
 
 Inspection Pcx(const View& b) {
   Inspection result;
-  if (!b.Has(0, 128) || b.data[0] != 0x0A || b.data[1] > 5 || b.data[2] > 1) return result;
+  // The toolkit's reader takes any file whose first byte is 10.
+  if (!b.Has(0, 1) || b.data[0] != 0x0A) return result;
+  result.known = true;
+  if (!b.Has(0, kPcxHeaderBytes)) {
+    result.damage = "it ends inside its header";
+    return result;
+  }
   const std::uint32_t xmin = b.Le16(4), ymin = b.Le16(6), xmax = b.Le16(8), ymax = b.Le16(10);
   if (xmax < xmin || ymax < ymin) return result;
   const std::uint64_t w = xmax - xmin + 1, h = ymax - ymin + 1;
@@ -373,16 +410,48 @@ Inspection Pcx(const View& b) {
 Inspection Iff(const View& b) {
   Inspection result;
   if (!b.Starts(0, "FORM") || !b.Starts(8, "ILBM")) return result;
+  result.known = true;
+  // The chunks up to the BODY, as the toolkit's reader walks them: lengths
+  // rounded up to even, the last header and colour map before the BODY
+  // counting. A chunk that runs past the end stops the walk, except the
+  // BODY, which the reader then reads past the end of the file.
+  bool header = false;
+  std::uint64_t w = 0, h = 0, colours = 0, transparent = 0;
+  unsigned planes = 0;
   for (std::size_t at = 12; b.Has(at, 8);) {
-    const std::uint64_t length = b.Be32(at + 4);
-    if (b.Starts(at, "BMHD")) {
-      const std::uint64_t w = b.Be16(at + 8), h = b.Be16(at + 10);
+    const std::uint64_t length = (std::uint64_t{b.Be32(at + 4)} + 1) & ~std::uint64_t{1};
+    const bool whole = length <= b.size - at - 8;
+    if (b.Starts(at, "BODY")) {
+      if (!header) break;  // the reader refuses it
+      // The reader divides by the bit planes, and makes a colour map of 2 to
+      // the power of their count; a picture of few planes without a colour
+      // map of its own gets one it never fills.
+      if (planes == 0 || (planes > kMaxIlbmPalettePlanes && planes != kIlbmTrueColourPlanes))
+        result.damage = "its header gives " + std::to_string(planes) +
+                        " bit planes (an ILBM picture has 1 to 8, or 24)";
+      else if (planes <= kMaxIlbmPalettePlanes && colours == 0)
+        result.damage = "it has no colour map before its BODY";
+      else if (planes <= kMaxIlbmPalettePlanes && transparent >= colours)
+        // The reader marks that colour in the map, whatever the masking.
+        result.damage = "its transparent colour " + std::to_string(transparent) +
+                        " is not in its colour map of " + std::to_string(colours);
+      else if (!whole)
+        result.damage = "its BODY chunk runs past the end of the file";
       result.Picture(w, h, b.size,
                      [&] { return w * h <= b.size * kRunLengthPixelsPerByte + kSlackBytes; });
       break;
     }
-    if (length > b.size) break;
-    at += 8 + static_cast<std::size_t>(length + (length & 1));
+    if (!whole) break;
+    if (b.Starts(at, "BMHD") && length >= kIlbmHeaderBytes) {
+      w = b.Be16(at + 8);
+      h = b.Be16(at + 10);
+      planes = b.data[at + 16];
+      transparent = b.Be16(at + 20);
+      header = true;
+    } else if (b.Starts(at, "CMAP")) {
+      colours = length / 3;
+    }
+    at += 8 + static_cast<std::size_t>(length);
   }
   return result;
 }
@@ -536,12 +605,33 @@ Inspection Inspect(const std::uint8_t* data, std::size_t size) {
     const Inspection result = format(b);
     if (result.known) return result;
   }
-  return b.Starts(0, "RIFF") ? Inspection{} : Tga(b);
+  if (b.Starts(0, "RIFF")) {
+    // None of the formats collected is RIFF data, and the toolkit's decoder
+    // of animated cursors trusts every count and size in them.
+    Inspection riff;
+    riff.known = true;
+    riff.unread = "it is RIFF data (form " +
+                  (b.Has(8, 4) ? QuotedFourCharCode({reinterpret_cast<const char*>(b.data + 8), 4})
+                               : std::string("cut short")) +
+                  "), which this program does not read";
+    return riff;
+  }
+  return Tga(b);
+}
+
+// Ends a GIF after its first image: the toolkit's decoder decodes every
+// image of an animation before it gives the first.
+void CutToFirstImage(std::vector<std::uint8_t>* bytes) {
+  const Inspection gif = Gif(View{bytes->data(), bytes->size()});
+  if (!gif.known || gif.firstImageEnd == 0) return;
+  bytes->resize(gif.firstImageEnd);
+  bytes->push_back(kGifTrailer);
 }
 
 }  // namespace
 
 void PrepareForToolkitDecoder(std::vector<std::uint8_t>* bytes) {
+  CutToFirstImage(bytes);
   const View b{bytes->data(), bytes->size()};
   std::size_t longest;
   if (!b.Starts(0, kXpmMagic) || !XpmStrings(b, &longest)) return;
@@ -575,10 +665,14 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* 
   return CheckDeclaredSize(data, size, DecodeMemoryLimit(), reason);
 }
 
-bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t memoryLimit,
-                       std::string* reason) {
-  const Inspection result = Inspect(data, size);
-  if (!result.known) return true;
+namespace {
+
+// The checks that need only the header: the format, the sides and memory.
+bool CheckBounds(const Inspection& result, std::uint64_t memoryLimit, std::string* reason) {
+  if (!result.unread.empty()) {
+    *reason = "the file is not an image this program reads: " + result.unread;
+    return false;
+  }
   const DeclaredSize& d = result.declared;
   if (d.width > kMaxFrameSide || d.height > kMaxFrameSide) {
     *reason = "the file declares " + Pixels(d) + "; a frame may be at most " +
@@ -592,6 +686,28 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t
               " one picture may take (a damaged file or a decompression bomb)";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CheckDeclaredBounds(const std::uint8_t* header, std::size_t size, std::string* reason) {
+  const Inspection result = Inspect(header, size);
+  return !result.known || CheckBounds(result, DecodeMemoryLimit(), reason);
+}
+
+std::uint64_t FileBytesNeeded(const std::uint8_t* header, std::size_t size) {
+  const Inspection result = Inspect(header, size);
+  if (!result.known || result.declared.pixels() == 0) return kHeaderSearchBytes;
+  return kHeaderSearchBytes + result.declared.pixels() * kMostFileBytesPerPixel;
+}
+
+bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t memoryLimit,
+                       std::string* reason) {
+  const Inspection result = Inspect(data, size);
+  if (!result.known) return true;
+  if (!CheckBounds(result, memoryLimit, reason)) return false;
+  const DeclaredSize& d = result.declared;
   if (!result.plausible) {
     *reason = "the file declares " + Pixels(d) + ", more than its " +
               std::to_string(result.dataBytes) +

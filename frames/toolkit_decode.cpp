@@ -16,18 +16,27 @@ namespace ovix {
 
 namespace {
 
+class LogCapture;
+
+// The capture of the decode running on this thread, if any.
+thread_local LogCapture* t_capture = nullptr;
+
 // Collects the messages that the toolkit's handlers log while one image is
 // decoded, on whichever thread decodes it: the messages alone, without the
-// time stamp and level that a log target would add.
+// time stamp and level that a log target would add. The checks the toolkit
+// makes of itself (its assertions), which damaged files set off, come here
+// too instead of to standard error, each as one line.
 class LogCapture : public wxLog {
  public:
   LogCapture() {
+    t_capture = this;
     if (wxThread::IsMain())
       m_previous = wxLog::SetActiveTarget(this);
     else
       m_previous = wxLog::SetThreadActiveTarget(this);
   }
   ~LogCapture() override {
+    t_capture = nullptr;
     if (wxThread::IsMain())
       wxLog::SetActiveTarget(m_previous);
     else
@@ -35,22 +44,50 @@ class LogCapture : public wxLog {
   }
   const std::string& text() const { return m_text; }
 
+  void AddAssertion(const wxString& condition, const wxString& message) {
+    std::string line = "the toolkit's check (" + condition.utf8_string() + ") failed";
+    if (!message.empty()) line += " (" + message.utf8_string() + ")";
+    for (char& c : line)
+      if (c == '\n' || c == '\r') c = ' ';
+    Add(line);
+  }
+
  protected:
   void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
     if (level > wxLOG_Warning) return;
-    if (!m_text.empty()) m_text += "; ";
-    m_text += msg.utf8_string();
+    Add(msg.utf8_string());
   }
 
  private:
+  void Add(const std::string& text) {
+    if (!m_text.empty()) m_text += "; ";
+    m_text += text;
+  }
+
   wxLog* m_previous = nullptr;
   std::string m_text;
 };
+
+wxAssertHandler_t g_previousAssertHandler = nullptr;
+
+// Assertions outside a decode go where they went before.
+void OnToolkitAssertion(const wxString& file, int line, const wxString& function,
+                        const wxString& condition, const wxString& message) {
+  if (t_capture)
+    t_capture->AddAssertion(condition, message);
+  else if (g_previousAssertHandler)
+    g_previousAssertHandler(file, line, function, condition, message);
+}
 
 }  // namespace
 
 void InstallToolkitDecoders() {
   wxInitAllImageHandlers();
+  static const bool assertionsCaught = [] {
+    g_previousAssertHandler = wxSetAssertHandler(OnToolkitAssertion);
+    return true;
+  }();
+  static_cast<void>(assertionsCaught);
   SetOtherFormatDecoder(DecodeWithToolkit);
 }
 

@@ -223,16 +223,17 @@ void TrackFrames::Restart(std::uint32_t sample) {
   m_shown = m_ended = false;
 }
 
-bool TrackFrames::Frame(std::uint32_t index, RgbImage* out, std::string* err) {
+bool TrackFrames::Frame(std::uint32_t wanted, RgbImage* out, std::string* err) {
   const auto count = static_cast<std::uint32_t>(m_keyFrames.size());
   const auto number = [](std::uint32_t i) {
     return "frame " + std::to_string(std::uint64_t{i} + 1);
   };
-  if (index >= count) {
-    *err = "no " + number(index) + " in a track of " + std::to_string(count);
+  if (wanted >= count) {
+    *err = "no " + number(wanted) + " in a track of " + std::to_string(count);
     return false;
   }
-  const std::uint32_t wanted = m_sampleOf[index];
+  // Its place in presentation order, in which the decoder gives its pictures.
+  const std::uint32_t index = m_frameOf[wanted];
   // The nearest key frame at or before the sample that is shown no later: a
   // key frame may be shown after B-frames that follow it in decode order but
   // refer to the frames before it.
@@ -251,11 +252,11 @@ bool TrackFrames::Frame(std::uint32_t index, RgbImage* out, std::string* err) {
   for (;;) {
     bool got = false;
     std::int64_t pts = 0;
-    if (!m_decoder->Receive(out, &pts, &got, err)) return fail(number(index));
+    if (!m_decoder->Receive(out, &pts, &got, err)) return fail(number(wanted));
     if (got) {
       if (pts < 0 || pts >= count) {
         *err = "the decoder gives a frame of no sample";
-        return fail(number(index));
+        return fail(number(wanted));
       }
       const std::uint32_t frame = m_frameOf[static_cast<std::uint32_t>(pts)];
       m_shown = true;
@@ -270,17 +271,16 @@ bool TrackFrames::Frame(std::uint32_t index, RgbImage* out, std::string* err) {
         m_running = false;
         return false;
       }
-      if (!m_decoder->Send(m_sample, m_keyFrames[sample], sample, err))
-        return fail(number(m_frameOf[sample]));
+      if (!m_decoder->Send(m_sample, m_keyFrames[sample], sample, err)) return fail(number(sample));
     } else if (!m_ended) {
       m_ended = true;
-      if (!m_decoder->SendEnd(err)) return fail(number(index));
+      if (!m_decoder->SendEnd(err)) return fail(number(wanted));
     } else {
       break;
     }
   }
   *err = "the decoder gives no picture for it";
-  return fail(number(index));
+  return fail(number(wanted));
 }
 
 bool EncodePng(const RgbImage& image, std::vector<std::uint8_t>* out, std::string* err) {

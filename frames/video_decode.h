@@ -61,12 +61,11 @@ struct TrackSample {
   std::int64_t presentationTime = 0;  // its decode time plus its composition offset
 };
 
-/// The frames of one video track, asked for in any order. Frame i is the
-/// i-th in presentation order (samples of equal time in decode order), the
-/// picture a player shows in the time of sample i. The samples are decoded in
-/// decode order from the nearest key frame at or before the frame's sample
-/// (and shown no later), unless the decoder is already on its way there;
-/// frames asked for in order cost one pass.
+/// The pictures of one video track, each that of its own sample, asked for
+/// in any order. The samples are decoded in decode order from the nearest
+/// key frame at or before the wanted one (and shown no later), unless the
+/// decoder is already on its way there; samples asked for in presentation
+/// order (samples of equal time in decode order) cost one pass.
 class TrackFrames {
  public:
   /// Reads sample `index` of the track into `bytes`; false with a message.
@@ -76,9 +75,10 @@ class TrackFrames {
   TrackFrames(std::unique_ptr<VideoDecoder> decoder, const std::vector<TrackSample>& samples,
               ReadSample read);
 
-  /// Frame `index` into `out`. False with a message that names the frame
-  /// (counted from 1) and the reason.
-  bool Frame(std::uint32_t index, RgbImage* out, std::string* err);
+  /// The picture coded in sample `sample` (its number in the sample table)
+  /// into `out`. False with a message that names the frame (the sample
+  /// counted from 1) and the reason.
+  bool Frame(std::uint32_t sample, RgbImage* out, std::string* err);
 
  private:
   // Starts again at key frame `sample`.

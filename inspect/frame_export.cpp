@@ -127,22 +127,6 @@ class ViewDirectory {
   std::uint64_t m_next = 0;
 };
 
-// A view as its place in the matrix: ((state * rows + row) * columns + column) * frames + frame.
-struct ViewPlace {
-  std::uint32_t state, row, column, frame;
-};
-
-ViewPlace PlaceOf(const ObjectInfo& o, std::uint32_t frames, std::uint64_t view) {
-  ViewPlace p;
-  p.frame = static_cast<std::uint32_t>(view % frames);
-  view /= frames;
-  p.column = static_cast<std::uint32_t>(view % o.columns);
-  view /= o.columns;
-  p.row = static_cast<std::uint32_t>(view % o.rows);
-  p.state = static_cast<std::uint32_t>(view / o.rows);
-  return p;
-}
-
 }  // namespace
 
 std::string ViewFileName(const ObjectDescription& movie, std::uint32_t viewState, std::uint32_t row,
@@ -151,7 +135,8 @@ std::string ViewFileName(const ObjectDescription& movie, std::uint32_t viewState
   std::string name;
   if (o.viewStateCount > 1) name += "state" + Padded(viewState, o.viewStateCount) + "-";
   name += "row" + Padded(row, o.rows) + "-column" + Padded(column, o.columns);
-  if (movie.FramesPerView() > 1) name += "-frame" + Padded(frame, movie.FramesPerView());
+  const std::uint32_t frames = movie.views.framesPerView();
+  if (frames > 1) name += "-frame" + Padded(frame, frames);
   return name;
 }
 
@@ -167,7 +152,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   }
   // The sample of every view's frame. A matrix far larger than the image
   // track is not walked view by view.
-  const std::uint32_t frames = movie.FramesPerView();
+  const std::uint32_t frames = movie.views.framesPerView();
   const double views = static_cast<double>(o.viewStateCount) * o.rows * o.columns * frames;
   if (views > 4.0 * static_cast<double>(movie.image.samples.size()) + 16) {
     *err = source.path() + ": " + Plural(o.columns, "column", "columns") + " x " +
@@ -200,7 +185,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   Bytes bytes;
   RgbImage image;
   const auto name = [&](std::uint64_t v) {
-    const ViewPlace p = PlaceOf(o, frames, v);
+    const ViewPlace p = movie.views.PlaceOf(v);
     return ViewFileName(movie, p.state, p.row, p.column, p.frame) + suffix;
   };
   const auto exportView = [&](std::uint32_t index, std::uint64_t view) {
@@ -240,15 +225,15 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
     ++*written;
     return true;
   };
-  // In view order, which is the order of the samples (each view starts
-  // after the one before it): decoders of frames that depend on earlier
-  // ones pass over the track once.
+  // In view order, which is the order in which the samples are shown (each
+  // view starts after the one before it): decoders of frames that depend on
+  // earlier ones pass over the track once.
   std::uint64_t view = 0;
   for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
     for (std::uint32_t r = 0; r < o.rows; ++r)
       for (std::uint32_t c = 0; c < o.columns; ++c)
         for (std::uint32_t f = 0; f < frames; ++f, ++view) {
-          const long long index = movie.SampleIndex(s, r, c, f);
+          const long long index = movie.views.Sample(s, r, c, f);
           if (index >= 0 && !exportView(static_cast<std::uint32_t>(index), view)) return false;
         }
   return true;

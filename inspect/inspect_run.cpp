@@ -1,6 +1,7 @@
 #include "inspect/inspect_run.h"
 
 #include <algorithm>
+#include <new>
 
 #include "inspect/atom_listing.h"
 #include "inspect/frame_export.h"
@@ -9,6 +10,7 @@
 #include "movie/movie_reader.h"
 #include "program/options.h"
 #include "text/printable_text.h"
+#include "views/view_frames.h"
 
 namespace ovix {
 
@@ -36,8 +38,8 @@ struct Options {
   std::vector<std::string> movies;
 };
 
-int Inspect(const std::string& path, const Options& options, std::ostream& out,
-            std::ostream& errors) {
+int InspectMovie(const std::string& path, const Options& options, std::ostream& out,
+                 std::ostream& errors) {
   std::string err;
   const std::unique_ptr<MovieFile> file = MovieFile::Open(path, &err);
   if (!file) {
@@ -70,10 +72,24 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
       if (!ExportFrames(*file, d, options.framesDirectory, &written, &err)) {
         errors << "ovix-inspect: " << PrintableText(err) << "\n";
         status = kInspectUnreadable;
+      } else if (d.views.by() == ViewsBy::kSampleOrder) {
+        // The JSON document stays whole: it says "views_by" itself.
+        (options.json ? errors : out)
+            << (options.json ? "ovix-inspect: " : "") << kViewsInSampleOrder << "\n";
       }
     }
   }
   return status;
+}
+
+int Inspect(const std::string& path, const Options& options, std::ostream& out,
+            std::ostream& errors) {
+  try {
+    return InspectMovie(path, options, out, errors);
+  } catch (const std::bad_alloc&) {
+    errors << "ovix-inspect: not enough memory for " << Quoted(path) << "\n";
+    return kInspectUnreadable;
+  }
 }
 
 }  // namespace

@@ -206,7 +206,8 @@ std::string FormatJson(const std::string& path, const ObjectDescription& movie,
     j.Key("view_states").Int(o.viewStateCount);
     j.Key("default_view_state").Int(o.defaultViewState);
     j.Key("mouse_down_view_state").Int(o.mouseDownViewState);
-    j.Key("frames_per_view").Int(movie.FramesPerView());
+    j.Key("frames_per_view").Int(movie.views.framesPerView());
+    j.Key("views_by").Str(ViewsByName(movie.views.by()));
     j.Key("view_duration").Int(o.viewDuration);
     j.Close('}');
     j.Key("angles").Open('{');

@@ -72,7 +72,7 @@ std::string FormatSummary(const std::string& path, const ObjectDescription& movi
       << Plural(o.rows, "row", "rows") << ", "
       << Plural(o.viewStateCount, "view state", "view states") << " (default " << o.defaultViewState
       << ", mouse down " << o.mouseDownViewState << "), "
-      << Plural(movie.FramesPerView(), "frame", "frames") << " per view, view duration "
+      << Plural(movie.views.framesPerView(), "frame", "frames") << " per view, view duration "
       << o.viewDuration << "\n";
     s << "  angles: pan " << o.minPan << " to " << o.maxPan << " (default " << o.defaultPan
       << "), tilt " << o.minTilt << " to " << o.maxTilt << " (default " << o.defaultTilt

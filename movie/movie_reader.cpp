@@ -5,6 +5,7 @@
 #include "movie/object_checks.h"
 #include "movie/qtvr1_object.h"
 #include "movie/qtvr2_object.h"
+#include "text/plural.h"
 
 namespace ovix {
 
@@ -42,6 +43,22 @@ struct Reader {
     movie.description.movieDuration = f.duration;
   }
 
+  // The entries of an edit list that its bytes hold.
+  void ReadEdits(const FileAtom& elst, std::vector<EditEntry>* out) {
+    Bytes body;
+    if (!ReadAtomBody(source, elst, &body, &findings)) return;
+    ByteReader r(body);
+    FieldReader reader(r);
+    ElstFields f;
+    ElstFields::Table(reader, f);
+    if (reader.declaredEntries() > reader.entryRoom())
+      findings.Problem(elst.path, elst.offset,
+                       "says " + Plural(reader.declaredEntries(), "edit", "edits") + ", but its " +
+                           Plural(reader.entryBytes(), "byte holds", "bytes hold") + " " +
+                           std::to_string(reader.entryRoom()));
+    *out = std::move(f.entries);
+  }
+
   void ReadTrack(const FileAtom& trak) {
     TrackReading t;
     t.trak = &trak;
@@ -64,6 +81,8 @@ struct Reader {
         t.references.push_back(std::move(reference));
       }
     }
+    if (const FileAtom* edts = trak.Child("edts"))
+      if (const FileAtom* elst = edts->Child("elst")) ReadEdits(*elst, &t.edits);
     const FileAtom* mdia = trak.Child("mdia");
     if (!mdia) {
       findings.Problem(trak.path, trak.offset, "no media atom 'mdia'");
@@ -100,6 +119,7 @@ struct Reader {
     image.trackId = track.trackId;
     image.path = track.trak->path;
     image.timeScale = track.timeScale;
+    image.edits = track.edits;
     image.duration = track.table.duration;
     image.samples = track.table.samples;
     if (track.table.descriptions.empty()) return;
@@ -192,6 +212,7 @@ struct Reader {
         DescribeImageTrack(*image);
       else
         findings.Problem(moov->path, moov->offset, "no image track (a video track with the views)");
+      d.views = ViewMap(d);
       CheckObjectMovie(source, d, &findings);
     } else if (const TrackReading* video = movie.FirstTrack("vide")) {
       DescribeImageTrack(*video);

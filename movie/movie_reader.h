@@ -28,6 +28,7 @@ struct TrackReading {
   std::uint32_t trackId = 0;
   FourCC handlerSubtype{"\0\0\0\0"};  // 'vide', 'qtvr', 'obje', ...
   std::uint32_t timeScale = 0;
+  std::vector<EditEntry> edits;  // of its 'elst'; empty without one
   std::vector<ReferencedTracks> references;
   SampleTable table;
 

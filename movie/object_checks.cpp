@@ -64,14 +64,38 @@ void CheckFrameCount(const ObjectDescription& movie, Findings* findings) {
   const ObjectInfo& o = movie.object;
   // In floating point: the product of hostile fields would wrap around 64 bits.
   const double needed = static_cast<double>(o.columns) * o.rows *
-                        std::max<std::uint16_t>(o.viewStateCount, 1) * movie.FramesPerView();
+                        std::max<std::uint16_t>(o.viewStateCount, 1) * movie.views.framesPerView();
   const std::size_t frames = movie.image.samples.size();
   if (needed == 0 || needed == static_cast<double>(frames)) return;
   std::ostringstream s;
   s << "the image track has " << frames << " frames, but " << o.columns << " columns x " << o.rows
-    << " rows x " << o.viewStateCount << " view states x " << movie.FramesPerView()
+    << " rows x " << o.viewStateCount << " view states x " << movie.views.framesPerView()
     << " frames per view make " << std::fixed << std::setprecision(0) << needed;
   findings->Problem(movie.objectInfoPath, movie.objectInfoOffset, s.str());
+}
+
+// A view by its place, counted from 0 as the files of its frames are named.
+std::string ViewName(const ObjectDescription& movie, const ViewPlace& p) {
+  std::string name;
+  if (movie.object.viewStateCount > 1) name += "view state " + std::to_string(p.state) + ", ";
+  name += "row " + std::to_string(p.row) + ", column " + std::to_string(p.column);
+  if (movie.views.framesPerView() > 1) name += ", frame " + std::to_string(p.frame);
+  return name;
+}
+
+void CheckViewTimes(const ObjectDescription& movie, Findings* findings) {
+  if (const std::optional<ViewPlace>& unshown = movie.views.unshown())
+    findings->Problem(movie.objectInfoPath, movie.objectInfoOffset,
+                      "the view at " + ViewName(movie, *unshown) +
+                          " shows no frame: the image track shows nothing at its time");
+  const std::optional<ViewMap::Broken>& broken = movie.views.broken();
+  if (!broken) return;
+  findings->Problem(movie.objectInfoPath, movie.objectInfoOffset,
+                    "the views' times do not reach every frame: the views at " +
+                        ViewName(movie, broken->first) + " and " + ViewName(movie, broken->second) +
+                        " both show frame " + std::to_string(broken->sharedSample + 1u) +
+                        ", and no view shows frame " +
+                        std::to_string(broken->unreachedSample + 1u));
 }
 
 void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
@@ -146,6 +170,7 @@ void CheckObjectMovie(const ByteSource& source, const ObjectDescription& movie,
   CheckFields(movie, findings);
   if (!movie.hasImageTrack) return;
   CheckFrameCount(movie, findings);
+  CheckViewTimes(movie, findings);
   if (IsJpegCodec(movie.image.codec)) CheckJpegFrames(source, movie, findings);
 }
 

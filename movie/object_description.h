@@ -14,6 +14,7 @@
 #include "movie/byte_writer.h"
 #include "movie/finding.h"
 #include "movie/sample_list.h"
+#include "movie/view_map.h"
 
 namespace ovix {
 
@@ -47,6 +48,9 @@ struct ImageTrackInfo {
   std::uint16_t depth = 0;      // bits per pixel of the sample description
   std::uint32_t timeScale = 0;  // of the media header
   std::uint64_t duration = 0;   // the sum of the sample durations
+  /// Its edit list: which media time each stretch of movie time shows;
+  /// empty when the track has none (the media plays from movie time 0).
+  std::vector<EditEntry> edits;
   SampleList samples;
   /// The codec configuration of the first sample description ('avcC', 'hvcC'
   /// or 'glbl'), which some decoders need; empty for most codecs.
@@ -69,16 +73,12 @@ struct ObjectDescription {
   std::vector<Finding> problems;
   std::vector<Finding> notes;
 
-  /// Frames per view: the samples that begin within the first view's
-  /// viewDuration, at least 1; more than 1 when the views are animated.
-  std::uint32_t FramesPerView() const;
-  /// The index into image.samples of frame `frame` of the view at `row`,
-  /// `column` in view state `viewState` (0-based), or -1 when there is none
-  /// (also when the view's time falls in a gap, after the end of every sample
-  /// that begins before it).
-  /// View (r, c) of state s starts at time ((s * rows + r) * columns + c) * viewDuration.
-  long long SampleIndex(std::uint32_t viewState, std::uint32_t row, std::uint32_t column,
-                        std::uint32_t frame = 0) const;
+  /// When the views begin, in movie time: the start of the object sample
+  /// (0 in a QTVR 1.0 movie, and where the object track starts at 0).
+  std::uint64_t objectStartTime = 0;
+  /// Which sample each view shows; set by the reader once the object fields
+  /// and the image track are read.
+  ViewMap views;
 };
 
 /// Reads the movie at `path` without loading it whole. False with a message

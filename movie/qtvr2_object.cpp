@@ -105,6 +105,8 @@ struct Qtvr2Reader {
     if (object->table.samples.empty()) {
       findings->Problem(object->trak->path, object->trak->offset, "the object track has no sample");
     } else if (const QtAtomTree* sample = ReadQtSample(*object, 0)) {
+      d.objectStartTime = MovieTimeOf(object->table.samples[0].time, object->edits,
+                                      object->timeScale, d.movieTimeScale);
       if (const QtAtomNode* obji = sample->Find("obji")) {
         ReadObji(*sample, *obji);
         d.objectInfoPath = obji->path;

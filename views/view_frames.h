@@ -16,6 +16,11 @@
 
 namespace ovix {
 
+/// What the programs that write out the views say after their summary when
+/// the views' times are broken and the samples are taken in their order.
+inline constexpr char kViewsInSampleOrder[] =
+    "the views' times do not reach every frame: the frames are taken in their order";
+
 /// Whether the samples of `codec` are copied byte for byte as JPEG files:
 /// only plain 'jpeg'. Motion-JPEG ('mjpa', 'AVDJ', 'dmb1') may hold two
 /// interlaced fields in one sample, which a picture viewer or a browser
@@ -46,10 +51,10 @@ class ViewFrames {
   /// also when the bytes do not start as a JPEG image.
   bool Jpeg(std::uint32_t sample, Bytes* out, std::string* err) const;
 
-  /// Sample `sample` decoded, for frames that are not copied: for a codec
-  /// with B-frames, the frame a player shows in that sample's time. Samples
-  /// asked for in rising order cost one pass over the track. False with a
-  /// message naming the file, the frame and the reason.
+  /// The picture of sample `sample` (its number in the sample table)
+  /// decoded, for frames that are not copied, with whatever it depends on.
+  /// Samples asked for in presentation order cost one pass over the track.
+  /// False with a message naming the file, the frame and the reason.
   bool Picture(std::uint32_t sample, RgbImage* out, std::string* err);
 
  private:

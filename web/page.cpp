@@ -56,9 +56,17 @@ std::string BuildEmbedPage(const ViewerSettings& settings) {
   return FillTemplate(EmbedHtml(), PageValues(settings));
 }
 
-std::string BuildViewerScript(const std::string& settingsPath) {
-  return FillTemplate(ViewerJs(), {{"settingsPath", JsonInScript(settingsPath)},
-                                   {"style", JsonInScript(std::string(ViewerCss()))}});
+std::string BuildViewerScript(const std::string& settingsPath, const ViewerSettings& settings) {
+  // The element's steps and its script, each as it stands in web/, inside one
+  // function whose argument carries this site's settings and the style.
+  std::string script = "(function (bundle) {\n";
+  script += ViewerStepsJs();
+  script += "\n";
+  script += ViewerJs();
+  script += "\n})({\"settingsPath\":" + JsonInScript(settingsPath) +
+            ",\n\"style\":" + JsonInScript(std::string(ViewerCss())) +
+            ",\n\"settings\":" + SettingsJson(settings) + "});\n";
+  return script;
 }
 
 std::string BuildSettingsScript(const ViewerSettings& settings) {

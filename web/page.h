@@ -22,9 +22,10 @@ std::string BuildPage(const ViewerSettings& settings);
 /// embed.html: the viewer alone, filling its window, for an iframe.
 std::string BuildEmbedPage(const ViewerSettings& settings);
 
-/// ovix-viewer.js for a site whose settings lie at `settingsPath`, relative
-/// to the site.
-std::string BuildViewerScript(const std::string& settingsPath);
+/// ovix-viewer.js for a site of `settings`, whose settings script lies at
+/// `settingsPath`, relative to the site: the element and the settings, so
+/// that a page's first frame waits only on this one script.
+std::string BuildViewerScript(const std::string& settingsPath, const ViewerSettings& settings);
 
 /// The settings script of an export: it hands the settings to the element.
 std::string BuildSettingsScript(const ViewerSettings& settings);

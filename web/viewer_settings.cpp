@@ -72,11 +72,16 @@ bool ReadStartView(const std::string& text, ViewerOverrides* overrides, std::str
   return true;
 }
 
+bool ChooseDragDirection(int shift, const ViewerOverrides& overrides, ViewerSettings* s) {
+  const bool pictures = shift != 0 && !s->swap && !overrides.dragAsMovie;
+  // A drag to the right moves the surface right: the column whose view shows
+  // it further right comes next.
+  s->dragReverseH = pictures ? shift < 0 : s->reverseH;
+  if (overrides.reverseDrag) s->dragReverseH = !s->dragReverseH;
+  return pictures;
+}
+
 bool ApplyOverrides(const ViewerOverrides& overrides, ViewerSettings* s, std::string* err) {
-  if (overrides.reverseDrag) {
-    s->reverseH = !s->reverseH;
-    s->reverseV = !s->reverseV;
-  }
   if (overrides.startGiven) {
     if (overrides.startColumn >= s->columns || overrides.startRow >= s->rows) {
       *err = "--start " + std::to_string(overrides.startColumn) + "," +
@@ -133,7 +138,7 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
   const auto stateFrames = [&](std::uint32_t state, std::vector<std::uint32_t>* frames) {
     for (std::uint32_t r = 0; r < o.rows; ++r) {
       for (std::uint32_t c = 0; c < o.columns; ++c) {
-        const long long sample = movie.SampleIndex(state, r, c);
+        const long long sample = movie.views.Sample(state, r, c);
         if (sample < 0) return false;
         frames->push_back(static_cast<std::uint32_t>(sample));
       }
@@ -145,6 +150,12 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
     std::vector<std::uint32_t> frames;
     if (!stateFrames(state, &frames)) {
       if (state > 0) break;
+      if (const std::optional<ViewPlace>& unshown = movie.views.unshown()) {
+        *err = "its view at row " + std::to_string(unshown->row) + ", column " +
+               std::to_string(unshown->column) +
+               " shows no frame: the image track shows nothing at its time";
+        return false;
+      }
       *err = "its image track holds " + Plural(movie.image.samples.size(), "frame", "frames") +
              ", too few for " + std::to_string(o.columns) + " x " + std::to_string(o.rows) +
              " views";
@@ -166,6 +177,7 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
   s.reverseH = (control & control::kReverseHControl) != 0;
   s.reverseV = (control & control::kReverseVControl) != 0;
   s.swap = (control & control::kSwapHVControl) != 0;
+  s.dragReverseH = s.reverseH;
 
   // Column c is at pan minPan + c * panStep (a full turn shares its ends
   // between the first and last column, an arc does not); row r at tilt
@@ -218,6 +230,7 @@ std::string SettingsJson(const ViewerSettings& s) {
   field("reverseH", Bool(s.reverseH));
   field("reverseV", Bool(s.reverseV));
   field("swap", Bool(s.swap));
+  field("dragReverseH", Bool(s.dragReverseH));
   field("panStep", Number(s.panStep));
   field("tiltStep", Number(s.tiltStep));
   field("dragDegrees", Number(s.dragDegrees));

@@ -25,6 +25,9 @@ struct ViewerSettings {
   bool reverseH = false;
   bool reverseV = false;
   bool swap = false;
+  /// A horizontal drag turns to lower columns: the movie's reverseH, unless
+  /// the pictures show which way makes the surface follow the pointer.
+  bool dragReverseH = false;
   double panStep = 0;        // degrees between neighbouring columns
   double tiltStep = 0;       // ... and rows
   double dragDegrees = 180;  // turned by a drag across the whole view
@@ -64,8 +67,10 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
 
 /// What the command line of ovix-web sets over any movie's own settings.
 struct ViewerOverrides {
-  /// The drag turns the other way from what the movie says.
+  /// The drag's pan turns the other way from the one chosen.
   bool reverseDrag = false;
+  /// The drag keeps the movie's control bits, whatever the pictures show.
+  bool dragAsMovie = false;
   /// The start view, 0-based, in place of the one nearest the movie's start angles.
   bool startGiven = false;
   std::uint32_t startColumn = 0;
@@ -79,6 +84,14 @@ bool ReadStartView(const std::string& text, ViewerOverrides* overrides, std::str
 /// Applies `overrides` to the settings of a movie. False with the message when
 /// the start view lies outside the movie's columns and rows.
 bool ApplyOverrides(const ViewerOverrides& overrides, ViewerSettings* settings, std::string* err);
+
+/// Sets the drag's horizontal direction: the one that makes the surface
+/// follow the pointer when the pictures' `shift` (from SurfaceShift: +1 the
+/// next column shows it further right, -1 left, 0 unclear) is clear, the
+/// movie does not swap its controls and `overrides` does not keep the
+/// movie's bits; else the movie's reverse bit. --reverse-drag then turns it
+/// round. Returns whether the pictures decided.
+bool ChooseDragDirection(int shift, const ViewerOverrides& overrides, ViewerSettings* settings);
 
 /// The sample shown first: the start view in the default view state.
 std::uint32_t StartSample(const ViewerSettings& settings);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <set>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "text/plural.h"
 #include "text/printable_text.h"
 #include "views/view_frames.h"
+#include "web/drag_direction.h"
 #include "web/frame_export.h"
 #include "web/page.h"
 #include "web/site_layout.h"
@@ -43,7 +45,10 @@ constexpr std::string_view kHelp =
     "                movie's name)\n"
     "  --autoplay    turn the object on its own until the viewer is touched\n"
     "  --reverse-drag\n"
-    "                turn the drag the other way from what the movie says\n"
+    "                turn the drag's pan the other way from the one chosen\n"
+    "  --drag-as-movie\n"
+    "                the drag keeps the movie's controls (by default it follows\n"
+    "                the pictures, when they show which way the object turned)\n"
     "  --start COLUMN,ROW\n"
     "                the view shown first, counted from 0 (default: the one\n"
     "                nearest the movie's start angles)\n"
@@ -127,8 +132,19 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     exporters.push_back(FrameExporter::Create(*file, movie, err));
     if (!exporters.back()) return false;
   }
-  auto site = SiteOutput::Create(options.outDir, options.force, err, options.siteSteps);
-  if (!site) return false;
+  const auto stopped = [&] {
+    if (!options.stop || !options.stop->IsCancelled()) return false;
+    *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";
+    return true;
+  };
+  const std::atomic<bool>* stopFlag = options.stop ? &options.stop->Flag() : nullptr;
+  bool stoppedWaiting = false;
+  auto site = SiteOutput::Create(options.outDir, options.force, err, options.siteSteps, stopFlag,
+                                 &stoppedWaiting);
+  if (!site) {
+    if (stoppedWaiting) stopped();
+    return false;
+  }
 
   // What the export has written, against the most one export may write.
   const std::uint64_t limit =
@@ -140,12 +156,23 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
            " bytes, the most one export of this movie writes";
     return false;
   };
-  const auto stopped = [&] {
-    if (!options.stop || !options.stop->IsCancelled()) return false;
-    *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";
-    return true;
-  };
   const std::uint32_t startSample = StartSample(settings);
+  // The views the drag's direction is measured on: a few pairs of
+  // neighbouring columns of the start row, spread round it, each kept at the
+  // smallest size.
+  std::vector<std::uint32_t> measured;
+  if (!settings.swap && !options.overrides.dragAsMovie && settings.columns > 1) {
+    const std::uint32_t columns = settings.columns, pairs = std::min<std::uint32_t>(8, columns - 1);
+    const std::size_t row =
+        (std::size_t{settings.defaultState} * settings.rows + settings.startRow) * columns;
+    for (std::uint32_t i = 0; i < pairs; ++i) {
+      const std::uint32_t c = i * (columns - 1) / pairs;
+      measured.push_back(settings.frames[row + c]);
+      measured.push_back(settings.frames[row + c + 1]);
+    }
+  }
+  const std::set<std::uint32_t> toMeasure(measured.begin(), measured.end());
+  std::map<std::uint32_t, Bytes> small;
   std::mutex posterMutex;
   Bytes poster;
   std::atomic<std::uint32_t> framesDone{0};
@@ -163,9 +190,10 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
               !site->Write(settings.sizes[k].path + FrameFileName(sample), bytes, why))
             return false;
         }
-        if (sample == startSample) {
+        if (sample == startSample || toMeasure.count(sample)) {
           std::lock_guard<std::mutex> lock(posterMutex);
-          poster = std::move(files.back());
+          if (toMeasure.count(sample)) small[sample] = files.back();
+          if (sample == startSample) poster = std::move(files.back());
         }
         if (options.framesWritten)
           options.framesWritten(++framesDone, static_cast<std::uint32_t>(samples.size()));
@@ -174,6 +202,20 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       err);
   if (stopped() || !made) return false;
 
+  // Which way the turntable turned, from small copies of those views.
+  std::vector<RgbImage> pairs;
+  for (const std::uint32_t sample : measured) {
+    const Bytes& bytes = small[sample];
+    const FrameSize full{settings.sizes.back().width, settings.sizes.back().height};
+    const unsigned width = std::min<unsigned>(kDragMeasureWidth, full.width);
+    RgbImage copy;
+    std::string why;
+    if (!DecodeJpegScaled(bytes, {width, EvenHeightForWidth(full, width)}, &copy, &why)) copy = {};
+    pairs.push_back(std::move(copy));
+  }
+  const bool followsPictures =
+      ChooseDragDirection(SurfaceShift(pairs), options.overrides, &settings);
+
   // The export's own files are whole; then each entry file, each naming only
   // files already written, the page last.
   const std::string_view posterBytes(reinterpret_cast<const char*>(poster.data()), poster.size());
@@ -181,7 +223,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
     return spend(bytes.size(), err) && site->Write(name, bytes, err);
   };
   if (!entry(SettingsPath(id), BuildSettingsScript(settings)) || !entry(kPosterName, posterBytes) ||
-      !entry(kViewerScriptName, BuildViewerScript(SettingsPath(id))) ||
+      !entry(kViewerScriptName, BuildViewerScript(SettingsPath(id), settings)) ||
       !entry(kEmbedName, BuildEmbedPage(settings)) || !entry(kPageName, BuildPage(settings)))
     return false;
   bool stoppedInCommit = false;
@@ -201,14 +243,18 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
       << ", " << Plural(samples.size(), "frame", "frames") << " "
       << (exporters[0]->copies() ? "copied" : "encoded as JPEG") << ", "
       << (sizes.size() > 1 ? "in widths " : "in width ") << widths << "\n";
+  if (movie.views.by() == ViewsBy::kSampleOrder) out << kViewsInSampleOrder << "\n";
+  out << (followsPictures ? "the drag follows the pictures"
+                          : "the drag follows the movie's controls")
+      << (options.overrides.reverseDrag ? ", its pan turned the other way" : "") << "\n";
   return true;
 }
 
 int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CancellationToken* stop) {
   static const std::vector<KnownOption> kOptions = {
-      {"title", "a text"}, {"autoplay"},      {"reverse-drag"},    {"start", "COLUMN,ROW"},
-      {"force"},           {"help", {}, 'h'}, {"version", {}, 'V'}};
+      {"title", "a text"},     {"autoplay"}, {"reverse-drag"},  {"drag-as-movie"},
+      {"start", "COLUMN,ROW"}, {"force"},    {"help", {}, 'h'}, {"version", {}, 'V'}};
   const CommandLine line = ReadCommandLine(args, kOptions, SingleDash::Option);
   WebOptions options;
   options.stop = stop;
@@ -230,6 +276,8 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
       options.force = true;
     } else if (option.name == "reverse-drag") {
       options.overrides.reverseDrag = true;
+    } else if (option.name == "drag-as-movie") {
+      options.overrides.dragAsMovie = true;
     } else if (option.name == "start") {
       std::string message;
       if (!ReadStartView(option.value, &options.overrides, &message))
@@ -254,7 +302,14 @@ int RunWeb(const std::vector<std::string>& args, std::ostream& out, std::ostream
   options.movie = operands[0];
   options.outDir = operands[1];
   std::string message;
-  if (!ExportSite(options, out, err, &message)) {
+  bool exported = false;
+  try {
+    exported = ExportSite(options, out, err, &message);
+  } catch (const std::bad_alloc&) {
+    // The staging is removed as the stack unwinds.
+    message = "not enough memory for " + Quoted(options.movie);
+  }
+  if (!exported) {
     err << "ovix-web: " << PrintableText(message) << "\n";
     return kExitFailure;
   }

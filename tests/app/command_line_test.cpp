@@ -58,8 +58,8 @@ TEST(OvixCommandLine, EveryValueTheDialogShowsReadsBackTheSame) {
   // function the command line uses: a shown value must read as itself.
   MovieSettings s;
   for (const std::string arg : {"--pan=-45.5:135", "--tilt=60:-30", "--start=10,20", "--fov=5:90",
-                                "--zoom", "--drag-scale=180.25", "--reverse-drag", "--quality=42",
-                                "--width=640", "--flip-tilt", "--any-case"}) {
+                                "--zoom", "--drag-scale=180.25", "--reverse-drag", "--reverse-tilt",
+                                "--quality=42", "--width=640", "--flip-tilt", "--any-case"}) {
     const OvixCommand command = ReadOvixCommandLine({arg});
     ASSERT_EQ(command.message, "") << arg;
     const std::string name = arg.substr(2, arg.find('=') - 2);
@@ -74,8 +74,9 @@ TEST(OvixCommandLine, EveryValueTheDialogShowsReadsBackTheSame) {
   // The defaults, as the dialog shows them.
   std::vector<std::string> defaults;
   for (const Setting& setting : Settings()) defaults.push_back(setting.show(s, 3));
-  EXPECT_EQ(defaults, (std::vector<std::string>{"0:360", "180:-180", "0,0", "10:120", "off", "270",
-                                                "off", "85", "", "off", "off", "off", "", "off", ""}));
+  EXPECT_EQ(defaults,
+            (std::vector<std::string>{"0:360", "180:-180", "0,0", "10:120", "off", "270", "off",
+                                      "off", "85", "", "off", "off", "off", "", "off", ""}));
   EXPECT_EQ(FindSetting("tilt")->show(s, 1), "0:0") << "one row has no tilt";
 }
 
@@ -120,10 +121,15 @@ TEST(OvixCommandLine, EachSettingChangesItsOwnFieldsAndNoOtherByte) {
       {{"--zoom"}, {{84, "00 00 00 1D"}}},
       // mouseMotionScale 180.0.
       {{"--drag-scale", "180"}, {{24, "43 34 00 00"}}},
-      // control bits 3 and 4 cleared: wrap pan alone.
-      {{"--reverse-drag"}, {{84, "00 00 00 01"}}},
-      // All three control settings at once: can zoom alone.
-      {{"--zoom", "--reverse-drag", "--pan", "0:180"}, {{32, "43 34 00 00"}, {84, "00 00 00 04"}}},
+      // control bit 3 cleared: the pan turns the other way, the tilt stays reversed.
+      {{"--reverse-drag"}, {{84, "00 00 00 11"}}},
+      // control bit 4 cleared: the tilt turns the other way, the pan stays reversed.
+      {{"--reverse-tilt"}, {{84, "00 00 00 09"}}},
+      // Both: wrap pan alone.
+      {{"--reverse-drag", "--reverse-tilt"}, {{84, "00 00 00 01"}}},
+      // All four control settings at once: can zoom alone.
+      {{"--zoom", "--reverse-drag", "--reverse-tilt", "--pan", "0:180"},
+       {{32, "43 34 00 00"}, {84, "00 00 00 04"}}},
       // Options that say what the movie already says change nothing.
       {{"--pan", "0:360", "--fov", "10:120", "--start", "0,0", "--drag-scale", "270"}, {}},
   };

@@ -161,7 +161,6 @@ void WriteCrafted(const Crafted& c, const std::string& path) {
 }
 
 std::string SmallJpeg() {
-  InitToolkitOnce();
   return JpegFixture(DrawFrame(8, 8, 1), JpegFlavour::kBaseline);
 }
 

@@ -84,11 +84,20 @@ TEST_P(TrackFramesOf, EveryViewIsItsSourceFrameInAnyOrder) {
       std::move(decoder), order, [&](std::uint32_t i, Bytes* bytes, std::string* why) {
         return file->Read(track.samples[i].offset, track.samples[i].size, bytes, why);
       });
-  // In order (one pass, drained at the end), then backwards, again, across
-  // key frames and after the end.
+  // Each view's sample, by its time; then its picture, in view order (one
+  // pass, drained at the end), then backwards, again, across key frames and
+  // after the end.
+  std::vector<std::uint32_t> sampleOf;
+  for (std::uint32_t view = 0; view < 8; ++view) {
+    const long long sample = movie.views.Sample(0, view / 4, view % 4);
+    ASSERT_GE(sample, 0) << "view " << view;
+    sampleOf.push_back(static_cast<std::uint32_t>(sample));
+  }
+  EXPECT_NE(sampleOf, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}))
+      << "the samples are stored in decode order";
   for (std::uint32_t view : {0, 1, 2, 3, 4, 5, 6, 7, 6, 1, 1, 7, 0, 4, 3, 5, 2}) {
     RgbImage shown;
-    ASSERT_TRUE(frames.Frame(view, &shown, &err)) << "view " << view << ": " << err;
+    ASSERT_TRUE(frames.Frame(sampleOf[view], &shown, &err)) << "view " << view << ": " << err;
     // Within the codec's loss of its own source frame, and nearer it than any other.
     const double own = Psnr(shown, source[view]);
     EXPECT_GE(own, 35.0) << "view " << view;

@@ -18,14 +18,15 @@
 #include "app/console_run.h"
 #include "convert/conversion.h"
 #include "gui/main_dialog.h"
+#include "gui/scripted_prompts.h"
 #include "gui/settings_dialog.h"
 #include "gui/thumbnail_view.h"
 #include "gui/web_page.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
 #include "support/image_bytes.h"
-#include "support/scripted_prompts.h"
 #include "support/written_movie.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(DialogSettings, ShowsEverySettingButTheFlipsWithItsDefault) {
       EXPECT_EQ(field->GetHint(), f.hint);
       EXPECT_EQ(field->GetName(), f.option);
     }
-    for (const char* option : {"zoom", "reverse-drag", "any-case", "auto-orient"}) {
+    for (const char* option : {"zoom", "reverse-drag", "reverse-tilt", "any-case", "auto-orient"}) {
       ASSERT_NE(Switch(d, option), nullptr) << option;
       EXPECT_FALSE(Switch(d, option)->GetValue()) << option;
     }
@@ -246,6 +247,7 @@ TEST_F(DialogSettings, GoodValuesReachTheMovieAsTheConsolesOptionsDo) {
     Switch(d, "zoom")->SetValue(true);
     Field(d, "drag-scale")->SetValue("180");
     Switch(d, "reverse-drag")->SetValue(true);
+    Switch(d, "reverse-tilt")->SetValue(true);
     Field(d, "quality")->SetValue("40");
     Field(d, "width")->SetValue("16");
     PressOk(d);
@@ -267,7 +269,8 @@ TEST_F(DialogSettings, GoodValuesReachTheMovieAsTheConsolesOptionsDo) {
   EXPECT_EQ(o.minFieldOfView, 5.0f);
   EXPECT_EQ(o.fieldOfView, 60.0f);
   EXPECT_EQ(o.mouseMotionScale, 180.0f);
-  EXPECT_EQ(o.controlSettings, control::kCanZoom) << "no wrap for a half turn, drag reversed";
+  EXPECT_EQ(o.controlSettings, control::kCanZoom)
+      << "no wrap for a half turn, pan and tilt turned the other way";
   EXPECT_EQ(movie.description().image.width, 16);
   EXPECT_EQ(movie.description().image.height, 12);
 
@@ -278,9 +281,10 @@ TEST_F(DialogSettings, GoodValuesReachTheMovieAsTheConsolesOptionsDo) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   std::FILE* in = std::tmpfile();
-  const MovieSettings options = FromCommandLine(
-      {"--pan", "0:180", "--tilt", "30:-30", "--start", "90,10", "--fov", "5:60", "--zoom",
-       "--drag-scale", "180", "--reverse-drag", "--quality", "40", "--width", "16", "--flip-pan"});
+  const MovieSettings options =
+      FromCommandLine({"--pan", "0:180", "--tilt", "30:-30", "--start", "90,10", "--fov", "5:60",
+                       "--zoom", "--drag-scale", "180", "--reverse-drag", "--reverse-tilt",
+                       "--quality", "40", "--width", "16", "--flip-pan"});
   ASSERT_EQ(RunConsoleConversion(2, console.path(), OutputPathFor(console.path()), {out, err, in},
                                  FixedClock(options)),
             0)

@@ -17,7 +17,7 @@
 #include "frames/toolkit_decode.h"
 #include "gui/main_dialog.h"
 #include "gui/settings_dialog.h"
-#include "support/scripted_prompts.h"
+#include "gui/scripted_prompts.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/written_movie.h"
 
 namespace ovix::test {
 namespace {
@@ -33,7 +34,7 @@ ObjectDescription Matrix(std::uint16_t states, std::uint32_t rows, std::uint32_t
     file->insert(file->end(), {0xFF, 0xD8, static_cast<std::uint8_t>(i), 0xFF, 0xD9});
   }
   d.image.samples = SampleList(samples);
-  return d;
+  return WithViews(d);
 }
 
 TEST(FrameExport, NamesCountFromZeroPaddedToTheirWidth) {
@@ -60,7 +61,7 @@ TEST(FrameExport, EveryViewOfEveryStateIsItsSampleByteForByte) {
   ScopedTempDir dir;
   std::size_t written = 0;
   std::string err;
-  ASSERT_TRUE(ExportFrames(source, d, dir / "views", &written, &err)) << err;
+  ASSERT_TRUE(ExportFrames(source, WithViews(d), dir / "views", &written, &err)) << err;
   EXPECT_EQ(written, 24u);
   const std::vector<std::string> names = ListDir(dir / "views");
   ASSERT_EQ(names.size(), 24u);
@@ -82,13 +83,13 @@ TEST(FrameExport, FailuresNameTheFileAndTheReason) {
   std::size_t written = 0;
   std::string err;
   WriteFile(dir / "plain", "");
-  EXPECT_FALSE(ExportFrames(source, d, dir / "plain/views", &written, &err));
+  EXPECT_FALSE(ExportFrames(source, WithViews(d), dir / "plain/views", &written, &err));
   EXPECT_EQ(err, dir / "plain/views" + ": Not a directory");
 
   // A matrix far larger than the image track is refused, not walked.
   d.object.columns = 0xFFFFFFFF;
   d.object.rows = 0xFFFFFFFF;
-  EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err));
+  EXPECT_FALSE(ExportFrames(source, WithViews(d), dir / "views", &written, &err));
   EXPECT_EQ(err,
             "movie: 4294967295 columns x 4294967295 rows x 1 view state x 1 frame per view are "
             "far more "
@@ -98,7 +99,7 @@ TEST(FrameExport, FailuresNameTheFileAndTheReason) {
   d.image.codec = FourCC("XyZ1");
   d.object.columns = 2;
   d.object.rows = 1;
-  EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err));
+  EXPECT_FALSE(ExportFrames(source, WithViews(d), dir / "views", &written, &err));
   EXPECT_EQ(err, "'movie': libavcodec cannot decode the codec 'XyZ1'");
 }
 
@@ -113,7 +114,7 @@ TEST(FrameExport, ViewsOfOneSampleAreNamesOfOneFile) {
   ScopedTempDir dir;
   std::size_t written = 0;
   std::string err;
-  ASSERT_TRUE(ExportFrames(source, d, dir / "views", &written, &err)) << err;
+  ASSERT_TRUE(ExportFrames(source, WithViews(d), dir / "views", &written, &err)) << err;
   EXPECT_EQ(written, 6u);
   struct stat one {
   }, four{}, five{};
@@ -136,7 +137,7 @@ TEST(FrameExport, StopsWhereTheFilesWouldPassTheLimit) {
   ScopedTempDir dir;
   std::size_t written = 0;
   std::string err;
-  EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err, 3 * 4096 + 100));
+  EXPECT_FALSE(ExportFrames(source, WithViews(d), dir / "views", &written, &err, 3 * 4096 + 100));
   EXPECT_EQ(err, dir / "views" +
                      ": the views would take more than 12388 bytes, the most one export of this "
                      "movie writes; 3 files were written");
@@ -146,7 +147,8 @@ TEST(FrameExport, StopsWhereTheFilesWouldPassTheLimit) {
   std::vector<FrameSample> samples(d.image.samples.begin(), d.image.samples.end());
   for (FrameSample& s : samples) s.offset = samples[0].offset;
   d.image.samples = SampleList(samples);
-  EXPECT_TRUE(ExportFrames(source, d, dir / "views", &written, &err, 3 * 4096 + 100)) << err;
+  EXPECT_TRUE(ExportFrames(source, WithViews(d), dir / "views", &written, &err, 3 * 4096 + 100))
+      << err;
   EXPECT_EQ(ListDir(dir / "views").size(), 4u);
 }
 
@@ -158,7 +160,7 @@ TEST(FrameExport, AViewDurationOfZeroIsRefused) {
   ScopedTempDir dir;
   std::size_t written = 0;
   std::string err;
-  EXPECT_FALSE(ExportFrames(source, d, dir / "views", &written, &err));
+  EXPECT_FALSE(ExportFrames(source, WithViews(d), dir / "views", &written, &err));
   EXPECT_EQ(err, "movie: the object's viewDuration is 0, so its views have no frames of their own");
   EXPECT_FALSE(Exists(dir / "views"));
 }

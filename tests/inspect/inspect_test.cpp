@@ -124,7 +124,8 @@ TEST_P(LibquicktimeMovies, ReportTheMatrixAnglesAndSettingsAsWritten) {
   EXPECT_EQ(Line(run.out, "matrix:"), "matrix: " + std::to_string(m.columns) + " columns x " +
                                           std::to_string(m.rows) +
                                           " rows, 1 view state (default 1, mouse down 1), "
-                                          "1 frame per view, view duration 1");
+                                          "1 frame per view, view duration " +
+                                          std::to_string(m.viewDuration));
   EXPECT_EQ(Line(run.out, "angles:"),
             "angles: pan " + Degrees(m.minPan) + " to " + Degrees(m.maxPan) + " (default " +
                 Degrees(m.defaultPan) + "), tilt " + Degrees(m.minTilt) + " to " +
@@ -223,23 +224,24 @@ TEST(ValgrindRuns, FramesOfOtherCodecsStayInsideTheirBuffers) {
   OVIX_NEED_FFMPEG();
   if (const std::string why = MissingTool(VALGRIND_PROGRAM, "valgrind"); !why.empty())
     GTEST_SKIP() << why;
-  for (const auto& [width, height] : {std::pair{24, 16}, std::pair{250, 150}, std::pair{426, 240}}) {
+  for (const auto& [width, height] :
+       {std::pair{24, 16}, std::pair{250, 150}, std::pair{426, 240}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     ScopedTempDir dir;
-    WriteQtvr1Movie(Navg{2, 1}, width, height, dir / "movie.mov",
-                    "-c:v libx264 -pix_fmt yuv420p");
-    const RunResult run = ovix::test::Run({VALGRIND_PROGRAM, "-q", "--error-exitcode=99", OVIX_INSPECT_BINARY,
-                               "--frames", dir / "views", dir / "movie.mov"});
+    WriteQtvr1Movie(Navg{2, 1}, width, height, dir / "movie.mov", "-c:v libx264 -pix_fmt yuv420p");
+    const RunResult run =
+        ovix::test::Run({VALGRIND_PROGRAM, "-q", "--error-exitcode=99", OVIX_INSPECT_BINARY,
+                         "--frames", dir / "views", dir / "movie.mov"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("Invalid write"), std::string::npos) << run.err;
-    EXPECT_EQ(ListDir(dir / "views"), (std::vector<std::string>{"row0-column0.png",
-                                                                 "row0-column1.png"}));
+    EXPECT_EQ(ListDir(dir / "views"),
+              (std::vector<std::string>{"row0-column0.png", "row0-column1.png"}));
   }
 }
 
 const char* const kThreeByTwo =
     "matrix: 3 columns x 2 rows, 1 view state (default 1, mouse down 1), 1 frame per view, view "
-    "duration 600";
+    "duration 1000";
 const char* const kDefaultAngles =
     "angles: pan 0 to 360 (default 90), tilt 90 to -90 (default 0), field of view 50 to 50 "
     "(default 50)";
@@ -261,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         Qtvr1Case{
             "TwoFramesAView", Animated(),
             "matrix: 2 columns x 2 rows, 1 view state (default 1, mouse down 1), 2 frames per "
-            "view, view duration 1200",
+            "view, view duration 2000",
             "angles: pan -90 to 90 (default 0), tilt 90 to -90 (default 0), field of view 30.5 "
             "to 30.5 (default 30.5)"},
         // Codecs whose frames build on the ones before: only the key frames

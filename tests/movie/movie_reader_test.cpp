@@ -191,6 +191,7 @@ struct Tables {
   bool co64 = false;
   std::size_t payload = 400;
   std::string userData;  // atoms of the movie's 'udta'
+  std::string elst;      // the whole 'elst' atom of the track's 'edts', or none
 };
 
 std::string VideoEntry() {
@@ -215,7 +216,8 @@ std::string MovieAtom(const Tables& t) {
               FullBox("hdlr", "mhlr" + std::string("vide") + std::string(12, '\0') + "\x05video") +
               Box("minf", stbl));
   const std::string trak =
-      Box("trak", FullBox("tkhd", U32(0) + U32(0) + U32(1) + std::string(68, '\0')) + mdia);
+      Box("trak", FullBox("tkhd", U32(0) + U32(0) + U32(1) + std::string(68, '\0')) +
+                      (t.elst.empty() ? "" : Box("edts", t.elst)) + mdia);
   return Box("moov", FullBox("mvhd", U32(0) + U32(0) + U32(600) + U32(0) + std::string(80, '\0')) +
                          trak + (t.userData.empty() ? "" : Box("udta", t.userData)));
 }
@@ -604,7 +606,7 @@ TEST(Qtvr1, TheNavgItemGivesTheMatrixAndAShortOneIsAProblem) {
   EXPECT_EQ(d.object.defaultPan, 180.0f);
   EXPECT_EQ(d.object.fieldOfView, 40.0f);
   EXPECT_EQ(d.object.controlSettings, control::kWrapPan) << "a full turn wraps";
-  EXPECT_EQ(d.SampleIndex(0, 1, 1), 3);
+  EXPECT_EQ(d.views.Sample(0, 1, 1), 3);
 
   t.userData = Box("ctyp", "stna") + Box("NAVG", navg.substr(0, 40));
   const auto shortNavg = Read(VideoMovie(t));
@@ -701,24 +703,49 @@ TEST(Views, EachViewStartsAtItsTimeInTheImageTrack) {
   std::vector<FrameSample> samples;
   for (std::uint64_t i = 0; i < 24; ++i) samples.push_back({1000 + i, 1, 10 * i, 10, true});
   d.image.samples = SampleList(samples);
-  EXPECT_EQ(d.FramesPerView(), 2u);
-  EXPECT_EQ(d.SampleIndex(0, 0, 0), 0);
-  EXPECT_EQ(d.SampleIndex(0, 0, 1), 2);
-  EXPECT_EQ(d.SampleIndex(0, 1, 0), 6);
-  EXPECT_EQ(d.SampleIndex(1, 1, 2, 1), 23);
-  EXPECT_EQ(d.SampleIndex(2, 0, 0), -1) << "no third view state";
-  EXPECT_EQ(d.SampleIndex(0, 2, 0), -1) << "no third row";
-  EXPECT_EQ(d.SampleIndex(0, 0, 3), -1) << "no fourth column";
-  EXPECT_EQ(d.SampleIndex(0, 0, 0, 2), -1) << "no third frame";
+  const ViewMap views(d);
+  EXPECT_EQ(views.framesPerView(), 2u);
+  EXPECT_EQ(views.by(), ViewsBy::kTime);
+  EXPECT_EQ(views.Sample(0, 0, 0), 0);
+  EXPECT_EQ(views.Sample(0, 0, 1), 2);
+  EXPECT_EQ(views.Sample(0, 1, 0), 6);
+  EXPECT_EQ(views.Sample(1, 1, 2, 1), 23);
+  EXPECT_EQ(views.Sample(2, 0, 0), -1) << "no third view state";
+  EXPECT_EQ(views.Sample(0, 2, 0), -1) << "no third row";
+  EXPECT_EQ(views.Sample(0, 0, 3), -1) << "no fourth column";
+  EXPECT_EQ(views.Sample(0, 0, 0, 2), -1) << "no third frame";
   samples.resize(23);
   d.image.samples = SampleList(samples);
-  EXPECT_EQ(d.SampleIndex(1, 1, 2, 1), -1) << "the last frame is missing";
+  EXPECT_EQ(ViewMap(d).Sample(1, 1, 2, 1), -1) << "the last frame is missing";
   // View state 0 whole, then nothing until the view at time 200.
   samples.resize(12);
   samples.push_back({2000, 1, 200, 10, true});
   d.image.samples = SampleList(samples);
-  EXPECT_EQ(d.SampleIndex(1, 0, 0), -1) << "time 120 falls in a gap: sample 11 ended then";
-  EXPECT_EQ(d.SampleIndex(1, 1, 1), 12) << "the sample that begins at time 200";
+  EXPECT_EQ(ViewMap(d).Sample(1, 0, 0), -1) << "time 120 falls in a gap: sample 11 ended then";
+  EXPECT_EQ(ViewMap(d).Sample(1, 1, 1), 12) << "the sample that begins at time 200";
+}
+
+TEST(Views, TheEditListOfVersion0Or1IsRead) {
+  Tables t = Good();
+  // An empty edit of 300, then the media from time 0 at rate 1.
+  t.elst = FullBox(
+      "elst", U32(2) + U32(300) + U32(0xFFFFFFFF) + U32(0x10000) + U32(4) + U32(0) + U32(0x10000));
+  EXPECT_EQ(Read(VideoMovie(t))->description.image.edits.size(), 2u);
+  t.elst = Box("elst", std::string("\x01\0\0\0", 4) + U32(1) + BigEndian(1ull << 33, 8) +
+                           BigEndian(5, 8) + U32(0x20000));
+  const ObjectDescription d = Read(VideoMovie(t))->description;
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  ASSERT_EQ(d.image.edits.size(), 1u);
+  EXPECT_EQ(d.image.edits[0].trackDuration, 1ull << 33);
+  EXPECT_EQ(d.image.edits[0].mediaTime, 5);
+  EXPECT_EQ(d.image.edits[0].mediaRate, 0x20000u);
+  t.elst = FullBox("elst", U32(3) + U32(300) + U32(0) + U32(0x10000));
+  const ObjectDescription cut = Read(VideoMovie(t))->description;
+  EXPECT_EQ(cut.image.edits.size(), 1u);
+  EXPECT_NE(Listed(cut.problems).find("moov/trak/edts/elst"), std::string::npos)
+      << Listed(cut.problems);
+  EXPECT_NE(Listed(cut.problems).find("says 3 edits, but its 12 bytes hold 1"), std::string::npos)
+      << Listed(cut.problems);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(ReaderFuzz, AnyBytesEndInADescriptionWithinTheFile) {
                 std::string::npos)
           << source.path();
       if (d.object.rows > 0 && d.object.columns > 0) {
-        const long long last = d.SampleIndex(0, d.object.rows - 1, d.object.columns - 1);
+        const long long last = d.views.Sample(0, d.object.rows - 1, d.object.columns - 1);
         ASSERT_LT(last, static_cast<long long>(d.image.samples.size()));
       }
     }

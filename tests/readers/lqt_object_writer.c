@@ -7,7 +7,11 @@
  * Usage: lqt_object_writer OUT FOURCC COLUMNS ROWS WIDTH HEIGHT
  *                          MINPAN MAXPAN DEFPAN MINTILT MAXTILT DEFTILT
  *                          MINFOV MAXFOV DEFFOV MOVIETYPE
- * FOURCC picks the codec: jpeg, png or raw.
+ *                          [TIMESCALE FRAMEDURATION VIEWDURATION]
+ * FOURCC picks the codec: jpeg, png or raw. The track counts TIMESCALE ticks
+ * a second (default 24), each frame lasting FRAMEDURATION of them (default
+ * 1); the object's VIEWDURATION is given to libquicktime as it is (default
+ * 25, one frame of 1/24 s in the movie's 600 a second).
  */
 
 #include <lqt/colormodels.h>
@@ -30,12 +34,14 @@ int main(int argc, char** argv) {
   unsigned char** rows;
   int columns, rows_, width, height, frames, i, x, y;
   int rowspan = 0, rowspanUv = 0;
+  int timeScale = 24, frameDuration = 1, viewDuration = 25;
   char fourcc[5] = {0};
 
-  if (argc != 17) {
+  if (argc != 17 && argc != 20) {
     fprintf(stderr,
             "usage: lqt_object_writer OUT FOURCC COLUMNS ROWS WIDTH HEIGHT "
-            "MINPAN MAXPAN DEFPAN MINTILT MAXTILT DEFTILT MINFOV MAXFOV DEFFOV MOVIETYPE\n");
+            "MINPAN MAXPAN DEFPAN MINTILT MAXTILT DEFTILT MINFOV MAXFOV DEFFOV MOVIETYPE "
+            "[TIMESCALE FRAMEDURATION VIEWDURATION]\n");
     return 2;
   }
   strncpy(fourcc, argv[2], 4);
@@ -45,6 +51,11 @@ int main(int argc, char** argv) {
   width = atoi(argv[5]);
   height = atoi(argv[6]);
   frames = columns * rows_;
+  if (argc == 20) {
+    timeScale = atoi(argv[17]);
+    frameDuration = atoi(argv[18]);
+    viewDuration = atoi(argv[19]);
+  }
 
   file = quicktime_open(argv[1], 0, 1);
   if (!file) {
@@ -56,11 +67,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "libquicktime has no encoder for '%s'\n", fourcc);
     return 1;
   }
-  lqt_add_video_track(file, width, height, 1, frames, codecs[0]);
+  lqt_add_video_track(file, width, height, frameDuration, timeScale, codecs[0]);
   lqt_destroy_codec_info(codecs);
   lqt_set_cmodel(file, 0, BC_RGB888);
 
-  lqt_qtvr_set_type(file, QTVR_OBJ, width, height, 1, frames, 0);
+  lqt_qtvr_set_type(file, QTVR_OBJ, width, height, viewDuration, timeScale, 0);
   lqt_qtvr_set_columns(file, columns);
   lqt_qtvr_set_rows(file, rows_);
   lqt_qtvr_set_pan(file, (float)atof(argv[7]), (float)atof(argv[8]), (float)atof(argv[9]));
@@ -76,7 +87,7 @@ int main(int argc, char** argv) {
         rows[y][3 * x + 1] = FramePixel(i, x, width, 1);
         rows[y][3 * x + 2] = FramePixel(i, x, width, 2);
       }
-    if (lqt_encode_video(file, rows, 0, i) != 0) {
+    if (lqt_encode_video(file, rows, 0, (int64_t)i * frameDuration) != 0) {
       fprintf(stderr, "libquicktime cannot encode frame %d\n", i);
       return 1;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 
@@ -32,21 +34,44 @@ std::string MissingTool(const char* program, const char* package) {
          " and configure the build again";
 }
 
-void WriteLqtMovie(const LqtMovie& m, const std::string& path) {
+std::string TryWriteLqtMovie(const LqtMovie& m, const std::string& path) {
   const auto f = [](float v) { return std::to_string(v); };
   const RunResult run =
-      Run({LQT_OBJECT_WRITER, path, m.codec, std::to_string(m.columns), std::to_string(m.rows),
-           std::to_string(m.width), std::to_string(m.height), f(m.minPan), f(m.maxPan),
-           f(m.defaultPan), f(m.minTilt), f(m.maxTilt), f(m.defaultTilt), f(m.minFov), f(m.maxFov),
-           f(m.defaultFov), std::to_string(m.movieType)},
+      Run({LQT_OBJECT_WRITER,
+           path,
+           m.codec,
+           std::to_string(m.columns),
+           std::to_string(m.rows),
+           std::to_string(m.width),
+           std::to_string(m.height),
+           f(m.minPan),
+           f(m.maxPan),
+           f(m.defaultPan),
+           f(m.minTilt),
+           f(m.maxTilt),
+           f(m.defaultTilt),
+           f(m.minFov),
+           f(m.maxFov),
+           f(m.defaultFov),
+           std::to_string(m.movieType),
+           std::to_string(m.timeScale),
+           std::to_string(m.frameDuration),
+           std::to_string(m.viewDuration)},
           ".", "",
           // libquicktime keeps its codec list in HOME: give it the movie's directory.
           {{"HOME", path.substr(0, path.rfind('/') + 1)}, {"LIBQUICKTIME_PLUGIN_DIR", ""}});
-  ASSERT_EQ(run.status, 0) << run.err;
+  return run.status == 0 ? "" : run.err.empty() ? "lqt_object_writer failed" : run.err;
+}
+
+void WriteLqtMovie(const LqtMovie& m, const std::string& path) {
+  const std::string err = TryWriteLqtMovie(m, path);
+  ASSERT_EQ(err, "");
 }
 
 void WriteFfmpegMovie(const std::string& path, int frames, int width, int height,
                       const std::string& codecArgs, const std::string& picture) {
+  // The fixed options come first: where `codecArgs` give one of them again
+  // (another -video_track_timescale, say), theirs is the last and counts.
   std::vector<std::string> argv = {
       FFMPEG_PROGRAM,
       "-v",
@@ -57,7 +82,13 @@ void WriteFfmpegMovie(const std::string& path, int frames, int width, int height
       "-i",
       picture + "=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=1",
       "-frames:v",
-      std::to_string(frames)};
+      std::to_string(frames),
+      "-video_track_timescale",
+      "600",
+      "-fflags",
+      "+bitexact",
+      "-map_metadata",
+      "-1"};
   std::size_t start = 0;
   while (start < codecArgs.size()) {
     const std::size_t space = codecArgs.find(' ', start);
@@ -65,9 +96,6 @@ void WriteFfmpegMovie(const std::string& path, int frames, int width, int height
     if (end > start) argv.push_back(codecArgs.substr(start, end - start));
     start = end + 1;
   }
-  for (const char* a :
-       {"-video_track_timescale", "600", "-fflags", "+bitexact", "-map_metadata", "-1"})
-    argv.push_back(a);
   argv.push_back(path);
   const RunResult run = Run(argv);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -114,7 +142,9 @@ std::size_t MovieAtomAfterMediaData(const std::string& bytes) {
     const std::string type = bytes.substr(pos + 4, 4);
     if (type == "mdat") mdatBefore = true;
     if (type == "moov") moov = pos;
-    const std::uint32_t size = U32At(bytes, pos);
+    std::uint64_t size = U32At(bytes, pos);
+    if (size == 1 && pos + 16 <= bytes.size())  // a 64-bit size follows the type
+      size = std::uint64_t{U32At(bytes, pos + 8)} << 32 | U32At(bytes, pos + 12);
     if (size < 8) break;
     pos += size;
   }
@@ -161,6 +191,41 @@ void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string&
   const std::string ctyp = BigEndian(12, 4) + "ctyp" + "stna";
   WriteFile(path, AddMovieUserData(ReadFile(plain), ctyp + NavgAtom(navg)));
   std::remove(plain.c_str());
+}
+
+namespace {
+
+// The atoms of `bytes[begin, end)` at `path`, each leaf given to `edit`,
+// containers rebuilt around what their children became.
+std::string Rewritten(const std::string& bytes, std::size_t begin, std::size_t end,
+                      const std::string& path, const AtomEdit& edit) {
+  static const std::set<std::string> kContainers = {"moov", "trak", "mdia", "minf", "stbl",
+                                                    "dinf", "edts", "udta", "tref"};
+  std::string out;
+  for (std::size_t at = begin; at + 8 <= end;) {
+    const std::uint32_t size = U32At(bytes, at);
+    const std::string type = bytes.substr(at + 4, 4);
+    if (size < 8 || at + size > end) {
+      ADD_FAILURE() << "an atom that is not whole at offset " << at;
+      return out + bytes.substr(at, end - at);
+    }
+    const std::string here = path.empty() ? type : path + "/" + type;
+    std::string body = kContainers.count(type) ? Rewritten(bytes, at + 8, at + size, here, edit)
+                                               : bytes.substr(at + 8, size - 8);
+    if (!kContainers.count(type)) edit(here, &body);
+    out += BigEndian(8 + body.size(), 4) + type + body;
+    at += size;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RewriteMovieAtom(const std::string& bytes, const AtomEdit& edit) {
+  const std::size_t moov = MovieAtomAfterMediaData(bytes);
+  if (moov == std::string::npos) return bytes;
+  const std::size_t end = moov + U32At(bytes, moov);
+  return bytes.substr(0, moov) + Rewritten(bytes, moov, end, "", edit) + bytes.substr(end);
 }
 
 std::string Truncated(const std::string& bytes, std::size_t size) { return bytes.substr(0, size); }

@@ -5,6 +5,7 @@
 // movie; plus damaged copies of any file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,15 @@ struct LqtMovie {
   float minTilt, maxTilt, defaultTilt;
   float minFov, maxFov, defaultFov;
   int movieType;
+  // The track's ticks a second, a frame's duration in them, and the
+  // object's viewDuration as libquicktime is given it (which it writes in
+  // 'obji', where the movie's time scale of 600 counts it).
+  int timeScale = 24, frameDuration = 1, viewDuration = 25;
 };
+
+/// Writes `movie` to `path` with libquicktime: "", or what the writer said
+/// when it could not ("libquicktime has no encoder for 'avc1'").
+std::string TryWriteLqtMovie(const LqtMovie& movie, const std::string& path);
 
 /// Writes `movie` to `path` with libquicktime; fails the test when it cannot.
 void WriteLqtMovie(const LqtMovie& movie, const std::string& path);
@@ -58,7 +67,7 @@ std::vector<RgbImage> FfmpegPictureFrames(const std::string& picture, int frames
 struct Navg {
   int columns, rows;
   int loopSize = 1;
-  int frameDuration = 600;
+  int frameDuration = 1000;  // in movie units: FFmpeg's movies count 1000 a second
   int movieType = 1;
   double fieldOfView = 50, startHPan = 0, endHPan = 360, endVPan = -90, startVPan = 90,
          initialHPan = 90, initialVPan = 0;
@@ -82,6 +91,15 @@ std::string AddMovieUserData(const std::string& bytes, const std::string& items)
 /// `bytes` with `atom` (a whole atom) added at the end of the movie atom, after
 /// the atoms it holds; the movie atom must follow the media data.
 std::string AddMovieAtom(const std::string& bytes, const std::string& atom);
+
+/// Changes the body of a leaf atom at `path` ("moov/trak/edts/elst"; the
+/// same path for each track) in place.
+using AtomEdit = std::function<void(const std::string& path, std::string* body)>;
+
+/// `bytes` with every leaf atom of the movie atom given to `edit`, and the
+/// containers around them sized anew; the movie atom must follow the media
+/// data, so no offset moves.
+std::string RewriteMovieAtom(const std::string& bytes, const AtomEdit& edit);
 
 /// The file's bytes cut to `size`, or with byte `offset` XORed with `mask`.
 std::string Truncated(const std::string& bytes, std::size_t size);

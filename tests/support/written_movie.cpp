@@ -7,6 +7,11 @@
 
 namespace ovix::test {
 
+ObjectDescription WithViews(ObjectDescription movie) {
+  movie.views = ViewMap(movie);
+  return movie;
+}
+
 WrittenMovie::WrittenMovie(std::string file)
     : m_file(std::move(file)),
       m_source(std::make_unique<MemorySource>(ovix::Bytes(m_file.begin(), m_file.end()), "movie")),
@@ -126,6 +131,21 @@ std::vector<std::string> WrittenMovie::CheckInvariants() const {
                        std::to_string(m_file.size()) + " bytes");
   if (mdat.End() != m_file.size()) problems.push_back("'mdat' does not run to the end of the file");
   return problems;
+}
+
+std::string WithoutTimes(std::string file) {
+  const WrittenMovie movie(file);
+  std::vector<std::string> places = {"moov/mvhd"};
+  for (const char* track : {"moov/trak[1]", "moov/trak[2]", "moov/trak[3]"}) {
+    places.push_back(std::string(track) + "/tkhd");
+    places.push_back(std::string(track) + "/mdia/mdhd");
+  }
+  for (const std::string& place : places) {
+    const FileAtom* atom = movie.Find(place);
+    if (!atom) return "no " + place;
+    file.replace(atom->offset + 12, 8, 8, '\0');
+  }
+  return file;
 }
 
 }  // namespace ovix::test

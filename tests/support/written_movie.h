@@ -13,6 +13,10 @@
 
 namespace ovix::test {
 
+/// `movie`, a description made by hand, with the map of its views that the
+/// reader would make from its fields.
+ObjectDescription WithViews(ObjectDescription movie);
+
 class WrittenMovie {
  public:
   /// Reads `file` (the whole file's bytes).
@@ -54,5 +58,10 @@ class WrittenMovie {
   std::unique_ptr<MovieReading> m_movie;
   std::vector<std::string> m_framing;
 };
+
+/// The movie `file` with its fourteen time fields (creation and modification
+/// in 'mvhd', three 'tkhd' and three 'mdhd') zeroed, for comparing movies
+/// written at different times.
+std::string WithoutTimes(std::string file);
 
 }  // namespace ovix::test

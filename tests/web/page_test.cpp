@@ -66,13 +66,20 @@ TEST(Page, BothPagesHoldOneViewerOfTheSiteWithItsPoster) {
   ExpectSelfContained(embed);
 }
 
-TEST(Page, ViewerScriptRegistersItsSiteAndCarriesItsStyle) {
-  const std::string script = BuildViewerScript("ovix-0123456789ab/settings.js");
-  EXPECT_EQ(Count(script, "Viewer.site(here, \"ovix-0123456789ab/settings.js\");"), 1u);
+TEST(Page, ViewerScriptCarriesItsSiteSettingsAndStyleAsData) {
+  const std::string script = BuildViewerScript("ovix-0123456789ab/settings.js", TwoViews());
+  // The files of web/ as they stand, inside one function of the site's data.
+  EXPECT_EQ(script.rfind("(function (bundle) {\n" + std::string(ViewerStepsJs()) + "\n" +
+                             std::string(ViewerJs()) + "\n})({",
+                         0),
+            0u);
+  EXPECT_EQ(Count(script, "Viewer.site(here, bundle.settingsPath, bundle.settings);"), 1u);
   EXPECT_EQ(Count(script, "customElements.define(\"ovix-viewer\""), 1u);
+  EXPECT_EQ(Count(script, "{\"settingsPath\":\"ovix-0123456789ab/settings.js\",\n"), 1u);
+  EXPECT_EQ(Count(script, "\n\"settings\":" + SettingsJson(TwoViews()) + "});\n"), 1u);
   // The style as one JSON string: its first rule, with its quotes escaped.
   const std::string css(ViewerCss());
-  EXPECT_NE(script.find("var style = \"" + css.substr(0, css.find('\n'))), std::string::npos);
+  EXPECT_NE(script.find("\n\"style\":\"" + css.substr(0, css.find('\n'))), std::string::npos);
   ExpectSelfContained(script);
 }
 
@@ -82,8 +89,8 @@ TEST(Page, SettingsScriptHandsTheSettingsToTheElement) {
                 SettingsJson(TwoViews()) + ");\n");
 }
 
-TEST(Page, OwnScriptAndStyleStayUnder32KB) {
-  EXPECT_LT(BuildViewerScript("ovix-0123456789ab/settings.js").size(), 32u * 1024u);
+TEST(Page, OwnScriptAndStyleStayUnder48KB) {
+  EXPECT_LT(BuildViewerScript("ovix-0123456789ab/settings.js", TwoViews()).size(), 48u * 1024u);
 }
 
 TEST(Page, TitleIsEscapedEverywhere) {

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "support/written_movie.h"
+
 namespace ovix {
 namespace {
 
@@ -48,7 +50,7 @@ void ChangeSamples(ObjectDescription* movie,
 ViewerSettings Settings(const ObjectDescription& movie, bool autoplay = false) {
   ViewerSettings s;
   std::string err;
-  EXPECT_TRUE(SettingsFor(movie, autoplay, &s, &err)) << err;
+  EXPECT_TRUE(SettingsFor(test::WithViews(movie), autoplay, &s, &err)) << err;
   return s;
 }
 
@@ -224,7 +226,7 @@ TEST(ViewerSettings, RefusesWhatIsNoObjectMovie) {
     c.spoil(&movie);
     ViewerSettings s;
     std::string err;
-    EXPECT_FALSE(SettingsFor(movie, false, &s, &err)) << c.reason;
+    EXPECT_FALSE(SettingsFor(test::WithViews(movie), false, &s, &err)) << c.reason;
     EXPECT_EQ(err, c.reason);
   }
 }
@@ -238,37 +240,53 @@ TEST(ViewerSettings, Json) {
   ViewerSettings settings = Settings(movie);
   settings.title = "A </script> \"pot\"";
   settings.sizes = {{64, 48, "ovix-0123456789ab/64/"}, {32, 24, "ovix-0123456789ab/32/"}};
-  EXPECT_EQ(SettingsJson(settings),
-            "{\"format\":1,\"title\":\"A \\u003c/script\\u003e "
-            "\\\"pot\\\"\",\"width\":64,\"height\":48,\"columns\":2,\"rows\":1,\"viewStates\":1,"
-            "\"defaultState\":0,\"mouseDownState\":0,\"start\":{\"column\":0,\"row\":0},"
-            "\"wrapPan\":false,\"wrapTilt\":false,\"reverseH\":true,\"reverseV\":false,"
-            "\"swap\":false,\"panStep\":360,\"tiltStep\":180,\"dragDegrees\":180,"
-            "\"zoom\":{\"min\":10,\"max\":40,\"start\":40},\"autoplay\":false,"
-            "\"palindrome\":false,\"viewsPerSecond\":0.666666667,"
-            "\"sizes\":[{\"width\":64,\"height\":48,\"path\":\"ovix-0123456789ab/64/\"},"
-            "{\"width\":32,\"height\":24,\"path\":\"ovix-0123456789ab/32/\"}],"
-            "\"frames\":[\"0000.jpg\",\"0001.jpg\"]}");
+  EXPECT_EQ(
+      SettingsJson(settings),
+      "{\"format\":1,\"title\":\"A \\u003c/script\\u003e "
+      "\\\"pot\\\"\",\"width\":64,\"height\":48,\"columns\":2,\"rows\":1,\"viewStates\":1,"
+      "\"defaultState\":0,\"mouseDownState\":0,\"start\":{\"column\":0,\"row\":0},"
+      "\"wrapPan\":false,\"wrapTilt\":false,\"reverseH\":true,\"reverseV\":false,"
+      "\"swap\":false,\"dragReverseH\":true,\"panStep\":360,\"tiltStep\":180,\"dragDegrees\":180,"
+      "\"zoom\":{\"min\":10,\"max\":40,\"start\":40},\"autoplay\":false,"
+      "\"palindrome\":false,\"viewsPerSecond\":0.666666667,"
+      "\"sizes\":[{\"width\":64,\"height\":48,\"path\":\"ovix-0123456789ab/64/\"},"
+      "{\"width\":32,\"height\":24,\"path\":\"ovix-0123456789ab/32/\"}],"
+      "\"frames\":[\"0000.jpg\",\"0001.jpg\"]}");
 }
 
 TEST(ViewerSettings, TheCommandLineTurnsTheDragAndSetsTheStartOfAnyMovie) {
-  struct Case {
+  // The drag's pan: from the pictures when they say, else the movie's bit;
+  // --reverse-drag turns it round, --drag-as-movie keeps the movie's bit.
+  // The keys' directions (reverseH, reverseV) stay the movie's throughout.
+  const struct {
+    const char* label;
     std::uint32_t control;  // the movie's
-    bool reverseH, reverseV;
+    int shift;              // what the pictures show
+    bool reverseDrag, dragAsMovie;
+    bool pictures, dragReverseH;
+  } cases[] = {
+      {"pictures right, movie reversed", control::kReverseHControl, 1, false, false, true, false},
+      {"pictures left, movie not reversed", 0, -1, false, false, true, true},
+      {"pictures unclear: the movie's bit", control::kReverseHControl, 0, false, false, false,
+       true},
+      {"--reverse-drag from the pictures", control::kReverseHControl, 1, true, false, true, true},
+      {"--reverse-drag from the movie's bit", 0, 0, true, false, false, true},
+      {"--drag-as-movie", control::kReverseHControl, 1, false, true, false, true},
+      {"--drag-as-movie --reverse-drag", control::kReverseHControl, 1, true, true, false, false},
+      {"swapped controls keep the movie's bits",
+       control::kReverseHControl | control::kSwapHVControl, 1, false, false, false, true},
   };
-  // --reverse-drag turns each control the other way from the movie's.
-  for (const Case& c : {Case{0, true, true},
-                        Case{control::kReverseHControl | control::kReverseVControl, false, false},
-                        Case{control::kReverseHControl, false, true}}) {
+  for (const auto& c : cases) {
     ObjectDescription movie = Movie(12, 5);
-    movie.object.controlSettings = c.control;
+    movie.object.controlSettings = c.control | control::kReverseVControl;
     ViewerSettings s = Settings(movie);
     ViewerOverrides overrides;
-    overrides.reverseDrag = true;
-    std::string err;
-    ASSERT_TRUE(ApplyOverrides(overrides, &s, &err)) << err;
-    EXPECT_EQ(s.reverseH, c.reverseH) << c.control;
-    EXPECT_EQ(s.reverseV, c.reverseV) << c.control;
+    overrides.reverseDrag = c.reverseDrag;
+    overrides.dragAsMovie = c.dragAsMovie;
+    EXPECT_EQ(ChooseDragDirection(c.shift, overrides, &s), c.pictures) << c.label;
+    EXPECT_EQ(s.dragReverseH, c.dragReverseH) << c.label;
+    EXPECT_EQ(s.reverseH, (c.control & control::kReverseHControl) != 0) << c.label;
+    EXPECT_TRUE(s.reverseV) << c.label;
   }
 
   ObjectDescription movie = Movie(12, 5);

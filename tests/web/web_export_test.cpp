@@ -18,6 +18,7 @@
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
+#include "support/reference_decode.h"
 #include "support/process.h"
 #include "support/text_cases.h"
 #include "support/written_movie.h"
@@ -29,8 +30,6 @@ namespace {
 
 class WebExport : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitToolkitOnce(); }
-
   // ovix's movie of `columns` x 2 drawn frames, in a directory `name`.
   std::string OvixMovie(const std::string& name = "object", int columns = 4, int width = 48,
                         int height = 32) {
@@ -69,6 +68,21 @@ std::vector<std::string> SiteEntries(const std::string& exportFolder) {
 
 // The export stops where its files would pass the most it may write, and
 // leaves nothing behind.
+// The file of each view of the site at `site`, in view order, as its settings name them.
+std::vector<std::string> ViewFiles(const std::string& site) {
+  const std::string settings = ReadFile(site + "/" + ExportFolder(site) + "/settings.js");
+  std::vector<std::string> files;
+  const std::size_t list = settings.find("\"frames\":[");
+  if (list == std::string::npos) return files;
+  const std::size_t end = settings.find(']', list);
+  for (std::size_t at = settings.find('"', list + 10); at < end; at = settings.find('"', at + 1)) {
+    const std::size_t close = settings.find('"', at + 1);
+    files.push_back(settings.substr(at + 1, close - at - 1));
+    at = close;
+  }
+  return files;
+}
+
 TEST_F(WebExport, StopsWhereTheSiteWouldPassTheLimit) {
   WebOptions options;
   options.movie = OvixMovie();
@@ -91,7 +105,9 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
   const std::string site = m_dir / "site";
   const RunResult run = Web({movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n");
+  EXPECT_EQ(run.out, site +
+                         "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n"
+                         "the drag follows the movie's controls\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
   const std::string id = ExportFolder(site);
@@ -107,14 +123,13 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
     const std::string name = "000" + std::to_string(i) + ".jpg";
     const std::string full = site + "/" + id + "/720/" + name;
     EXPECT_TRUE(ReadFile(full) == file.Bytes(samples[i].offset, samples[i].size)) << name;
-    // The half size shows the same picture: the toolkit's own box average of
-    // the full frame, within JPEG loss.
-    wxImage big, half;
-    ASSERT_TRUE(big.LoadFile(full));
-    ASSERT_TRUE(half.LoadFile(site + "/" + id + "/360/" + name));
-    ASSERT_EQ(half.GetWidth(), 360);
-    ASSERT_EQ(half.GetHeight(), 240);
-    EXPECT_LT(MeanDifference(half, big.Scale(360, 240, wxIMAGE_QUALITY_BOX_AVERAGE)), 3.0) << name;
+    // The half size shows the same picture: an exact area average of the
+    // full frame, within JPEG loss.
+    const RgbImage big = LoadPictureFile(full);
+    const RgbImage half = LoadPictureFile(site + "/" + id + "/360/" + name);
+    ASSERT_EQ(half.width, 360);
+    ASSERT_EQ(half.height, 240);
+    EXPECT_LT(MeanDifference(half, AreaAverage(big, 360, 240)), 3.0) << name;
   }
   // The start view, the first of ovix's movie, at the smallest size.
   EXPECT_TRUE(ReadFile(site + "/poster.jpg") == ReadFile(site + "/" + id + "/360/0000.jpg"));
@@ -135,7 +150,7 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
             std::string::npos)
       << settings;
   EXPECT_NE(
-      ReadFile(site + "/ovix-viewer.js").find("Viewer.site(here, \"" + id + "/settings.js\");"),
+      ReadFile(site + "/ovix-viewer.js").find("{\"settingsPath\":\"" + id + "/settings.js\","),
       std::string::npos);
   for (const char* page : {"/index.html", "/embed.html"}) {
     EXPECT_NE(ReadFile(site + page)
@@ -152,23 +167,27 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
 
 TEST_F(WebExport, SharedSamplesShareOneFile) {
   OVIX_NEED_FFMPEG();
-  // Views of half a sample's duration: views 2k and 2k + 1 both show sample k.
+  // Views of half a sample's duration over four samples: views 2k and 2k + 1
+  // both show sample k.
   Navg navg;
   navg.columns = 4;
   navg.rows = 2;
-  navg.frameDuration = 300;
-  WriteQtvr1Movie(navg, 64, 48, m_dir / "shared.mov");
+  navg.frameDuration = 500;
+  WriteFfmpegMovie(m_dir / "plain.mov", 4, 64, 48, "-c:v mjpeg");
+  WriteFile(m_dir / "shared.mov", AddMovieUserData(ReadFile(m_dir / "plain.mov"),
+                                                   BigEndian(12, 4) + "ctypstna" + NavgAtom(navg)));
   const std::string site = m_dir / "site";
   const RunResult run = Web({m_dir / "shared.mov", site});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 4 frames copied, in width 64\n");
+  EXPECT_EQ(run.out, site +
+                         "/index.html: 4 x 2 views, 4 frames copied, in width 64\n"
+                         "the drag follows the movie's controls\n");
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site + "/" + id + "/64"),
             (std::vector<std::string>{"0000.jpg", "0001.jpg", "0002.jpg", "0003.jpg"}));
-  EXPECT_NE(ReadFile(site + "/" + id + "/settings.js")
-                .find("\"frames\":[\"0000.jpg\",\"0000.jpg\",\"0001.jpg\",\"0001.jpg\","
-                      "\"0002.jpg\",\"0002.jpg\",\"0003.jpg\",\"0003.jpg\"]"),
-            std::string::npos);
+  EXPECT_EQ(ViewFiles(site),
+            (std::vector<std::string>{"0000.jpg", "0000.jpg", "0001.jpg", "0001.jpg", "0002.jpg",
+                                      "0002.jpg", "0003.jpg", "0003.jpg"}));
 }
 
 TEST_F(WebExport, RefusesAFullDirectoryUnlessForcedAndThenKeepsOtherFiles) {
@@ -315,7 +334,9 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
     const std::string site = m_dir / codec;
     const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 3 x 2 views, 6 frames encoded as JPEG, in width 64\n");
+    EXPECT_EQ(run.out, site +
+                           "/index.html: 3 x 2 views, 6 frames encoded as JPEG, in width 64\n"
+                           "the drag follows the movie's controls\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/64/";
 
     // FFmpeg's own decoding of each frame, against the exported JPEG.
@@ -328,9 +349,8 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
       const std::string jpeg = ReadFile(frames + "000" + std::to_string(i) + ".jpg");
       EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << i;
       EXPECT_EQ(FirstQuantizer(jpeg), 5) << "quality 85 gives a DC step of (16 * 30 + 50) / 100";
-      wxImage shown, expected;
-      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg"));
-      ASSERT_TRUE(expected.LoadFile(decoded + "/" + std::to_string(i + 1) + ".png"));
+      const RgbImage shown = LoadPictureFile(frames + "000" + std::to_string(i) + ".jpg");
+      const RgbImage expected = LoadPictureFile(decoded + "/" + std::to_string(i + 1) + ".png");
       EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
     }
   }
@@ -350,14 +370,15 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
     WriteQtvr1Movie(Navg{4, 2}, 160, 120, movie, std::string("-c:v ") + codec, "testsrc2");
     const RunResult run = Web({movie, site});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, site + "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n");
+    EXPECT_EQ(run.out, site +
+                           "/index.html: 4 x 2 views, 8 frames encoded as JPEG, in width 160\n"
+                           "the drag follows the movie's controls\n");
     const std::string frames = site + "/" + ExportFolder(site) + "/160/";
+    const std::vector<std::string> files = ViewFiles(site);
+    ASSERT_EQ(files.size(), 8u);
     for (int i = 0; i < 8; ++i) {
-      wxImage shown;
-      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg")) << i;
-      const RgbImage pixels{
-          shown.GetWidth(), shown.GetHeight(),
-          std::vector<std::uint8_t>(shown.GetData(), shown.GetData() + 3 * 160 * 120)};
+      const RgbImage pixels = LoadPictureFile(frames + files[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(pixels.pixels.size(), 3u * 160 * 120) << i;
       // Within the loss of the codec and then of JPEG (at 4:2:0, on sharp
       // coloured edges) of its own source frame, and far from the others.
       const double own = Psnr(pixels, source[static_cast<std::size_t>(i)]);

@@ -86,44 +86,59 @@ describe("frame sizes", () => {
   let s;
   before(() => { s = site("big", bigMovie()); });
 
-  test("the smallest size whose width covers the box at min(devicePixelRatio, 2)", async () => {
+  // The sizes of the frames asked for, and how many of the start row's views
+  // came at the size wanted.
+  async function sizesAsked(page, wanted) {
+    const { columns, sizes } = s.settings;
+    // At the smallest size, the poster is the start view's frame.
+    const needed = columns - (wanted === sizes[sizes.length - 1].width ? 1 : 0);
+    const at = () => new Set(frameRequests(page).filter((r) => r.startsWith(`${wanted}/`))).size;
+    for (let waited = 0; at() < needed; waited += 50) {
+      assert.ok(waited < 20000, `only ${at()} frames of ${wanted} asked for: ${frameRequests(page)}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return new Set(frameRequests(page).map((r) => Number(r.split("/")[0])));
+  }
+
+  test("the smallest size at least the box's device width / 1.25, density at most 2; a coarse pass first", async () => {
     assert.deepEqual(s.settings.sizes.map((z) => [z.width, z.height]), [[1280, 960], [640, 480], [320, 240]]);
     // The page has 16 CSS pixels of padding on either side.
     const cases = [
-      { width: 352, scale: 1, size: 320 },   // a box of 320 pixels
-      { width: 352, scale: 2, size: 640 },
-      { width: 500, scale: 1, size: 640 },   // 468
-      { width: 700, scale: 1, size: 1280 },  // 668
-      { width: 390, height: 844, scale: 3, size: 1280 },  // a phone: 358 x 2 = 716
-      { width: 200, scale: 3, size: 640 },   // 168 x 2 = 336
+      { width: 352, scale: 1, size: 320 },   // a box of 320 pixels: 256 wanted
+      { width: 352, scale: 2, size: 640 },   // 512
+      { width: 500, scale: 1, size: 640 },   // 468: 374
+      { width: 700, scale: 1, size: 640 },   // 668: 534, drawn 1.04 times enlarged
+      { width: 900, scale: 1, size: 1280 },  // 868: 694
+      { width: 390, height: 844, scale: 3, size: 640 },  // a phone: 358 x 2 = 716: 573
+      { width: 200, scale: 3, size: 320 },   // 168 x 2 = 336: 269
     ];
     for (const c of cases) {
       const page = await t.openPage(browser, s.url, { width: c.width, height: c.height || 2000, scale: c.scale });
-      await t.waitLoaded(page, 6);
-      const sizes = new Set(frameRequests(page).map((r) => Number(r.split("/")[0])));
-      assert.deepEqual([...sizes], [c.size], `${c.width} CSS pixels at ${c.scale}`);
+      const sizes = await sizesAsked(page, c.size);
+      assert.equal(Math.max(...sizes), c.size, `${c.width} CSS pixels at ${c.scale}: asked for ${[...sizes]}`);
       await page.close();
     }
   });
 
   test("a size up when the box grows, never down", async () => {
     const page = await t.openPage(browser, s.url, { width: 352, height: 2000 });
-    await t.waitLoaded(page, 6);
-    assert.deepEqual([...new Set(frameRequests(page).map((r) => r.split("/")[0]))], ["320"]);
-    await page.setViewport({ width: 700, height: 2000 });
-    await t.waitLoaded(page, 12);
+    assert.deepEqual([...await sizesAsked(page, 320)], [320]);
+    await page.setViewport({ width: 900, height: 2000 });
+    const before = frameRequests(page).length;
+    await sizesAsked(page, 1280);
     const after = frameRequests(page);
-    assert.deepEqual([...new Set(after.slice(6).map((r) => r.split("/")[0]))], ["1280"]);
+    assert.equal(Math.max(...after.slice(before).map((r) => Number(r.split("/")[0]))), 1280);
     await t.waitView(page, s.settings.start.row, s.settings.start.column);
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".progress").hidden);
     // FFmpeg's own shrinking of the movie's frames to the box.
     const raw = t.runOk(t.programs.ffmpeg, ["-v", "error", "-i", bigMovie(), "-map", "0:v:0", "-fps_mode", "passthrough",
-      "-vf", "scale=668:501:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).out;
+      "-vf", "scale=868:651:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).out;
     const frames = [];
-    for (let at = 0; at + 668 * 501 * 3 <= raw.length; at += 668 * 501 * 3) frames.push(raw.subarray(at, at + 668 * 501 * 3));
+    for (let at = 0; at + 868 * 651 * 3 <= raw.length; at += 868 * 651 * 3) frames.push(raw.subarray(at, at + 868 * 651 * 3));
     await t.assertShows(page, frames, view(s, s.settings.start.row, s.settings.start.column), "the start view at the larger size");
     await page.setViewport({ width: 352, height: 2000 });
     await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector("canvas").width === 320);
-    assert.equal(frameRequests(page).length, after.length, "no smaller frames asked for again");
+    assert.ok(frameRequests(page).slice(after.length).every((r) => !r.startsWith("320/")), "no smaller frames asked for again");
     await page.close();
   });
 });
@@ -189,7 +204,7 @@ describe("lazy and polite", () => {
     assert.deepEqual(frameRequests(page), []);
     await page.evaluate(() => document.querySelector("ovix-viewer").scrollIntoView());
     await t.waitLoaded(page, 24);
-    assert.ok(names().includes("settings.js"));
+    assert.ok(frameRequests(page).length > 0);
     await page.close();
   });
 
@@ -328,6 +343,22 @@ describe("focus", () => {
     await page.mouse.up();
     assert.deepEqual(await focus(), { focused: true, visible: false, ring: "none" }, "after a drag");
     assert.equal(await page.evaluate(() => window.scrollY), 0);
+    await page.close();
+  });
+
+  test("a touch drag focuses without a ring too", async () => {
+    const s = site("sample", sampleMovie());
+    const page = await t.openPage(browser, s.url, { touch: true });
+    await t.waitLoaded(page, 24);
+    const box = await (await t.part(page, "canvas")).boundingBox();
+    await page.touchscreen.touchStart(box.x + 50, box.y + 50);
+    for (let i = 1; i <= 5; i++) await page.touchscreen.touchMove(box.x + 50 + i * 14, box.y + 50);
+    await page.touchscreen.touchEnd();
+    const focus = await page.evaluate(() => {
+      const v = document.querySelector("ovix-viewer");
+      return { focused: document.activeElement === v, visible: v.matches(":focus-visible"), ring: getComputedStyle(v).outlineStyle };
+    });
+    assert.deepEqual(focus, { focused: true, visible: false, ring: "none" });
     await page.close();
   });
 });

@@ -15,6 +15,7 @@ const programs = {
   fixtures: process.env.OVIX_WEB_FIXTURES || "web_fixtures",
   ffmpeg: process.env.FFMPEG || "ffmpeg",
   renderSample: process.env.RENDER_SAMPLE || "render_sample",
+  renderDataset: process.env.RENDER_DATASET || "render_dataset",
 };
 
 function run(program, args, input) {
@@ -37,7 +38,7 @@ function tempDir(name) {
 // the element.
 function siteSettings(outDir) {
   const script = fs.readFileSync(path.join(outDir, "ovix-viewer.js"), "utf8");
-  const settingsPath = JSON.parse(script.match(/Viewer\.site\(here, ("[^"]*")\)/)[1]);
+  const settingsPath = JSON.parse(script.match(/\{"settingsPath":("[^"]*"),\n/)[1]);
   const text = fs.readFileSync(path.join(outDir, settingsPath), "utf8");
   const json = text.match(/^customElements\.get\("ovix-viewer"\)\.receive\(document\.currentScript, (.*)\);\n$/s);
   return JSON.parse(json[1]);
@@ -65,12 +66,13 @@ function pngPixels(png) {
     "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], png).out;
 }
 
-// FFmpeg's own zoom of a frame: the centre 1/k of it, scaled back up.
-function zoomedFrame(frame, width, height, k) {
+// FFmpeg's own zoom of a frame: the centre 1/k of it, scaled back up (to
+// outWidth x outHeight when given).
+function zoomedFrame(frame, width, height, k, outWidth = width, outHeight = height) {
   const w = Math.round(width / k), h = Math.round(height / k);
   return runOk(programs.ffmpeg, ["-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
     "-s", `${width}x${height}`, "-i", "-", "-vf",
-    `crop=${w}:${h}:${(width - w) / 2}:${(height - h) / 2},scale=${width}:${height}:flags=bicubic`,
+    `crop=${w}:${h}:${(width - w) / 2}:${(height - h) / 2},scale=${outWidth}:${outHeight}:flags=bicubic`,
     "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], frame).out;
 }
 
@@ -160,11 +162,12 @@ async function openPage(browser, url, { width = 800, height = 700, scale = 1, to
   return page;
 }
 
-// Waits until `total` frames have come in for the page's viewer number `n`.
+// Waits until `total` frames (or more) have come in for the page's viewer
+// number `n`: a coarse pass may bring a view in twice.
 async function waitLoaded(page, total, n = 0) {
   await page.waitForFunction((count, i) => {
     const v = document.querySelectorAll("ovix-viewer")[i];
-    return v && v.shadowRoot && Number(v.shadowRoot.querySelector(".stage").dataset.loaded) === count;
+    return v && v.shadowRoot && Number(v.shadowRoot.querySelector(".stage").dataset.loaded) >= count;
   }, { timeout: 20000 }, total, n);
 }
 

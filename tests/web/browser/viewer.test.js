@@ -100,24 +100,55 @@ describe("ovix movie", () => {
     await page.close();
   });
 
-  test("a view whose frame cannot be loaded shows an empty box and says so", async () => {
+  test("a view whose frame cannot be loaded shows the nearest view that is in and says so", async () => {
     const broken = site("ovix-missing", ovixMovie());
     const lost = broken.settings.sizes[0].path + broken.settings.frames[view(broken, 1, 1)];
     fs.rmSync(path.join(broken.outDir, lost));
     const page = await t.openPage(browser, broken.url);
+    await page.evaluate(() => {
+      window.failures = [];
+      document.addEventListener("error", (e) => window.failures.push(e.detail), true);
+    });
     await t.waitLoaded(page, 23);
     await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".progress").hidden,
       { timeout: 5000 });
     await page.focus("ovix-viewer");
     await page.keyboard.press("ArrowLeft");  // reversed: column 2, the lost frame
-    assert.equal(await t.whereText(page), "column 2 of 24, row 2 of 3: its frame could not be loaded");
-    const pixels = await t.shownPixels(page);
-    assert.ok(pixels.every((v) => v < 8), "the box is empty, not still showing the view before");
-    await page.keyboard.press("ArrowRight");
-    await t.assertShows(page, broken.frames, view(broken, 1, 0), "back to a view that loaded");
-    assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3");
+    assert.equal(await t.whereText(page), "column 1 of 24, row 2 of 3: the frame of column 2, row 2 could not be loaded");
+    await t.assertShows(page, broken.frames, view(broken, 1, 0), "the nearest view that is in, never a black box");
+    await page.keyboard.press("ArrowLeft");
+    await t.assertShows(page, broken.frames, view(broken, 1, 2), "on to a view that loaded");
+    assert.equal(await t.whereText(page), "column 3 of 24, row 2 of 3");
     const failed = page.record.errors.filter((e) => e.startsWith("failed: "));
     assert.deepEqual(failed, ["failed: file://" + path.join(broken.outDir, lost)]);
+    await page.close();
+  });
+
+  test("the API takes only finite numbers, rounded to a view, wrapping or stopping as the keys do", async () => {
+    const page = await t.openPage(browser, s.url);
+    await t.waitLoaded(page, 24);
+    await page.evaluate(() => { document.querySelector("ovix-viewer").column = 5; });
+    await t.waitView(page, 1, 5);
+    const cases = [
+      // [property, value, row, column]
+      ["column", undefined, 1, 5], ["column", "abc", 1, 5], ["column", NaN, 1, 5], ["column", Infinity, 1, 5],
+      ["column", null, 1, 5], ["row", "x", 1, 5],
+      ["column", 2.5, 1, 3], ["column", 6.4, 1, 6], ["column", -1, 1, 23], ["column", 25, 1, 1],
+      ["row", 1.6, 2, 1], ["row", 7, 2, 1], ["row", -3, 0, 1],
+    ];
+    for (const [name, value, row, column] of cases) {
+      await page.evaluate((n, v) => { document.querySelector("ovix-viewer")[n] = v === "NaN" ? NaN : v === "Infinity" ? Infinity : v; },
+        name, Number.isNaN(value) ? "NaN" : value === Infinity ? "Infinity" : value);
+      await t.waitView(page, row, column);
+      await t.assertShows(page, s.frames, view(s, row, column), `${name} = ${value}`);
+      assert.equal(await t.whereText(page), `column ${column + 1} of 24, row ${row + 1} of 3`, `${name} = ${value}`);
+    }
+    // The keys still move it on.
+    await page.focus("ovix-viewer");
+    await page.keyboard.press("ArrowLeft");
+    await t.waitView(page, 0, 2);
+    assert.ok(page.record.requests.every((u) => !/undefined|NaN/.test(u)), "no request for a view that is not one");
+    assert.deepEqual(page.record.errors, []);
     await page.close();
   });
 
@@ -160,16 +191,18 @@ describe("ovix movie", () => {
     await page.mouse.move(x + perColumn * 3.5, y, { steps: 8 });
     await new Promise((r) => setTimeout(r, 150));  // held still: no fling
     await page.mouse.up();
-    // Reversed horizontal control: a drag to the right shows lower columns.
-    await t.assertShows(page, s.frames, view(s, 1, 21), "dragged right");
+    // The next column shows the object's surface further right: a drag to
+    // the right shows higher columns, whatever the movie's reversed bit says.
+    assert.equal(s.settings.reverseH, true);
+    await t.assertShows(page, s.frames, view(s, 1, 3), "dragged right");
     // A drag up by 1.2 rows of tilt (180 degrees a row) shows the next row.
     const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
     await page.mouse.down();
     await page.mouse.move(x + perColumn * 3.5, y - perRow * 1.2, { steps: 8 });
     await new Promise((r) => setTimeout(r, 150));
     await page.mouse.up();
-    await t.waitView(page, 2, 21);
-    await t.assertShows(page, s.frames, view(s, 2, 21), "dragged up");
+    await t.waitView(page, 2, 3);
+    await t.assertShows(page, s.frames, view(s, 2, 3), "dragged up");
     await page.close();
   });
 
@@ -190,14 +223,14 @@ describe("ovix movie", () => {
     await mouse("mousePressed", 0, 0);
     for (let i = 1; i <= 4; i++) await mouse("mouseMoved", i, i * perColumn * 0.5);
     await mouse("mouseReleased", 5, 4 * perColumn * 0.5);
-    // Two columns dragged (reversed: to column 22), then about 0.28 pixels a
+    // Two columns dragged (to column 2), then about 0.28 pixels a
     // millisecond fading over 200 ms: some 55 pixels, three columns more.
     await page.waitForFunction(() => !document.querySelector("ovix-viewer").shadowRoot
       .querySelector(".stage").classList.contains("coasting"), { timeout: 0 });
     const seen = t.whichFrame(await t.shownPixels(page), s.frames);
     assert.equal(Math.floor(seen.index / 24), 1, "stays in its row");
     const column = seen.index % 24;
-    assert.ok(column >= 17 && column <= 20, `turned on to column ${column}, not 19 or so`);
+    assert.ok(column >= 4 && column <= 7, `turned on to column ${column}, not 5 or so`);
     await page.close();
   });
 
@@ -280,7 +313,7 @@ describe("ovix movie", () => {
     await t.waitLoaded(page, 24);
     await page.waitForFunction(() => !document.querySelector("ovix-viewer").shadowRoot.querySelector(".where").textContent.startsWith("column 1 "),
       { timeout: 5000 });
-    assert.equal(await page.$eval("pierce/.play", (b) => b.textContent), "Pause");
+    assert.deepEqual(await page.$eval("pierce/.play", (b) => [b.textContent, b.getAttribute("aria-pressed")]), ["Play", "true"]);
     await page.focus("ovix-viewer");
     await page.keyboard.press("ArrowDown");  // any input stops it
     await page.waitForFunction(() => document.querySelector("ovix-viewer").row === 0, { timeout: 5000 });
@@ -292,19 +325,20 @@ describe("ovix movie", () => {
     await page.waitForFunction((was) => document.querySelector("ovix-viewer").shadowRoot.querySelector(".where").textContent !== was,
       { timeout: 5000 }, stopped);
     await page.click("pierce/.play");
-    assert.equal(await page.$eval("pierce/.play", (b) => b.textContent), "Play");
+    assert.deepEqual(await page.$eval("pierce/.play", (b) => [b.textContent, b.getAttribute("aria-pressed")]), ["Play", "false"]);
     await page.close();
   });
 
-  test("from a local web server: the start view alone, the start row coarse to fine, other rows once tilted", async () => {
+  test("from a local web server: the start view from the poster, the start row coarse to fine, other rows once tilted", async () => {
     const folder = "/" + s.settings.sizes[0].path;
     const file = (row, column) => folder + s.settings.frames[view(s, row, column)];
     const start = file(1, 0);
-    // Every frame but the start view waits until the test has looked.
+    // Every frame waits until the test has looked: the poster, the start
+    // view at the only size, is the first picture.
     let release, pending = 0, most = 0;
     const gate = new Promise((resolve) => { release = resolve; });
     const server = await t.serve(s.outDir, async (p) => {
-      if (!p.startsWith(folder) || p === start) return;
+      if (!p.startsWith(folder)) return;
       most = Math.max(most, ++pending);
       await gate;
       pending--;
@@ -313,14 +347,14 @@ describe("ovix movie", () => {
     await t.waitLoaded(page, 1);
     await t.assertShows(page, s.frames, view(s, 1, 0), "start view before the rest");
     assert.equal(await t.partEval(page, ".progress", (p) => [p.hidden, p.textContent].join()),
-      "false,Loading 1 of 24 views");
+      "false,Loading 0 of 23 views");
     const frames = () => server.requests.filter((p) => p.startsWith(folder));
     release();
     await t.waitLoaded(page, 24);
     assert.equal(await t.partEval(page, ".progress", (p) => p.hidden), true);
     const row = frames();
-    assert.equal(row[0], start);
-    assert.equal(row.length, 24, "the start row alone until the viewer is tilted");
+    assert.ok(!row.includes(start), "the poster was the start view's frame");
+    assert.equal(row.length, 23, "the start row alone until the viewer is tilted");
     assert.ok(most <= 4, `${most} requests at once`);
     // Coarse to fine from column 0: every 8th column, every 4th, every 2nd,
     // the rest; the few requests in flight together may come in any order.
@@ -329,7 +363,7 @@ describe("ovix movie", () => {
       return column % 8 === 0 ? 0 : column % 4 === 0 ? 1 : column % 2 === 0 ? 2 : 3;
     };
     const passes = row.map(passOf);
-    assert.deepEqual([...passes].sort(), [0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 2, ...Array(12).fill(3)]);
+    assert.deepEqual([...passes].sort(), [0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 2, ...Array(12).fill(3)]);
     for (let i = 0; i < passes.length; i++) {
       for (let j = i + 5; j < passes.length; j++) assert.ok(passes[i] <= passes[j], `order ${passes}`);
     }
@@ -338,10 +372,14 @@ describe("ovix movie", () => {
     await page.keyboard.press("ArrowUp");
     await t.waitView(page, 2, 0);
     await t.waitLoaded(page, 72);
-    const rest = frames().slice(24);
+    const rest = frames().slice(23);
     assert.equal(rest[0], file(2, 0));
-    assert.deepEqual(new Set(rest.slice(1, 6)), new Set([file(0, 0), file(0, 8), file(0, 16), file(2, 8), file(2, 16)]));
-    assert.equal(new Set(frames()).size, 72);
+    // Then the other rows coarse to fine, the row shown first.
+    for (const f of [file(2, 8), file(2, 16)]) assert.ok(rest.slice(1, 6).includes(f), `${f} early in ${rest}`);
+    const mean = (row) => rest.filter((f) => Math.floor(s.settings.frames.indexOf(f.slice(folder.length)) / 24) === row)
+      .reduce((sum, f, _, all) => sum + rest.indexOf(f) / all.length, 0);
+    assert.ok(mean(2) < mean(0), "the row shown comes before the row behind");
+    assert.equal(new Set(frames()).size, 71);
     for (const url of page.record.requests) assert.ok(url.startsWith(server.base + "/"), url);
     assert.deepEqual(page.record.errors, []);
     await page.close();
@@ -366,15 +404,16 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
     await page.close();
   });
 
-  test("zoom stops at minFieldOfView and fieldOfView, by keys and by the wheel", async () => {
+  test("zoom stops where the frame would be drawn twice enlarged, and at fieldOfView, by keys and by the wheel", async () => {
     const page = await t.openPage(browser, s.url);
     await t.waitLoaded(page, 8);
     const frame = s.frames[view(s, 1, 2)];
-    const closest = t.zoomedFrame(frame, 160, 120, 80 / 20);
+    // 160 pixels wide in a box of 160: twice enlarged at 2 x, before the movie's 4 x.
+    const closest = t.zoomedFrame(frame, 160, 120, 2);
     await page.focus("ovix-viewer");
     for (let i = 0; i < 12; i++) await page.keyboard.press("=");
     const zoomedIn = await t.shownPixels(page);
-    assert.ok(t.meanDifference(zoomedIn, closest) < 4, "shows the centre at 4 x");
+    assert.ok(t.meanDifference(zoomedIn, closest) < 4, "shows the centre at 2 x");
     assert.ok(t.meanDifference(zoomedIn, frame) > 10, "is not the whole frame");
     for (let i = 0; i < 12; i++) await page.keyboard.press("-");
     await t.assertShows(page, s.frames, view(s, 1, 2), "zoomed out to the whole frame");
@@ -393,28 +432,32 @@ describe("libquicktime movie: JPEG, 8 x 3, pan wraps, zooms from 80 to 20 degree
     await page.close();
   });
 
-  test("a pinch zooms, within the same limits", async () => {
-    const page = await t.openPage(browser, s.url, { touch: true });
+  test("a pinch zooms, and stops at minFieldOfView in a box small enough for 4 x", async () => {
+    // A box of 64 x 48: the frame is 2.5 times its width, so the movie's 20
+    // degrees (4 x) come before twice enlarged.
+    const page = await t.openPage(browser, s.url, { touch: true, width: 96 });
     await t.waitLoaded(page, 8);
-    const { x, y } = await centre(page);
+    const { x, y, box } = await centre(page);
+    assert.deepEqual([box.width, box.height], [64, 48]);
     const cdp = await page.createCDPSession();
     const fingers = (d) => [{ x: x - d, y, id: 1 }, { x: x + d, y, id: 2 }];
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(10) });
-    for (let d = 12; d <= 30; d += 2) {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(5) });
+    for (let d = 6; d <= 15; d += 1) {
       await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(d) });
     }
     await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     // Fingers three times as far apart: a field of view of 80 / 3 degrees.
     const frame = s.frames[view(s, 1, 2)];
+    const zoomed = (k) => t.zoomedFrame(frame, 160, 120, k, 64, 48);
     const pixels = await t.shownPixels(page);
-    assert.ok(t.meanDifference(pixels, t.zoomedFrame(frame, 160, 120, 3)) < 4, "shows the centre at 3 x");
+    assert.ok(t.meanDifference(pixels, zoomed(3)) < 4, "shows the centre at 3 x");
     assert.equal(await t.whereText(page), "column 3 of 8, row 2 of 3", "a pinch does not turn");
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(5) });
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(50) });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(3) });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(30) });
     await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-    const closest = t.zoomedFrame(frame, 160, 120, 4), shown = await t.shownPixels(page);
-    assert.ok(t.meanDifference(shown, closest) < 4, "stops at 20 degrees");
-    assert.ok(t.meanDifference(shown, closest) < t.meanDifference(shown, t.zoomedFrame(frame, 160, 120, 3)));
+    const shown = await t.shownPixels(page);
+    assert.ok(t.meanDifference(shown, zoomed(4)) < 4, "stops at 20 degrees");
+    assert.ok(t.meanDifference(shown, zoomed(4)) < t.meanDifference(shown, zoomed(3)));
     await page.close();
   });
 
@@ -494,7 +537,7 @@ describe("libquicktime movie whose settings turn it on its own, wrap tilt and sw
     await t.waitLoaded(page, 6);
     await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".where").textContent.startsWith("column 2 "),
       { timeout: 5000 });
-    assert.equal(await page.$eval("pierce/.play", (b) => b.textContent), "Pause");
+    assert.deepEqual(await page.$eval("pierce/.play", (b) => [b.textContent, b.getAttribute("aria-pressed")]), ["Play", "true"]);
     await walk(page, s, [
       ["Home", 1, 0], ["ArrowRight", 2, 0], ["ArrowRight", 0, 0], ["ArrowLeft", 2, 0],
       ["ArrowDown", 2, 1], ["ArrowUp", 2, 0], ["ArrowUp", 2, 0],

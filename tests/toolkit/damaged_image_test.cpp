@@ -16,6 +16,7 @@
 #include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -24,7 +25,7 @@ constexpr int kWidth = 40, kHeight = 30;
 
 std::string ToolkitFile(wxBitmapType type, int seed) {
   InitToolkitOnce();
-  wxImage image = DrawFrame(kWidth, kHeight, seed);
+  wxImage image = DrawnImage(kWidth, kHeight, seed);
   if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
   return SavedBytes(image, type);
 }
@@ -212,6 +213,26 @@ TEST(DamagedImages, FilesThatCrashedTheToolkitsDecodersAreRefused) {
     EXPECT_FALSE(DecodeImageBytes(AsBytes(c.bytes), &image, &reason));
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
+}
+
+TEST(DamagedImages, AnAnimatedGifIsDecodedAsItsFirstImageAlone) {
+  // The toolkit's decoder decodes every image of an animation before it
+  // gives the first: the later ones, a bomb here, must never reach it.
+  InitToolkitOnce();
+  const std::string single = EncodeGif(DrawFrame(kWidth, kHeight, 6));
+  ASSERT_EQ(single.back(), '\x3B');  // the trailer
+  // A second image of 60000 x 60000 pixels in 3 bytes of LZW data.
+  const std::string bomb = ExpectedBytes("2C 00 00 00 00 60 EA 60 EA 00  08 03 00 01 02 00");
+  const std::string animated = single.substr(0, single.size() - 1) + bomb + "\x3B";
+  RgbImage first, alone;
+  std::string reason;
+  ASSERT_TRUE(DecodeImageBytes(AsBytes(single), &alone, &reason)) << reason;
+  ASSERT_TRUE(DecodeImageBytes(AsBytes(animated), &first, &reason)) << reason;
+  EXPECT_EQ(first.width, kWidth);
+  EXPECT_EQ(first.height, kHeight);
+  EXPECT_TRUE(first.pixels == alone.pixels);
+  // What a decode claims of the budget is the first image's.
+  EXPECT_EQ(DecodeBytesNeeded(AsBytes(animated), 1, 1), DecodeBytesNeeded(AsBytes(single), 1, 1));
 }
 
 TEST(DamagedImages, ValidFilesTheToolkitMishandlesDecodeCleanly) {
