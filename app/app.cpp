@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +12,6 @@
 #include "app/console_text.h"
 #include "collect/dir_walk.h"
 #include "convert/conversion.h"
-#include "frames/toolkit_decode.h"
 #include "gui/dialog_module.h"
 #include "program/modules.h"
 #include "program/options.h"
@@ -59,16 +56,10 @@ unsigned WorkersFromEnvironment() {
   return static_cast<unsigned>(n);
 }
 
-int RunConsole(int argc, char** argv, const std::string& directory, std::uint32_t rows,
+int RunConsole(const std::string& directory, std::uint32_t rows,
                const MovieSettings& settings) {
-  // Only the toolkit's non-GUI part: image decoding needs no display.
-  wxInitializer toolkit(argc, argv);
-  if (!toolkit.IsOk()) {
-    Print(stderr, "Error: the toolkit could not be initialised\n");
-    return kExitFailure;
-  }
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  InstallToolkitDecoders();
+  // The toolkit's decoders are loaded only when a photo needs them
+  // (frames/decoder_modules.h).
   ConversionOptions options;
   options.settings = settings;
   options.workers = WorkersFromEnvironment();
@@ -139,7 +130,7 @@ int RunOvix(int argc, char** argv) {
   }
   // A negative count arrives as a large unsigned one, which no image count
   // is a multiple of.
-  return RunConsole(argc, argv, arguments[0], static_cast<std::uint32_t>(rows), settings);
+  return RunConsole(arguments[0], static_cast<std::uint32_t>(rows), settings);
 }
 
 }  // namespace ovix

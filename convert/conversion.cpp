@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "convert/load_frames.h"
+#include "frames/decoder_modules.h"
 #include "frames/frame_pipeline.h"
 #include "frames/image_decode.h"
 #include "frames/image_header.h"
@@ -136,6 +137,9 @@ bool ConvertToMovie(const PathList& paths, std::uint32_t rows, const std::string
   const auto count = static_cast<std::uint32_t>(paths.size());
   const std::uint32_t columns = count / rows;
   const MovieSettings& s = options.settings;
+  // Before the workers start, on this thread: the toolkit's decoders, should
+  // a photo need them.
+  LoadDecodersFor(paths);
   // The tags are read before the first frame is announced.
   const std::string orientation = OrientationNote(paths, s.autoOrient);
   if (!orientation.empty() && options.progress) options.progress->OnNote(orientation);

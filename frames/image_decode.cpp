@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "frames/frame_limits.h"
 #include "frames/image_header.h"
 #include "frames/jpeg_errors.h"
 #include "frames/picture_finish.h"
+#include "frames/png_decode.h"
 #include "text/printable_text.h"
 
 namespace ovix {
@@ -35,6 +37,26 @@ std::string UnusableImageHint(const std::string& path) {
   return " (a Macintosh resource file; such '._' files can be deleted)";
 }
 
+namespace {
+
+// Reads up to bytes->size() - *got more bytes into `bytes` at *got; false
+// with the system's reason. A file that shrinks meanwhile ends the read.
+bool ReadMore(int fd, Bytes* bytes, std::size_t* got, std::string* reason) {
+  while (*got < bytes->size()) {
+    const ssize_t n = read(fd, bytes->data() + *got, bytes->size() - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
   // Non-blocking, so that a FIFO named like an image cannot stall the run.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -52,31 +74,34 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
     *reason = "not a regular file";
     return false;
   }
-  bytes->resize(static_cast<std::size_t>(info.st_size));
+  // The header first: a large file is read only as far as its picture can
+  // need, which also bounds a sparse file of any size.
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  bytes->resize(static_cast<std::size_t>(std::min(size, kHeaderSearchBytes)));
   std::size_t got = 0;
-  while (got < bytes->size()) {
-    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;  // the file shrank while it was read
-    got += static_cast<std::size_t>(n);
-  }
+  if (!ReadMore(fd, bytes, &got, reason)) return false;
   bytes->resize(got);
   if (bytes->empty()) {
     *reason = "the file is empty";
     return false;
+  }
+  if (got == kHeaderSearchBytes && size > got) {
+    if (!CheckDeclaredBounds(bytes->data(), bytes->size(), reason)) return false;
+    const std::uint64_t total =
+        std::min(size, std::max<std::uint64_t>(got, FileBytesNeeded(bytes->data(), got)));
+    bytes->resize(static_cast<std::size_t>(total));
+    if (!ReadMore(fd, bytes, &got, reason)) return false;
+    bytes->resize(got);
   }
   return true;
 }
 
 namespace {
 
-// The toolkit decodes the other formats whole: the rows its handlers fill (up
-// to RGBA), then its picture (RGB and an alpha plane), then ours (RGB and
-// an alpha plane).
+// The other formats are decoded whole: by the toolkit, the rows its handlers
+// fill (up to RGBA), then its picture (RGB and an alpha plane), then ours
+// (RGB and an alpha plane); by libpng, which decodes PNG, its RGBA rows and
+// ours, which is less.
 constexpr std::uint64_t kToolkitBytesPerPixel = 9;
 
 // libjpeg's first marker must be SOI at the very start; anything may follow.
@@ -233,10 +258,15 @@ bool DecodeJpeg(const Bytes& bytes, unsigned minWidth, unsigned minHeight, RgbIm
 }
 
 std::atomic<OtherFormatDecoder> g_otherFormats{nullptr};
+std::string g_otherFormatsRefusal = "not an image in a format this program can read";
 
 }  // namespace
 
 void SetOtherFormatDecoder(OtherFormatDecoder decoder) { g_otherFormats = decoder; }
+
+bool HasOtherFormatDecoder() { return g_otherFormats != nullptr; }
+
+void SetOtherFormatsUnavailable(std::string reason) { g_otherFormatsRefusal = std::move(reason); }
 
 std::uint64_t DecodeBytesNeeded(const Bytes& bytes, unsigned minWidth, unsigned minHeight) {
   DeclaredSize declared;
@@ -262,15 +292,18 @@ bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight,
   if (claim) {
     const std::uint64_t needed = DecodeBytesNeeded(bytes, minWidth, minHeight);
     // Turning a picture makes it again beside the one decoded.
-    claim->Admit(finish->orientation == 1 ? needed : 2 * needed);
+    // The file's bytes are held too, until the decode is done.
+    claim->Admit((finish->orientation == 1 ? needed : 2 * needed) + bytes.size());
   }
   bool decoded = false;
   if (IsJpeg(bytes)) {
     decoded = DecodeJpeg(bytes, minWidth, minHeight, image, reason);
+  } else if (IsPng(bytes.data(), bytes.size())) {
+    decoded = DecodePng(bytes, image, reason);
   } else if (const OtherFormatDecoder others = g_otherFormats) {
     decoded = others(std::move(bytes), image, reason);
   } else {
-    *reason = "not an image in a format this program can read";
+    *reason = g_otherFormatsRefusal;
   }
   if (decoded) FinishPicture(image, finish);
   return decoded;

@@ -16,9 +16,12 @@ namespace ovix {
 /// '._' files can be deleted)"; for every other name "".
 std::string UnusableImageHint(const std::string& path);
 
-/// Reads the whole file at `path` without ever waiting on it: a FIFO or a
-/// device named like an image is refused ("not a regular file"), as is an
-/// empty file. False with the system's reason otherwise.
+/// Reads the file at `path` without ever waiting on it: a FIFO or a device
+/// named like an image is refused ("not a regular file"), as is an empty
+/// file. A file of up to kHeaderSearchBytes is read whole; of a larger one,
+/// those first bytes, which must pass CheckDeclaredBounds, then only as much
+/// more as FileBytesNeeded says its picture can need (all of an honest file).
+/// False with the system's reason or the header's.
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason);
 
 /// A decoder of the image formats other than JPEG (PNG, GIF, TIFF, BMP, TGA,
@@ -27,15 +30,23 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason);
 /// call from several threads at once.
 using OtherFormatDecoder = bool (*)(Bytes bytes, RgbImage* image, std::string* reason);
 
-/// Makes `decoder` the one DecodeImageBytes hands every file but a JPEG to
-/// (the toolkit's handlers, in the converter: see frames/toolkit_decode.h).
-/// Called once at the start, before any decoding; without it such files are
-/// refused as a format this program cannot read.
+/// Makes `decoder` the one DecodeImageBytes hands every file but a JPEG or a
+/// PNG to (the toolkit's handlers, in the programs: see
+/// frames/decoder_modules.h). Called before any decoding that needs it;
+/// without it such files are refused as a format this program cannot read,
+/// or with the reason SetOtherFormatsUnavailable gave.
 void SetOtherFormatDecoder(OtherFormatDecoder decoder);
+/// True once SetOtherFormatDecoder installed a decoder.
+bool HasOtherFormatDecoder();
+/// The reason each file of another format is refused with, while no decoder
+/// is installed. Called on the thread that starts the workers, before it
+/// starts them.
+void SetOtherFormatsUnavailable(std::string reason);
 
 /// Decodes `bytes`, a whole image file, after the header checks of
 /// image_header.h, choosing the decoder by content, not by any name: JPEG
-/// through libjpeg-turbo, every other format through the decoder that
+/// through libjpeg-turbo, PNG through libpng (frames/png_decode.h), every
+/// other format through the decoder that
 /// SetOtherFormatDecoder installed. JPEG files are read as the toolkit reads them (grey, RGB,
 /// YCbCr, CMYK and YCCK as Adobe writes them; baseline, progressive and
 /// arithmetic coding; stray bytes between markers), except that data ending
@@ -48,7 +59,8 @@ bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason);
 /// or at full size when none is; libjpeg scales while it decodes, which is
 /// much faster than decoding the whole picture and shrinking it. Other
 /// formats are decoded at full size. With a `claim`, the decode waits after
-/// the header checks until the claim admits DecodeBytesNeeded of it. The
+/// the header checks until the claim admits DecodeBytesNeeded of it and the
+/// file's own bytes. The
 /// picture is finished as `finish` says (turned, its alpha laid on a colour;
 /// without one, its alpha is dropped), and the least size is the finished
 /// picture's.

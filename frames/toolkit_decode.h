@@ -1,7 +1,8 @@
 #pragma once
-// The toolkit's image handlers as the decoder of every format but JPEG (PNG,
-// GIF, TIFF, BMP, TGA, XPM, ...), which frames/ has no decoder of its own for.
-// The one place below the dialog where the toolkit's image type appears.
+// The toolkit's image handlers as the decoder of every format but JPEG and
+// PNG (GIF, TIFF, BMP, TGA, XPM, ...), which frames/ has no decoder of its own
+// for: the code of the toolkit's image module (frames/toolkit_module.h), and
+// with the dialog the one place where the toolkit's image type appears.
 
 #include <string>
 
@@ -11,8 +12,9 @@
 namespace ovix {
 
 /// Registers the toolkit's image handlers and makes DecodeWithToolkit the
-/// decoder that DecodeImageBytes hands every format but JPEG to. Called once,
-/// after the toolkit is initialised and before any image is decoded.
+/// decoder that DecodeImageBytes hands the other formats to, in a program
+/// that links this code rather than loading the module (the tests). Called
+/// once, after the toolkit is initialised and before any image is decoded.
 void InstallToolkitDecoders();
 
 /// Decodes `bytes` (a whole file that passed the header checks) with the

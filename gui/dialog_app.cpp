@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "convert/conversion.h"
-#include "frames/toolkit_decode.h"
+#include "frames/decoder_modules.h"
 #include "gui/main_dialog.h"
 #include "gui/prompts.h"
 #include "program/console_output.h"
@@ -16,7 +16,10 @@
 namespace ovix {
 
 bool qtvrGUIApp::OnInit() {
-  InstallToolkitDecoders();
+  // The preview decodes every format; should the toolkit's decoders not load,
+  // each picture that needs them says why.
+  std::string reason;
+  LoadToolkitDecoders(&reason);
   // What the toolkit logs in dialog mode (an image the preview cannot read,
   // for one) is shown in its own boxes.
   delete wxLog::SetActiveTarget(new wxLogGui);
@@ -56,8 +59,3 @@ int RunDialog(int argc, char** argv, const DialogStart& start) {
 }
 
 }  // namespace ovix
-
-extern "C" __attribute__((visibility("default"))) const void* ovix_module() {
-  static const ovix::DialogModule table{ovix::kDialogModuleVersion, ovix::RunDialog};
-  return &table;
-}

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Fails when any program given links the toolkit or GTK: ovix-inspect and
-# ovix-web must run on a server without a desktop. (FFmpeg's libraries bring
+# Fails when any program given links the toolkit or GTK: the programs must
+# run on a server without a desktop, and ovix loads the toolkit only with its
+# modules, when a run needs them. (FFmpeg's libraries bring
 # libX11 and gdk-pixbuf along for their hardware decoders; those need no
 # display to load.)
 status=0

@@ -30,23 +30,6 @@ const std::string kNoDisplay =
     "ovix: the dialog needs a display, and none could be opened.\n"
     "To convert without one, run: ovix DIR ROWS\n";
 
-// The movie with its fourteen time fields (creation and modification in
-// 'mvhd', three 'tkhd' and three 'mdhd') zeroed.
-std::string WithoutTimes(std::string file) {
-  const WrittenMovie movie(file);
-  std::vector<std::string> places = {"moov/mvhd"};
-  for (const char* track : {"moov/trak[1]", "moov/trak[2]", "moov/trak[3]"}) {
-    places.push_back(std::string(track) + "/tkhd");
-    places.push_back(std::string(track) + "/mdia/mdhd");
-  }
-  for (const std::string& place : places) {
-    const FileAtom* atom = movie.Find(place);
-    if (!atom) return "no " + place;
-    file.replace(atom->offset + 12, 8, 8, '\0');
-  }
-  return file;
-}
-
 std::string Scanning(const std::string& directory) {
   return "Scanning Directory:\n" + directory + "\n\n";
 }
@@ -269,12 +252,11 @@ TEST_F(Console, AMixedFolderSaysWhatItLeftOut) {
 // Standard output is as without them; the options that act on them end the
 // notes.
 TEST_F(Console, OrientationAndTransparencyAreToldAndTheirOptionsApplyThem) {
-  InitToolkitOnce();
-  wxImage cutOut = DrawFrame(32, 32, 0);
-  cutOut.InitAlpha();
-  cutOut.SetAlpha(3, 4, 0);
-  WriteFile(m_images + "/v1.png", SavedBytes(cutOut, wxBITMAP_TYPE_PNG));
-  WriteFile(m_images + "/v2.jpg", WithExif(SavedBytes(DrawFrame(32, 32, 1), wxBITMAP_TYPE_JPEG),
+  RgbImage cutOut = DrawFrame(32, 32, 0);
+  cutOut.alpha.assign(32 * 32, 255);
+  cutOut.alpha[4 * 32 + 3] = 0;
+  WriteFile(m_images + "/v1.png", EncodePhoto(cutOut, PhotoFormat::kPng));
+  WriteFile(m_images + "/v2.jpg", WithExif(EncodePhoto(DrawFrame(32, 32, 1), PhotoFormat::kJpeg),
                                            ExifOrientationBlock(6)));
   AddViews({"v3.png", "v4.png"}, 32, 32);
   const std::string loaded =
@@ -310,16 +292,16 @@ TEST_F(Console, AnotherSizeAtAWidthNamesThePhotosOwnSizeFirst) {
 
 TEST_F(Console, ImagesInSubdirectoriesComeFirstAndByNameOnly) {
   MakeDirs(m_images + "/sub/deeper");
-  WriteFrame(m_images + "/sub/deeper/d.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
-  WriteFrame(m_images + "/sub/c.bmp", 32, 24, 2, wxBITMAP_TYPE_BMP);
+  WriteFrame(m_images + "/sub/deeper/d.jpg", 32, 24, 1, PhotoFormat::kJpeg);
+  WriteFrame(m_images + "/sub/c.bmp", 32, 24, 2, PhotoFormat::kBmp);
   WriteFrame(m_images + "/a.png", 32, 24, 3);
-  WriteFrame(m_images + "/b.tif", 32, 24, 4, wxBITMAP_TYPE_TIFF);
+  WriteFrame(m_images + "/b.tga", 32, 24, 4, PhotoFormat::kTga);
   const RunResult run = Ovix({m_images, "2"});
   EXPECT_EQ(run.out,
-            Scanning(m_images) + Loading({"d.jpg", "c.bmp", "a.png", "b.tif"}) + kCompleted);
+            Scanning(m_images) + Loading({"d.jpg", "c.bmp", "a.png", "b.tga"}) + kCompleted);
   EXPECT_EQ(run.status, 0) << run.err;
   ExpectMovie(2, 2);
-  ExpectNothingLeftBehind({"a.png", "b.tif", "output.mov", "sub"});
+  ExpectNothingLeftBehind({"a.png", "b.tga", "output.mov", "sub"});
 }
 
 TEST_F(Console, ARelativeDirectoryWithATrailingSlash) {
@@ -362,7 +344,6 @@ TEST_F(Console, ASecondRunDoesNotTakeTheMovieAsAnImage) {
 // Every JPEG the toolkit's own decoder reads converts: other colour spaces,
 // progressive and arithmetic coding, stray bytes between markers.
 TEST_F(Console, JpegsOfEveryCodingConvert) {
-  InitToolkitOnce();
   std::vector<std::string> names;
   int seed = 0;
   for (const JpegFlavour flavour : kJpegFlavours) {
@@ -495,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"/._view0.png'", "(a Macintosh resource file; such '._' files can be deleted)\n"}},
         FailureCase{"DamagedJpeg",
                     [](const std::string& d) {
-                      WriteFrame(d + "/v1.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
+                      WriteFrame(d + "/v1.jpg", 32, 24, 1, PhotoFormat::kJpeg);
                       WriteFile(d + "/v2.jpg", ReadFile(d + "/v1.jpg").substr(0, 20));
                     },
                     {"v1.jpg", "v2.jpg"},

@@ -28,7 +28,7 @@ Converted Convert(const std::string& workers) {
   MakeDirs(dir);
   for (int i = 0; i < kFrames; ++i)
     WriteFrame(dir + "/view_" + std::to_string(i) + (i % 2 ? ".jpg" : ".png"), 48, 32, i,
-               i % 2 ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG);
+               i % 2 ? PhotoFormat::kJpeg : PhotoFormat::kPng);
   Converted c;
   c.run = RunOvix({"shoot", "2"}, work.path(), "", {{"OVIX_WORKERS", workers}});
   if (Exists(dir + "/output.mov")) c.movie = ReadFile(dir + "/output.mov");

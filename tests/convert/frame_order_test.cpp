@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/image.h>
-#include <wx/mstream.h>
 
 #include "collect/dir_walk.h"
 #include "convert/conversion.h"
@@ -15,6 +13,7 @@
 #include "movie/object_movie.h"
 #include "support/written_movie.h"
 #include "support/fixtures.h"
+#include "support/reference_decode.h"
 
 namespace ovix::test {
 namespace {
@@ -25,13 +24,6 @@ constexpr int kHeight = 48;
 // within about 4.5 levels; any two different drawings differ by more than 11.
 constexpr double kJpegLoss = 6.0;
 constexpr double kOtherImage = 9.0;
-
-wxImage DecodeJpeg(const std::string& bytes) {
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
-  wxImage image;
-  image.LoadFile(stream, wxBITMAP_TYPE_JPEG);
-  return image;
-}
 
 class Recorder : public FrameProgress {
  public:
@@ -56,7 +48,6 @@ class FrameOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {
   const OrderCase& c = GetParam();
-  InitToolkitOnce();
   ScopedTempDir dir;
   const std::string images = dir / "images";
   MakeDirs(images);
@@ -83,15 +74,15 @@ TEST_P(FrameOrder, SamplesDecodeToTheirSourcesInMatrixOrder) {
   // Nothing follows the last frame.
   EXPECT_EQ(samples.back().offset + samples.back().size, reader.file().size());
 
-  std::vector<wxImage> drawn;
+  std::vector<RgbImage> drawn;
   for (int i = 0; i < 6; ++i) drawn.push_back(DrawFrame(kWidth, kHeight, i));
   for (std::size_t cell = 0; cell < samples.size(); ++cell) {
     const std::string jpeg = reader.Bytes(samples[cell].offset, samples[cell].size);
     ASSERT_GE(jpeg.size(), 4u);
     EXPECT_EQ(Hex(jpeg.substr(0, 2)), "FF D8") << "sample " << cell << " does not start a JPEG";
     EXPECT_EQ(Hex(jpeg.substr(jpeg.size() - 2)), "FF D9") << "sample " << cell << " does not end one";
-    const wxImage decoded = DecodeJpeg(jpeg);
-    ASSERT_TRUE(decoded.IsOk()) << "sample " << cell << " does not decode";
+    const RgbImage decoded = LoadPicture(jpeg);
+    ASSERT_GT(decoded.width, 0) << "sample " << cell << " does not decode";
     const int want = c.sources[cell];
     EXPECT_LT(MeanDifference(decoded, drawn[want]), kJpegLoss) << "cell " << cell;
     for (int other = 0; other < 6; ++other) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,30 @@ namespace {
 class FrameSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitToolkitOnce();
     MakeDirs(m_tmp);
     MakeDirs(m_images);
   }
 
   // Photo `i`: a drawn frame with the soft edges a lens gives.
-  static wxImage Photo(int width, int height, int i) { return DrawFrame(width, height, i).Blur(2); }
+  static RgbImage Photo(int width, int height, int i) { return Blurred(DrawFrame(width, height, i)); }
+
+  // Each pixel the mean of the 5 x 5 around it, clamped at the edges.
+  static RgbImage Blurred(const RgbImage& in) {
+    RgbImage out = in;
+    for (int y = 0; y < in.height; ++y)
+      for (int x = 0; x < in.width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          int sum = 0;
+          for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+              const int sx = std::clamp(x + dx, 0, in.width - 1);
+              const int sy = std::clamp(y + dy, 0, in.height - 1);
+              sum += in.pixels[3 * (std::size_t(sy) * in.width + sx) + c];
+            }
+          out.pixels[3 * (std::size_t(y) * in.width + x) + c] = std::uint8_t((sum + 12) / 25);
+        }
+    return out;
+  }
 
   // Four photos v0 .. v3 of `width` x `height`, as PNG or JPEG (quality 95,
   // full chroma, as cameras write them).
@@ -40,7 +58,7 @@ class FrameSettings : public ::testing::Test {
         WriteFile(name + ".jpg",
                   JpegFixture(Photo(width, height, i), JpegFlavour::kFullChroma, 95));
       else
-        WriteFile(name + ".png", SavedBytes(Photo(width, height, i), wxBITMAP_TYPE_PNG));
+        WriteFile(name + ".png", EncodePhoto(Photo(width, height, i), PhotoFormat::kPng));
     }
   }
 
@@ -142,7 +160,7 @@ TEST_F(FrameSettings, WidthScalesEveryFrameToTheEvenHeightOfItsAspect) {
       EXPECT_EQ(frame.width, static_cast<int>(c.width)) << label;
       EXPECT_EQ(frame.height, static_cast<int>(c.height)) << label;
       // Against the drawn picture, shrunk by an exact area average.
-      const RgbImage reference = AreaAverage(ToRgbImage(Photo(c.photoWidth, c.photoHeight, i)),
+      const RgbImage reference = AreaAverage(Photo(c.photoWidth, c.photoHeight, i),
                                              static_cast<int>(c.width), static_cast<int>(c.height));
       EXPECT_GE(Psnr(frame, reference), 30.0) << label << ", frame " << i;
     }

@@ -33,7 +33,6 @@ TEST(LoadFrames, PutsThePathsInMatrixOrder) {
 }
 
 TEST(LoadFrames, EveryFrameIsItsFileDecoded) {
-  InitToolkitOnce();
   ScopedTempDir dir;
   WriteFrame(dir / "a.png", 40, 30, 1);
   WriteFrame(dir / "b.png", 40, 30, 2);

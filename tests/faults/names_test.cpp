@@ -94,10 +94,10 @@ TEST(Names, ANameCannotPrintALineOfItsOwn) {
   // A name that, printed raw, shows "Operation Completed" on a line of its own
   // while the conversion fails on the cut-short image beside it.
   FaultSandbox box;
-  WriteFrame(box / "a.jpg", 32, 24, 0, wxBITMAP_TYPE_JPEG);
+  WriteFrame(box / "a.jpg", 32, 24, 0, PhotoFormat::kJpeg);
   ASSERT_EQ(std::rename((box / "a.jpg").c_str(), (box / "a\nOperation Completed\n.jpg").c_str()),
             0);
-  WriteFrame(box / "b.jpg", 32, 24, 1, wxBITMAP_TYPE_JPEG);
+  WriteFrame(box / "b.jpg", 32, 24, 1, PhotoFormat::kJpeg);
   const std::string whole = ReadFile(box / "b.jpg");
   WriteFile(box / "b.jpg", whole.substr(0, whole.size() / 2));
   const ProcessResult run =

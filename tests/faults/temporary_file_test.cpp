@@ -38,7 +38,6 @@ std::vector<std::string> Hidden(const std::string& directory) {
 }
 
 TEST(TemporaryFile, HasNoNameWhileFramesGoIn) {
-  InitToolkitOnce();
   FaultSandbox box;
   box.WriteFrames(6);
   WriteFile(box / "output.mov", "old");
@@ -56,7 +55,6 @@ TEST(TemporaryFile, HasNoNameWhileFramesGoIn) {
 }
 
 TEST(TemporaryFile, AHiddenOneRemovedByACleanerFailsTheRunAndKeepsTheOldMovie) {
-  InitToolkitOnce();
   FaultSandbox box;
   box.WriteFrames(6);
   WriteFile(box / "output.mov", "old");
@@ -77,7 +75,6 @@ TEST(TemporaryFile, AHiddenOneRemovedByACleanerFailsTheRunAndKeepsTheOldMovie) {
 }
 
 TEST(TemporaryFile, AHiddenOneGoesWithAFailedRun) {
-  InitToolkitOnce();
   FaultSandbox box;
   box.WriteFrames(6);
   WriteFile(box / "f004.png", "not an image");

@@ -233,8 +233,7 @@ TEST(FramePipeline, AHugeFrameGetsTheBudgetWhileLaterFramesWaitInTheWindow) {
 }
 
 TEST(DecodeBudget, CountsTheBytesEachDecodeHolds) {
-  InitToolkitOnce();
-  const wxImage picture = DrawFrame(640, 480, 3);
+  const RgbImage picture = DrawFrame(640, 480, 3);
   const auto bytes = [](const std::string& file) { return Bytes(file.begin(), file.end()); };
   const struct {
     const char* name;
@@ -252,8 +251,8 @@ TEST(DecodeBudget, CountsTheBytesEachDecodeHolds) {
        160 * 120 * 3 + (80 * 60 + 2 * 40 * 30) * 128},
       {"progressive frame", bytes(JpegFixture(picture, JpegFlavour::kProgressive)), 65535,
        640 * 480 * 3 + (80 * 60 + 2 * 40 * 30) * 128},
-      // The toolkit decodes the whole picture, whatever the thumbnail needs,
-      // and both its picture and ours hold an alpha byte beside the RGB.
+      // libpng and the toolkit decode the whole picture, whatever the
+      // thumbnail needs, and our picture holds an alpha byte beside the RGB.
       {"PNG thumbnail", bytes(DeclaringFile(Format::kPng, 640, 480, 4000)), 100, 640 * 480 * 9},
       {"GIF frame", bytes(DeclaringFile(Format::kGif, 640, 480, 4000)), 65535, 640 * 480 * 9},
       {"no known header", bytes("not a picture at all"), 100, 0},
@@ -400,9 +399,10 @@ void WriteHugeJpeg(const std::string& path, int side, std::uint8_t level) {
 }
 
 void WriteHugePng(const std::string& path, int side, unsigned char level) {
-  wxImage image(side, side, false);
-  std::fill(image.GetData(), image.GetData() + std::size_t(side) * side * 3, level);
-  ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+  RgbImage image;
+  image.width = image.height = side;
+  image.pixels.assign(std::size_t(side) * side * 3, level);
+  WriteFile(path, EncodePhoto(image, PhotoFormat::kPng));
 }
 
 // 8000 x 8000 RGB is 183 MiB once decoded, 6000 x 6000 through the toolkit
@@ -417,7 +417,6 @@ TEST(DecodeBudget, AChildUnderAMemoryLimitConvertsAndPreviewsHugePhotos) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's memory differs";
 #endif
-  InitToolkitOnce();
   ScopedTempDir dir;
   const std::string jpegs = dir / "jpegs", pngs = dir / "pngs";
   MakeDirs(jpegs);

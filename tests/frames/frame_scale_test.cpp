@@ -6,7 +6,6 @@
 #include "frames/frame_scale.h"
 
 #include <gtest/gtest.h>
-#include <wx/image.h>
 
 #include <cmath>
 #include <cstdint>
@@ -107,9 +106,7 @@ RgbImage BoxFilter(const RgbImage& in, FrameSize size) {
 }
 
 Bytes JpegOf(const RgbImage& image, JpegFlavour flavour = JpegFlavour::kBaseline) {
-  const wxImage picture(image.width, image.height, const_cast<unsigned char*>(image.pixels.data()),
-                        true);
-  const std::string file = JpegFixture(picture, flavour, 95);
+  const std::string file = JpegFixture(image, flavour, 95);
   return Bytes(file.begin(), file.end());
 }
 

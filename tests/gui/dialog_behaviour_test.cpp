@@ -16,9 +16,10 @@
 #include "convert/conversion.h"
 #include "gui/main_dialog.h"
 #include "gui/preview_page.h"
+#include "gui/scripted_prompts.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
-#include "support/scripted_prompts.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {

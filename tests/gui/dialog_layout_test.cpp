@@ -12,7 +12,7 @@
 
 #include "gui/main_dialog.h"
 #include "gui_support.h"
-#include "support/scripted_prompts.h"
+#include "gui/scripted_prompts.h"
 
 namespace ovix::test {
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "support/fixtures.h"
+#include "toolkit/toolkit_support.h"
 
 namespace {
 

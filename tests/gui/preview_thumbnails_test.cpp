@@ -20,13 +20,14 @@
 
 #include "gui/main_dialog.h"
 #include "gui/preview_page.h"
+#include "gui/scripted_prompts.h"
 #include "gui/thumbnail_view.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
 #include "support/gate.h"
 #include "support/image_bytes.h"
-#include "support/scripted_prompts.h"
 #include "support/text_cases.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {

@@ -5,7 +5,6 @@
 // image within JPEG loss, in matrix order.
 
 #include <gtest/gtest.h>
-#include <wx/image.h>
 
 #include <cstdlib>
 #include <map>
@@ -15,6 +14,7 @@
 
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
+#include "support/reference_decode.h"
 
 namespace ovix::test {
 namespace {
@@ -53,10 +53,10 @@ class Readers : public ::testing::TestWithParam<Shape> {
   }
 
   // Frame i of the image track must be source i (no flips in console mode).
-  void ExpectSources(const std::vector<wxImage>& decoded, const char* reader) {
+  void ExpectSources(const std::vector<RgbImage>& decoded, const char* reader) {
     ASSERT_EQ(decoded.size(), m_sources.size()) << reader;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
-      ASSERT_TRUE(decoded[i].IsOk()) << reader << " frame " << i;
+      ASSERT_GT(decoded[i].width, 0) << reader << " frame " << i;
       EXPECT_LT(MeanDifference(decoded[i], m_sources[i]), kJpegLoss) << reader << " frame " << i;
       for (std::size_t other = 0; other < m_sources.size(); ++other) {
         if (other == i) continue;
@@ -72,7 +72,7 @@ class Readers : public ::testing::TestWithParam<Shape> {
   const std::string m_home = m_root / "home";  // libquicktime keeps its codec list there
   const std::string m_frames = m_root / "frames";
   std::string m_movie;
-  std::vector<wxImage> m_sources;
+  std::vector<RgbImage> m_sources;
 };
 
 std::map<std::string, std::string> KeyedLines(const std::string& text) {
@@ -113,13 +113,10 @@ TEST_P(Readers, LibquicktimeSeesAnObjectMovieAndDecodesEveryFrame) {
             std::to_string(s.width) + " " + std::to_string(s.height) + " " + std::to_string(count));
   EXPECT_EQ(seen.count("codec"), 0u)
       << "libquicktime has no decoder for the frames: " << seen["codec"];
-  std::vector<wxImage> decoded;
+  std::vector<RgbImage> decoded;
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(seen["frame " + std::to_string(i)], "1") << "libquicktime did not decode frame " << i;
-    InitToolkitOnce();
-    wxImage image;
-    image.LoadFile(m_frames + "/frame" + std::to_string(i) + ".ppm", wxBITMAP_TYPE_PNM);
-    decoded.push_back(image);
+    decoded.push_back(LoadPictureFile(m_frames + "/frame" + std::to_string(i) + ".ppm"));
   }
   ExpectSources(decoded, "libquicktime");
   if (!probe.err.empty()) std::cout << "libquicktime said:\n" << probe.err;
@@ -158,11 +155,13 @@ TEST_P(Readers, FfmpegDecodesEveryFrameOfTheImageTrack) {
   const std::string pixels = ReadFile(raw);
   const std::size_t frameBytes = static_cast<std::size_t>(s.width) * s.height * 3;
   ASSERT_EQ(pixels.size() % frameBytes, 0u);
-  std::vector<wxImage> decoded;
+  std::vector<RgbImage> decoded;
   for (std::size_t at = 0; at < pixels.size(); at += frameBytes) {
-    wxImage image(s.width, s.height, false);
-    std::copy(pixels.begin() + static_cast<std::ptrdiff_t>(at),
-              pixels.begin() + static_cast<std::ptrdiff_t>(at + frameBytes), image.GetData());
+    RgbImage image;
+    image.width = s.width;
+    image.height = s.height;
+    image.pixels.assign(pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                        pixels.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
     decoded.push_back(image);
   }
   ExpectSources(decoded, "ffmpeg");

@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/init.h>
-#include <wx/mstream.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
-#include "frames/toolkit_decode.h"
 #include "support/process.h"
 
 namespace ovix::test {
@@ -52,73 +48,32 @@ ScopedTempDir::ScopedTempDir() {
 
 ScopedTempDir::~ScopedTempDir() { RemoveTree(m_path); }
 
-void InitToolkitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static wxInitializer toolkit;
-    InstallToolkitDecoders();
-  });
-}
-
-double MeanDifference(const RgbImage& a, const wxImage& b) {
-  return MeanDifference(ToWxImage(a), b);
-}
-
-wxImage ToWxImage(const RgbImage& image) {
-  wxImage converted(image.width, image.height, false);
-  std::copy(image.pixels.begin(), image.pixels.end(), converted.GetData());
-  return converted;
-}
-
-RgbImage ToRgbImage(const wxImage& image) {
-  RgbImage converted;
-  converted.width = image.GetWidth();
-  converted.height = image.GetHeight();
-  const unsigned char* pixels = image.GetData();
-  converted.pixels.assign(pixels, pixels + std::size_t(converted.width) * converted.height * 3);
-  return converted;
-}
-
-wxImage DrawFrame(int width, int height, int seed) {
-  wxImage image(width, height);
+RgbImage DrawFrame(int width, int height, int seed) {
+  RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(std::size_t(width) * height * 3);
   const int bar = (seed * 37) % std::max(1, width - width / 8);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const bool inBar = x >= bar && x < bar + std::max(1, width / 8);
-      const auto r =
-          static_cast<unsigned char>(inBar ? (seed * 53) % 256 : x * 255 / std::max(1, width));
-      const auto g =
-          static_cast<unsigned char>(inBar ? (seed * 97) % 256 : y * 255 / std::max(1, height));
-      const auto b = static_cast<unsigned char>(inBar ? 255 - (seed * 29) % 256 : 128);
-      image.SetRGB(x, y, r, g, b);
+      unsigned char* p = image.pixels.data() + 3 * (std::size_t(y) * width + x);
+      p[0] = static_cast<unsigned char>(inBar ? (seed * 53) % 256 : x * 255 / std::max(1, width));
+      p[1] = static_cast<unsigned char>(inBar ? (seed * 97) % 256 : y * 255 / std::max(1, height));
+      p[2] = static_cast<unsigned char>(inBar ? 255 - (seed * 29) % 256 : 128);
     }
   return image;
 }
 
-void WriteFrame(const std::string& path, int width, int height, int seed, wxBitmapType type) {
-  InitToolkitOnce();
-  wxImage image = DrawFrame(width, height, seed);
-  if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
-  if (!image.SaveFile(wxString::FromUTF8(path), type))
-    throw std::runtime_error("cannot write fixture " + path);
+void WriteFrame(const std::string& path, int width, int height, int seed, PhotoFormat format) {
+  WriteFile(path, EncodePhoto(DrawFrame(width, height, seed), format));
 }
 
-std::string SavedBytes(const wxImage& image, wxBitmapType type) {
-  wxMemoryOutputStream stream;
-  if (!image.SaveFile(stream, type)) ADD_FAILURE() << "the toolkit cannot write type " << type;
-  std::string bytes(stream.GetLength(), '\0');
-  stream.CopyTo(bytes.data(), bytes.size());
-  return bytes;
-}
-
-double MeanDifference(const wxImage& a, const wxImage& b) {
-  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1e9;
-  const std::size_t n = static_cast<std::size_t>(a.GetWidth()) * a.GetHeight() * 3;
-  const unsigned char* pa = a.GetData();
-  const unsigned char* pb = b.GetData();
+double MeanDifference(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return 1e9;
   double sum = 0;
-  for (std::size_t i = 0; i < n; ++i) sum += std::abs(int(pa[i]) - int(pb[i]));
-  return sum / static_cast<double>(n);
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+  return a.pixels.empty() ? 0 : sum / static_cast<double>(a.pixels.size());
 }
 
 void MakeDirs(const std::string& path) {

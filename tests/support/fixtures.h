@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/image.h>
-
 #include "frames/rgb_image.h"
+#include "support/image_writers.h"
 #include "support/process.h"
 
 namespace ovix::test {
@@ -30,28 +29,16 @@ class ScopedTempDir {
   std::string m_path;
 };
 
-/// Initialises the toolkit's non-GUI part once, and makes its image handlers
-/// the decoder of the formats other than JPEG.
-void InitToolkitOnce();
-
-/// The pixels of `image` in the toolkit's image, and back, for drawing
-/// fixtures and comparing pictures.
-wxImage ToWxImage(const RgbImage& image);
-RgbImage ToRgbImage(const wxImage& image);
-
 /// An image whose content depends on `seed`: a colour ramp and a bar whose
 /// position and colour encode the seed, so that frames can be told apart
 /// after JPEG compression.
-wxImage DrawFrame(int width, int height, int seed);
-/// Writes DrawFrame(width, height, seed) to `path` in the format `type`.
+RgbImage DrawFrame(int width, int height, int seed);
+/// Writes DrawFrame(width, height, seed) to `path` in `format`.
 void WriteFrame(const std::string& path, int width, int height, int seed,
-                wxBitmapType type = wxBITMAP_TYPE_PNG);
-/// The file the toolkit writes for `image` in the format `type`, as bytes; a
-/// test failure, and what was written, when the toolkit cannot write it.
-std::string SavedBytes(const wxImage& image, wxBitmapType type);
-/// Mean absolute difference per channel of two same-sized images.
-double MeanDifference(const wxImage& a, const wxImage& b);
-double MeanDifference(const RgbImage& a, const wxImage& b);
+                PhotoFormat format = PhotoFormat::kPng);
+/// Mean absolute difference per channel of two same-sized images; 1e9 when
+/// their sizes differ.
+double MeanDifference(const RgbImage& a, const RgbImage& b);
 
 void MakeDirs(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

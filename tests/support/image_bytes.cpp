@@ -1,6 +1,5 @@
 #include "support/image_bytes.h"
 
-#include <wx/image.h>
 
 #include <algorithm>
 
@@ -105,8 +104,8 @@ std::string DeclaringFile(Format format, std::uint32_t width, std::uint32_t heig
 
 namespace ovix::test {
 
-std::string EncodeGif(const wxImage& image) {
-  const int w = image.GetWidth(), h = image.GetHeight();
+std::string EncodeGif(const RgbImage& image) {
+  const int w = image.width, h = image.height;
   std::string gif = "GIF89a" + Le16(static_cast<std::uint32_t>(w)) +
                     Le16(static_cast<std::uint32_t>(h)) + std::string("\xF7\0\0", 3);
   for (int i = 0; i < 256; ++i) {  // the colour cube, then black
@@ -128,7 +127,7 @@ std::string EncodeGif(const wxImage& image) {
       count -= 8;
     }
   };
-  const unsigned char* rgb = image.GetData();
+  const unsigned char* rgb = image.pixels.data();
   for (long i = 0; i < static_cast<long>(w) * h; ++i) {
     if (i % 254 == 0) put(256);  // clear
     const int r = (rgb[3 * i] + 25) / 51, g = (rgb[3 * i + 1] + 25) / 51,

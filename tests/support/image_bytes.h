@@ -35,13 +35,13 @@ std::string TiffU32(unsigned value, bool bigEndian);
 
 }  // namespace ovix::test
 
-class wxImage;
+#include "frames/rgb_image.h"
 
 namespace ovix::test {
 
 /// `image` as a GIF file: colours reduced to a 6 x 6 x 6 cube, the pixels
 /// coded as LZW literals with a clear code often enough that codes stay 9
 /// bits wide (valid, if large). The toolkit writes no GIF by itself.
-std::string EncodeGif(const wxImage& image);
+std::string EncodeGif(const RgbImage& image);
 
 }  // namespace ovix::test

@@ -19,9 +19,9 @@ struct Samples {
   J_COLOR_SPACE space;
 };
 
-Samples SamplesOf(const wxImage& image, JpegFlavour flavour) {
-  const int w = image.GetWidth(), h = image.GetHeight();
-  const unsigned char* rgb = image.GetData();
+Samples SamplesOf(const RgbImage& image, JpegFlavour flavour) {
+  const int w = image.width, h = image.height;
+  const unsigned char* rgb = image.pixels.data();
   Samples s;
   if (flavour == JpegFlavour::kGrey) {
     s.components = 1;
@@ -116,8 +116,8 @@ const char* FlavourName(JpegFlavour flavour) {
   return "";
 }
 
-std::string JpegFixture(const wxImage& image, JpegFlavour flavour, int quality) {
-  return Encode(static_cast<unsigned>(image.GetWidth()), static_cast<unsigned>(image.GetHeight()),
+std::string JpegFixture(const RgbImage& image, JpegFlavour flavour, int quality) {
+  return Encode(static_cast<unsigned>(image.width), static_cast<unsigned>(image.height),
                 SamplesOf(image, flavour), flavour, quality);
 }
 

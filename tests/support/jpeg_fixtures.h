@@ -2,9 +2,9 @@
 // JPEG files of the kinds that cameras and editors write, made with the
 // libjpeg API: the colour spaces and codings the toolkit's decoder reads.
 
-#include <wx/image.h>
-
 #include <string>
+
+#include "frames/rgb_image.h"
 
 namespace ovix::test {
 
@@ -30,7 +30,7 @@ const char* FlavourName(JpegFlavour flavour);
 /// `image` as a JPEG file of `flavour` at `quality`. For CMYK and YCCK the
 /// stored (inverted) values are C = red, M = green, Y = blue and K = 255 on
 /// the right half, 160 on the left half, so that K matters.
-std::string JpegFixture(const wxImage& image, JpegFlavour flavour, int quality = 90);
+std::string JpegFixture(const RgbImage& image, JpegFlavour flavour, int quality = 90);
 
 /// A blank mid-grey arithmetic-coded JPEG of `width` x `height`: a few
 /// hundred bytes whatever the size.

@@ -133,4 +133,19 @@ std::vector<std::string> WrittenMovie::CheckInvariants() const {
   return problems;
 }
 
+std::string WithoutTimes(std::string file) {
+  const WrittenMovie movie(file);
+  std::vector<std::string> places = {"moov/mvhd"};
+  for (const char* track : {"moov/trak[1]", "moov/trak[2]", "moov/trak[3]"}) {
+    places.push_back(std::string(track) + "/tkhd");
+    places.push_back(std::string(track) + "/mdia/mdhd");
+  }
+  for (const std::string& place : places) {
+    const FileAtom* atom = movie.Find(place);
+    if (!atom) return "no " + place;
+    file.replace(atom->offset + 12, 8, 8, '\0');
+  }
+  return file;
+}
+
 }  // namespace ovix::test

@@ -59,4 +59,9 @@ class WrittenMovie {
   std::vector<std::string> m_framing;
 };
 
+/// The movie `file` with its fourteen time fields (creation and modification
+/// in 'mvhd', three 'tkhd' and three 'mdhd') zeroed, for comparing movies
+/// written at different times.
+std::string WithoutTimes(std::string file);
+
 }  // namespace ovix::test

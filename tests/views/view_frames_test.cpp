@@ -4,12 +4,12 @@
 #include "views/view_frames.h"
 
 #include <gtest/gtest.h>
-#include <wx/mstream.h>
 
 #include <string>
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/reference_decode.h"
 #include "support/jpeg_fixtures.h"
 
 namespace ovix::test {
@@ -17,7 +17,7 @@ namespace {
 
 // A movie of `codec` whose samples are the JPEG files of two drawn frames and
 // a third sample that is no JPEG at all.
-ObjectDescription ThreeSamples(FourCC codec, const std::vector<wxImage>& drawn, Bytes* file) {
+ObjectDescription ThreeSamples(FourCC codec, const std::vector<RgbImage>& drawn, Bytes* file) {
   ObjectDescription d;
   d.kind = MovieKind::Qtvr2Object;
   d.image.codec = codec;
@@ -25,7 +25,7 @@ ObjectDescription ThreeSamples(FourCC codec, const std::vector<wxImage>& drawn, 
   d.image.height = 48;
   d.image.depth = 24;
   std::vector<std::string> samples;
-  for (const wxImage& image : drawn) samples.push_back(JpegFixture(image, JpegFlavour::kBaseline));
+  for (const RgbImage& image : drawn) samples.push_back(JpegFixture(image, JpegFlavour::kBaseline));
   samples.push_back("GIF89a, not a JPEG");
   std::vector<FrameSample> placed;
   for (std::uint32_t i = 0; i < samples.size(); ++i) {
@@ -44,8 +44,7 @@ TEST(ViewFrames, OnlyPlainJpegIsCopied) {
 }
 
 TEST(ViewFrames, JpegSamplesComeByteForByteAndOthersDecoded) {
-  InitToolkitOnce();
-  const std::vector<wxImage> drawn = {DrawFrame(64, 48, 1), DrawFrame(64, 48, 2)};
+  const std::vector<RgbImage> drawn = {DrawFrame(64, 48, 1), DrawFrame(64, 48, 2)};
   Bytes file;
   ObjectDescription jpeg = ThreeSamples(FourCC("jpeg"), drawn, &file);
   const MemorySource source(file, "movie");
@@ -70,15 +69,15 @@ TEST(ViewFrames, JpegSamplesComeByteForByteAndOthersDecoded) {
   auto decoded = ViewFrames::Create(source, mjpa, &err);
   ASSERT_TRUE(decoded) << err;
   EXPECT_FALSE(decoded->copies());
-  // Each is its JPEG as libjpeg decodes it, through the toolkit, within the
-  // two decoders' ways of upsampling chroma.
+  // Each is its JPEG as TurboJPEG decodes it, within the two decoders' ways
+  // of upsampling chroma.
   RgbImage picture;
   for (std::uint32_t i = 0; i < 2; ++i) {
     ASSERT_TRUE(decoded->Picture(i, &picture, &err)) << err;
     const FrameSample& s = jpeg.image.samples[i];
-    wxMemoryInputStream in(file.data() + s.offset, s.size);
-    wxImage expected;
-    ASSERT_TRUE(expected.LoadFile(in, wxBITMAP_TYPE_JPEG));
+    const RgbImage expected = LoadPicture(std::string(
+        file.begin() + static_cast<std::ptrdiff_t>(s.offset),
+        file.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size)));
     EXPECT_LT(MeanDifference(picture, expected), 4.0) << "frame " << i;
     EXPECT_GT(MeanDifference(picture, drawn[1 - i]), 2 * MeanDifference(picture, drawn[i]))
         << "frame " << i;

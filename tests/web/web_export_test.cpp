@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
 #include "support/process.h"
+#include "support/reference_decode.h"
 #include "support/text_cases.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
@@ -29,8 +30,6 @@ namespace {
 
 class WebExport : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitToolkitOnce(); }
-
   // ovix's movie of `columns` x 2 drawn frames, in a directory `name`.
   std::string OvixMovie(const std::string& name = "object", int columns = 4, int width = 48,
                         int height = 32) {
@@ -126,17 +125,16 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
     const std::string name = "000" + std::to_string(i) + ".jpg";
     const std::string full = site + "/" + id + "/720/" + name;
     EXPECT_TRUE(ReadFile(full) == file.Bytes(samples[i].offset, samples[i].size)) << name;
-    // The two-thirds and the half size show the same picture: the toolkit's
-    // own box average of the full frame, within JPEG loss.
-    wxImage big;
-    ASSERT_TRUE(big.LoadFile(full));
+    // The two-thirds and the half size show the same picture: an exact
+    // area average of the full frame, within JPEG loss.
+    const RgbImage big = LoadPictureFile(full);
     for (const int width : {480, 360}) {
-      wxImage small;
-      ASSERT_TRUE(small.LoadFile(site + "/" + id + "/" + std::to_string(width) + "/" + name));
-      ASSERT_EQ(small.GetWidth(), width);
-      ASSERT_EQ(small.GetHeight(), width * 2 / 3);
-      EXPECT_LT(MeanDifference(small, big.Scale(width, width * 2 / 3, wxIMAGE_QUALITY_BOX_AVERAGE)),
-                3.0)
+      const int height = width * 2 / 3;
+      const RgbImage small =
+          LoadPictureFile(site + "/" + id + "/" + std::to_string(width) + "/" + name);
+      ASSERT_EQ(small.width, width);
+      ASSERT_EQ(small.height, height);
+      EXPECT_LT(MeanDifference(small, AreaAverage(big, width, height)), 3.0)
           << name << " at " << width;
     }
   }
@@ -359,9 +357,8 @@ TEST_F(WebExport, OtherCodecsAreDecodedAndEncodedAsJpegAtQuality85) {
       const std::string jpeg = ReadFile(frames + "000" + std::to_string(i) + ".jpg");
       EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << i;
       EXPECT_EQ(FirstQuantizer(jpeg), 5) << "quality 85 gives a DC step of (16 * 30 + 50) / 100";
-      wxImage shown, expected;
-      ASSERT_TRUE(shown.LoadFile(frames + "000" + std::to_string(i) + ".jpg"));
-      ASSERT_TRUE(expected.LoadFile(decoded + "/" + std::to_string(i + 1) + ".png"));
+      const RgbImage shown = LoadPictureFile(frames + "000" + std::to_string(i) + ".jpg");
+      const RgbImage expected = LoadPictureFile(decoded + "/" + std::to_string(i + 1) + ".png");
       EXPECT_LT(MeanDifference(shown, expected), 2.0) << "frame " << i;
     }
   }
@@ -388,11 +385,8 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
     const std::vector<std::string> files = ViewFiles(site);
     ASSERT_EQ(files.size(), 8u);
     for (int i = 0; i < 8; ++i) {
-      wxImage shown;
-      ASSERT_TRUE(shown.LoadFile(frames + files[static_cast<std::size_t>(i)])) << i;
-      const RgbImage pixels{
-          shown.GetWidth(), shown.GetHeight(),
-          std::vector<std::uint8_t>(shown.GetData(), shown.GetData() + 3 * 160 * 120)};
+      const RgbImage pixels = LoadPictureFile(frames + files[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(pixels.pixels.size(), 3u * 160 * 120) << i;
       // Within the loss of the codec and then of JPEG (at 4:2:0, on sharp
       // coloured edges) of its own source frame, and far from the others.
       const double own = Psnr(pixels, source[static_cast<std::size_t>(i)]);
@@ -404,6 +398,24 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
       }
     }
   }
+}
+
+TEST_F(WebExport, BFrameCodecsOfLargeFramesExportWithinASmallBudget) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  // Each worker's decoder keeps its reference frames between the views it
+  // exports, and no claim holds them: under a budget that holds one
+  // worker's, one worker exports every view.
+  const std::string movie = m_dir / "large.mov", site = m_dir / "site";
+  WriteQtvr1Movie(Navg{10, 3}, 1920, 1080, movie, "-c:v libx264 -bf 2 -g 10 -pix_fmt yuv420p",
+                  "testsrc2");
+  const RunResult run =
+      test::Run({OVIX_WEB_BINARY, movie, site}, m_dir.path(), "", {{"OVIX_MEMORY", "16M"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ViewFiles(site).size(), 30u);
+#if !defined(__SANITIZE_ADDRESS__)
+  // A worker holds about 40 MB of frames at this size, fifteen of them 600.
+  EXPECT_LT(run.maxRssKb, 250 * 1024) << "peak resident memory, KiB";
+#endif
 }
 
 TEST_F(WebExport, OtherCodecsDamagedFrameFailsWithOnlyOvixWebsMessage) {
@@ -444,6 +456,35 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   EXPECT_EQ(result.err, "ovix-web: stopped by signal 2; nothing was written\n");
   EXPECT_EQ(ListDir(m_dir.path()), before);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(WebExport, AnExportGoesOnWithTheWorkersThatStartAndLeavesNoStaging) {
+  // Each worker thread reserves its stack and an allocator arena of address
+  // space: under a tight limit only some start, or none beside the main
+  // thread. A limit under which the program's libraries cannot even be
+  // mapped (status 127 from the loader) tells nothing.
+  const std::string movie = OvixMovie("object", 16);
+  bool ran = false;
+  for (const unsigned long long mib : {120ull, 160ull, 200ull, 300ull}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB of address space");
+    const std::string site = m_dir / ("site" + std::to_string(mib));
+    ProcessLaunch launch;
+    launch.program = OVIX_WEB_BINARY;
+    launch.args = {movie, site};
+    launch.workDir = m_dir.path();
+    launch.addressSpaceLimit = mib << 20;
+    const ProcessResult result = RunOvixProcess(launch);
+    if (result.status == 127) continue;
+    ran = true;
+    EXPECT_EQ(result.signal, 0) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ViewFiles(site).size(), 32u);
+    for (const std::string& name : ListDir(site))
+      EXPECT_NE(name.rfind(".ovix-staging.", 0), 0u) << name;
+  }
+  EXPECT_TRUE(ran) << "no limit let the program start";
+}
+#endif
 
 TEST_F(WebExport, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
   const std::string movie = OvixMovie();

@@ -13,6 +13,7 @@
 #include "support/byte_layout.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -41,7 +42,7 @@ const FormatCase kFormats[] = {
 TEST(DecodeImageFile, EveryFormatByItsContent) {
   InitToolkitOnce();
   ScopedTempDir dir;
-  const wxImage drawn = DrawFrame(kWidth, kHeight, 5);
+  const wxImage drawn = DrawnImage(kWidth, kHeight, 5);
   for (const FormatCase& c : kFormats) {
     WriteFrame(dir / "drawing", kWidth, kHeight, 5, c.type);
     ASSERT_EQ(rename((dir / "drawing").c_str(), (dir / c.name).c_str()), 0);
@@ -57,7 +58,7 @@ TEST(DecodeImageFile, EveryFormatByItsContent) {
 TEST(DecodeImageFile, AnAlphaChannelIsNotInTheWay) {
   InitToolkitOnce();
   ScopedTempDir dir;
-  wxImage drawn = DrawFrame(kWidth, kHeight, 9);
+  wxImage drawn = DrawnImage(kWidth, kHeight, 9);
   drawn.InitAlpha();
   for (int x = 0; x < kWidth; ++x) drawn.SetAlpha(x, 0, 0);
   ASSERT_TRUE(drawn.SaveFile(wxString::FromUTF8(dir / "alpha.png"), wxBITMAP_TYPE_PNG));
@@ -121,17 +122,21 @@ TEST(DecodeImageBytes, ReasonsHoldTheDecodersWordsAlone) {
   png[12] ^= 0x55;  // the type of the IHDR chunk: "IHDR" becomes "\x1CHDR"
   std::string jpeg = JpegFixture(DrawFrame(kWidth, kHeight, 2), JpegFlavour::kBaseline);
   jpeg.resize(jpeg.size() - 40);
+  std::string tiff = SavedBytes(DrawFrame(kWidth, kHeight, 2), wxBITMAP_TYPE_TIFF);
+  tiff.resize(tiff.size() / 2);
   struct Case {
     const char* what;
     std::string bytes;
     const char* reason;
   };
   const Case cases[] = {
-      // libpng's words, then the toolkit's PNG handler's; not the toolkit's
+      {"PNG", png, "the PNG data is damaged: [1C]HDR: invalid chunk type"},
+      // libtiff's words, then the toolkit's TIFF handler's; not the toolkit's
       // closing "Unknown image data format." either.
-      {"PNG", png,
-       "[1C]HDR: invalid chunk type; "
-       "Couldn't load a PNG image - file is corrupted or not enough memory."},
+      {"TIFF", tiff,
+       "image: Seek error accessing TIFF directory (in module \"TIFFFetchDirectory\"); "
+       "Failed to read directory at offset 3608 (in module \"TIFFReadDirectory\"); "
+       "TIFF: Error loading image."},
       {"JPEG", jpeg, "Premature end of JPEG file"},
   };
   const std::regex logDecoration("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]|Error: |Warning: ");
@@ -186,7 +191,7 @@ TEST(DecodeImageBytesAtLeast, DecodesAJpegAtTheSmallestScaleThatIsLargeEnough) {
 
 TEST(DecodeImageBytesAtLeast, DecodesOtherFormatsAtFullSize) {
   InitToolkitOnce();
-  const wxImage drawn = DrawFrame(300, 200, 3);
+  const wxImage drawn = DrawnImage(300, 200, 3);
   RgbImage image;
   std::string reason;
   ASSERT_TRUE(DecodeImageBytesAtLeast(AsBytes(SavedBytes(drawn, wxBITMAP_TYPE_PNG)), 100, 100,

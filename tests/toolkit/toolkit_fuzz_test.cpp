@@ -22,6 +22,7 @@
 #include "support/fixtures.h"
 #include "support/image_bytes.h"
 #include "support/stderr_capture.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {

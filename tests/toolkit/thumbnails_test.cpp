@@ -15,6 +15,7 @@
 
 #include "support/fixtures.h"
 #include "support/image_bytes.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -54,7 +55,7 @@ TEST(MakeThumbnail, ShowsThePictureStretchedToTheSquare) {
     ASSERT_TRUE(MakeThumbnail(path, &rgb, &reason)) << reason;
     ASSERT_EQ(rgb.size(), std::size_t{kThumbnailSide} * kThumbnailSide * 3);
     EXPECT_LT(MeanDifference(AsImage(rgb), expected), c.tolerance);
-    EXPECT_GT(MeanDifference(AsImage(rgb), DrawFrame(100, 100, 4)), 5.0) << "another picture";
+    EXPECT_GT(MeanDifference(AsImage(rgb), DrawnImage(100, 100, 4)), 5.0) << "another picture";
   }
 }
 

@@ -16,6 +16,7 @@
 #include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -24,7 +25,7 @@ constexpr int kWidth = 40, kHeight = 30;
 
 std::string ToolkitFile(wxBitmapType type, int seed) {
   InitToolkitOnce();
-  wxImage image = DrawFrame(kWidth, kHeight, seed);
+  wxImage image = DrawnImage(kWidth, kHeight, seed);
   if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
   return SavedBytes(image, type);
 }

@@ -14,6 +14,7 @@
 #include "support/image_bytes.h"
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -45,7 +46,7 @@ TEST(ImageHeader, ReadsWhatTheToolkitWritesAndLetsItPass) {
       SCOPED_TRACE(std::string(c.suffix) + (blank ? " blank" : " drawn"));
       const int w = c.type == wxBITMAP_TYPE_ICO ? 48 : blank ? 1500 : 123;
       const int h = c.type == wxBITMAP_TYPE_ICO ? 32 : blank ? 1200 : 45;
-      wxImage image = blank ? wxImage(w, h) : DrawFrame(w, h, 3);
+      wxImage image = blank ? wxImage(w, h) : DrawnImage(w, h, 3);
       if (blank) image.Clear(0xFF);
       const std::string path = dir / (std::string("f") + c.suffix);
       if (c.type == wxBITMAP_TYPE_GIF) {

@@ -13,6 +13,7 @@
 #include "frames/picture_finish.h"
 #include "support/fixtures.h"
 #include "support/image_bytes.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
@@ -74,7 +75,7 @@ MovieSettings AutoOrient(unsigned width = 0) {
 TEST(PhotoOrientation, EveryTagTurnsTheFrameAsAPhotoViewerShowsIt) {
   InitToolkitOnce();
   ScopedTempDir dir;
-  const wxImage stored = DrawFrame(40, 24, 3);
+  const wxImage stored = DrawnImage(40, 24, 3);
   const std::string jpeg = FineJpeg(stored);
   // The JPEG's pixels as decoded, which a turn moves without changing them.
   WriteFile(dir / "plain.jpg", jpeg);
@@ -131,7 +132,7 @@ TEST(PhotoOrientation, DamagedBlocksAreKnownAndNeverRefused) {
   };
   InitToolkitOnce();
   ScopedTempDir dir;
-  const wxImage stored = DrawFrame(40, 24, 5);
+  const wxImage stored = DrawnImage(40, 24, 5);
   const std::string jpeg = FineJpeg(stored);
   WriteFile(dir / "plain.jpg", jpeg);
   const wxImage decoded = ToWxImage(DecodeAs(dir / "plain.jpg", MovieSettings()));
@@ -161,7 +162,7 @@ TEST(PhotoOrientation, DamagedBlocksAreKnownAndNeverRefused) {
 TEST(PhotoOrientation, TheNoteCountsTheTaggedAndTheDamaged) {
   InitToolkitOnce();
   ScopedTempDir dir;
-  const std::string jpeg = FineJpeg(DrawFrame(40, 24, 5));
+  const std::string jpeg = FineJpeg(DrawnImage(40, 24, 5));
   WriteFile(dir / "a.jpg", jpeg);
   WriteFile(dir / "b.jpg", WithExif(jpeg, ExifOrientationBlock(6)));
   WriteFile(dir / "c.jpg", WithExif(jpeg, ExifOrientationBlock(3)));
@@ -192,7 +193,7 @@ TEST(PhotoTransparency, AlphaIsKeptAsStoredOrLaidOnTheBackground) {
     rgba.SetAlpha(x, 0, colours[x][3]);
   }
   WriteFile(dir / "cut-out.png", SavedBytes(rgba, wxBITMAP_TYPE_PNG));
-  WriteFile(dir / "opaque.png", SavedBytes(DrawFrame(3, 1, 1), wxBITMAP_TYPE_PNG));
+  WriteFile(dir / "opaque.png", SavedBytes(DrawnImage(3, 1, 1), wxBITMAP_TYPE_PNG));
 
   const FrameMatrix kept({dir / "cut-out.png", dir / "opaque.png"}, MovieSettings());
   RgbImage frame;

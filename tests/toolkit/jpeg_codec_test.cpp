@@ -20,6 +20,7 @@
 #include "support/jpeg_fixtures.h"
 #include "support/stderr_capture.h"
 #include "support/test_frames.h"
+#include "toolkit/toolkit_support.h"
 
 namespace ovix::test {
 namespace {
