@@ -1,5 +1,7 @@
 #include "app/console_run.h"
 
+#include <new>
+
 #include "app/console_text.h"
 
 namespace ovix {
@@ -39,7 +41,15 @@ int RunConsoleConversion(std::uint32_t rows, const std::string& directory,
   Print(io.out, "Scanning Directory:\n" + PrintableText(directory) + "\n\n");
   ConsoleProgress progress(io);
   std::string err;
-  switch (ConvertDirectory(directory, rows, outputPath, options, progress, &err)) {
+  DirectoryConversion result = DirectoryConversion::Failed;
+  try {
+    result = ConvertDirectory(directory, rows, outputPath, options, progress, &err);
+  } catch (const std::bad_alloc&) {
+    // What the run had begun (the movie's temporary file) is removed as the
+    // stack unwinds.
+    err = "not enough memory for " + Quoted(directory);
+  }
+  switch (result) {
     case DirectoryConversion::Written:
       Print(io.out, "\nOperation Completed\nPress Enter to exit");
       WaitForEnter(fileno(io.in));

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,7 +61,14 @@ class Run {
       lock.unlock();
       EncodedFrame frame;
       std::string err;
-      const bool ok = Make(index, &frame, &err);
+      bool ok = false;
+      try {
+        ok = Make(index, &frame, &err);
+      } catch (const std::bad_alloc&) {
+        // Whatever step ran out (the file, the decoder, the encoder), the
+        // frame's memory is given back as the stack unwinds.
+        err = "not enough memory for " + Quoted(m_source.FramePath(index));
+      }
       lock.lock();
       if (!ok) {
         // A cancelled run reports the stop, not the frames it left undone.
@@ -92,6 +101,13 @@ class Run {
     m_running = workers;
     // Frame 0 is being loaded, and no frame before it has to be.
     Announce();
+  }
+
+  // Of the workers Start counted, only `started` came to run.
+  void Started(unsigned workers, unsigned started) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_running -= workers - started;
+    m_changed.notify_all();
   }
 
   bool Result(std::string* err) const {
@@ -279,7 +295,22 @@ bool RunFramePipeline(const FrameSource& source, FrameSink& sink, const Pipeline
   run.Start(workers);
   std::vector<std::thread> threads;
   threads.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(&Run::Work, &run);
+  // As many workers as the system will start: the run goes on with fewer
+  // when it refuses some, and fails only when it refuses the first.
+  std::string refused;
+  for (unsigned w = 0; w < workers; ++w) {
+    try {
+      threads.emplace_back(&Run::Work, &run);
+    } catch (const std::system_error& e) {
+      refused = e.what();
+      run.Started(workers, w);
+      break;
+    }
+  }
+  if (threads.empty()) {
+    *err = "cannot start a worker thread: " + refused;
+    return false;
+  }
   run.Wait();
   for (std::thread& t : threads) t.join();
   return run.Result(err);

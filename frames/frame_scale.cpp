@@ -301,7 +301,8 @@ bool DecodeImageToWidth(Bytes bytes, unsigned width, RgbImage* out, std::string*
     const std::uint64_t needed = DecodeBytesNeeded(bytes, size.width, size.height) +
                                  std::uint64_t{3} * size.width * size.height;
     // Turning a picture makes it again beside the one decoded.
-    claim->Admit(finish->orientation == 1 ? needed : 2 * needed);
+    // The file's bytes are held too, until the decode is done.
+    claim->Admit((finish->orientation == 1 ? needed : 2 * needed) + bytes.size());
   }
   const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
   if (jpeg && known) {

@@ -1,7 +1,10 @@
 #include "frames/frame_workers.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,14 +19,15 @@ unsigned FrameWorkerCount(unsigned workers, std::uint32_t count) {
 
 bool RunOnFrameWorkers(
     std::uint32_t count, unsigned workers, const std::atomic<bool>* cancelled,
-    const std::function<bool(unsigned worker, std::uint32_t index, std::string* err)>& work,
+    const std::function<bool(unsigned worker, std::uint32_t index, std::string* err)>& task,
     std::string* err) {
   const unsigned threads = FrameWorkerCount(workers, count);
   std::mutex mutex;
   std::uint32_t next = 0;
   std::uint32_t failed = count;  // the lowest index that failed
   std::string failure;
-  const auto run = [&](unsigned worker) {
+  std::exception_ptr outOfMemory;
+  const auto work = [&](unsigned worker) {
     for (;;) {
       std::uint32_t index;
       {
@@ -32,7 +36,7 @@ bool RunOnFrameWorkers(
         index = next++;
       }
       std::string why;
-      if (!work(worker, index, &why)) {
+      if (!task(worker, index, &why)) {
         std::lock_guard<std::mutex> lock(mutex);
         if (index < failed) {
           failed = index;
@@ -41,10 +45,29 @@ bool RunOnFrameWorkers(
       }
     }
   };
+  // Memory that runs out on a worker ends the run on the calling thread, as
+  // it would have there.
+  const auto run = [&](unsigned worker) {
+    try {
+      work(worker);
+    } catch (const std::bad_alloc&) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!outOfMemory) outOfMemory = std::current_exception();
+      failed = 0;
+    }
+  };
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(run, i);
+  // As many threads as the system will start; the calling thread is one.
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      pool.emplace_back(run, i);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   run(0);
   for (std::thread& thread : pool) thread.join();
+  if (outOfMemory) std::rethrow_exception(outOfMemory);
   if (failed < count) {
     *err = failure;
     return false;

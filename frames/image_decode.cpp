@@ -37,6 +37,26 @@ std::string UnusableImageHint(const std::string& path) {
   return " (a Macintosh resource file; such '._' files can be deleted)";
 }
 
+namespace {
+
+// Reads up to bytes->size() - *got more bytes into `bytes` at *got; false
+// with the system's reason. A file that shrinks meanwhile ends the read.
+bool ReadMore(int fd, Bytes* bytes, std::size_t* got, std::string* reason) {
+  while (*got < bytes->size()) {
+    const ssize_t n = read(fd, bytes->data() + *got, bytes->size() - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
   // Non-blocking, so that a FIFO named like an image cannot stall the run.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -54,22 +74,24 @@ bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason) {
     *reason = "not a regular file";
     return false;
   }
-  bytes->resize(static_cast<std::size_t>(info.st_size));
+  // The header first: a large file is read only as far as its picture can
+  // need, which also bounds a sparse file of any size.
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  bytes->resize(static_cast<std::size_t>(std::min(size, kHeaderSearchBytes)));
   std::size_t got = 0;
-  while (got < bytes->size()) {
-    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;  // the file shrank while it was read
-    got += static_cast<std::size_t>(n);
-  }
+  if (!ReadMore(fd, bytes, &got, reason)) return false;
   bytes->resize(got);
   if (bytes->empty()) {
     *reason = "the file is empty";
     return false;
+  }
+  if (got == kHeaderSearchBytes && size > got) {
+    if (!CheckDeclaredBounds(bytes->data(), bytes->size(), reason)) return false;
+    const std::uint64_t total =
+        std::min(size, std::max<std::uint64_t>(got, FileBytesNeeded(bytes->data(), got)));
+    bytes->resize(static_cast<std::size_t>(total));
+    if (!ReadMore(fd, bytes, &got, reason)) return false;
+    bytes->resize(got);
   }
   return true;
 }
@@ -270,7 +292,8 @@ bool DecodeImageBytesAtLeast(Bytes bytes, unsigned minWidth, unsigned minHeight,
   if (claim) {
     const std::uint64_t needed = DecodeBytesNeeded(bytes, minWidth, minHeight);
     // Turning a picture makes it again beside the one decoded.
-    claim->Admit(finish->orientation == 1 ? needed : 2 * needed);
+    // The file's bytes are held too, until the decode is done.
+    claim->Admit((finish->orientation == 1 ? needed : 2 * needed) + bytes.size());
   }
   bool decoded = false;
   if (IsJpeg(bytes)) {

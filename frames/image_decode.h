@@ -16,9 +16,12 @@ namespace ovix {
 /// '._' files can be deleted)"; for every other name "".
 std::string UnusableImageHint(const std::string& path);
 
-/// Reads the whole file at `path` without ever waiting on it: a FIFO or a
-/// device named like an image is refused ("not a regular file"), as is an
-/// empty file. False with the system's reason otherwise.
+/// Reads the file at `path` without ever waiting on it: a FIFO or a device
+/// named like an image is refused ("not a regular file"), as is an empty
+/// file. A file of up to kHeaderSearchBytes is read whole; of a larger one,
+/// those first bytes, which must pass CheckDeclaredBounds, then only as much
+/// more as FileBytesNeeded says its picture can need (all of an honest file).
+/// False with the system's reason or the header's.
 bool ReadImageFile(const std::string& path, Bytes* bytes, std::string* reason);
 
 /// A decoder of the image formats other than JPEG (PNG, GIF, TIFF, BMP, TGA,
@@ -56,7 +59,8 @@ bool DecodeImageBytes(Bytes bytes, RgbImage* image, std::string* reason);
 /// or at full size when none is; libjpeg scales while it decodes, which is
 /// much faster than decoding the whole picture and shrinking it. Other
 /// formats are decoded at full size. With a `claim`, the decode waits after
-/// the header checks until the claim admits DecodeBytesNeeded of it. The
+/// the header checks until the claim admits DecodeBytesNeeded of it and the
+/// file's own bytes. The
 /// picture is finished as `finish` says (turned, its alpha laid on a colour;
 /// without one, its alpha is dropped), and the least size is the finished
 /// picture's.

@@ -32,12 +32,13 @@ constexpr unsigned kMaxIlbmPalettePlanes = 8;
 constexpr unsigned kIlbmTrueColourPlanes = 24;
 constexpr std::size_t kPcxHeaderBytes = 128;
 constexpr std::uint64_t kIlbmHeaderBytes = 14;  // the least of a BMHD the toolkit reads
-// A decoded picture is held as RGB, with an alpha byte where the file has one.
-constexpr std::uint64_t kDecodedBytesPerPixel = 4;
 // One picture may take a quarter of physical memory: several are decoded at
 // once, and the encoded frames need room too.
 constexpr std::uint64_t kMemoryShare = 4;
 constexpr std::uint64_t kFallbackMemoryLimit = std::uint64_t{1} << 30;
+// The most bytes of file an honest picture takes per pixel: plain PNM of
+// 16-bit samples spends up to 18 characters on one, every other coding less.
+constexpr std::uint64_t kMostFileBytesPerPixel = 20;
 // Room for headers and the odd missing padding byte at the end of the data.
 constexpr std::uint64_t kSlackBytes = 1024;
 
@@ -662,10 +663,10 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* 
   return CheckDeclaredSize(data, size, DecodeMemoryLimit(), reason);
 }
 
-bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t memoryLimit,
-                       std::string* reason) {
-  const Inspection result = Inspect(data, size);
-  if (!result.known) return true;
+namespace {
+
+// The checks that need only the header: the format, the sides and memory.
+bool CheckBounds(const Inspection& result, std::uint64_t memoryLimit, std::string* reason) {
   if (!result.unread.empty()) {
     *reason = "the file is not an image this program reads: " + result.unread;
     return false;
@@ -683,6 +684,28 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t
               " one picture may take (a damaged file or a decompression bomb)";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CheckDeclaredBounds(const std::uint8_t* header, std::size_t size, std::string* reason) {
+  const Inspection result = Inspect(header, size);
+  return !result.known || CheckBounds(result, DecodeMemoryLimit(), reason);
+}
+
+std::uint64_t FileBytesNeeded(const std::uint8_t* header, std::size_t size) {
+  const Inspection result = Inspect(header, size);
+  if (!result.known || result.declared.pixels() == 0) return kHeaderSearchBytes;
+  return kHeaderSearchBytes + result.declared.pixels() * kMostFileBytesPerPixel;
+}
+
+bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t memoryLimit,
+                       std::string* reason) {
+  const Inspection result = Inspect(data, size);
+  if (!result.known) return true;
+  if (!CheckBounds(result, memoryLimit, reason)) return false;
+  const DeclaredSize& d = result.declared;
   if (!result.plausible) {
     *reason = "the file declares " + Pixels(d) + ", more than its " +
               std::to_string(result.dataBytes) +

@@ -32,6 +32,9 @@ struct DeclaredSize {
 /// these or its header is cut short.
 bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* declared);
 
+/// A decoded picture is held as RGB, with an alpha byte where the file has one.
+constexpr std::uint64_t kDecodedBytesPerPixel = 4;
+
 /// The most memory one decoded picture may take: a quarter of the machine's
 /// physical memory (1 GiB where that cannot be learned).
 std::uint64_t DecodeMemoryLimit();
@@ -52,6 +55,21 @@ bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t
                        std::string* reason);
 /// CheckDeclaredSize with the memory limit of DecodeMemoryLimit().
 bool CheckDeclaredSize(const std::uint8_t* data, std::size_t size, std::string* reason);
+
+/// Files up to this size are read whole; of a larger one, this much is read
+/// first, for its header to say how much more its picture can need.
+constexpr std::uint64_t kHeaderSearchBytes = std::uint64_t{16} << 20;
+
+/// The most bytes of a file that its decoder can need, from its first bytes
+/// `header`: room for its header and metadata, and the most that any coding
+/// of the format spends on the pixels it declares. kHeaderSearchBytes when
+/// they declare no picture of a format the checks know.
+std::uint64_t FileBytesNeeded(const std::uint8_t* header, std::size_t size);
+
+/// The checks of CheckDeclaredSize that need only the first bytes of a file
+/// (the format, the sides, the memory), for a file too large to read before
+/// its header is judged.
+bool CheckDeclaredBounds(const std::uint8_t* header, std::size_t size, std::string* reason);
 
 /// Rewrites `bytes` (a whole file that passed CheckDeclaredSize) into an
 /// equivalent form the toolkit's decoders read without undefined behaviour:

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "frames/decode_budget.h"
 #include "frames/frame_pipeline.h"
 #include "frames/frame_scale.h"
 #include "frames/image_decode.h"
+#include "text/printable_text.h"
 
 namespace ovix {
 
@@ -27,15 +30,26 @@ constexpr std::uint64_t kThumbnailOrder = std::uint64_t{1} << 32;
 }  // namespace
 
 bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
+  return MakeFinishedThumbnail(path, rgb, reason, false, PictureFinish());
+}
+
+bool MakeFinishedThumbnail(const std::string& path, Bytes* rgb, std::string* reason,
+                           bool autoOrient, const PictureFinish& look) {
   // Thumbnails are admitted in the order they come; the decode's bytes are
   // held until the picture is freed.
   static std::atomic<std::uint64_t> arrivals{0};
   DecodeClaim claim(&SharedDecodeBudget(), kThumbnailOrder + arrivals++);
   Bytes bytes;
   RgbImage picture;
-  if (!ReadImageFile(path, &bytes, reason) ||
-      !DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason,
-                               &claim))
+  if (!ReadImageFile(path, &bytes, reason)) return false;
+  PictureFinish finish = look;
+  if (autoOrient) {
+    const ExifOrientation orientation = ReadExifOrientation(bytes.data(), bytes.size());
+    finish.orientation = orientation.value;
+    ClearTiffOrientation(&bytes, orientation);
+  }
+  if (!DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason,
+                               &claim, &finish))
     return false;
   // The preview shows every picture stretched to the square, so the
   // thumbnail is stretched the same way.
@@ -72,9 +86,15 @@ void ThumbnailStore::Start(const std::vector<std::string>& paths) {
     // The memory the process may use is learned again for each set.
     SharedDecodeBudget().SetLimit(DecodeBudgetBytes(m_workerCount));
     // The workers start with the first set and then wait for work between sets.
-    if (m_workers.empty())
-      for (unsigned w = 0; w < m_workerCount; ++w)
+    // As many as the system will start; with none, the preview shows the
+    // files without their pictures, and the next set tries again.
+    for (unsigned w = static_cast<unsigned>(m_workers.size()); w < m_workerCount; ++w) {
+      try {
         m_workers.emplace_back(&ThumbnailStore::Work, this);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
   }
   m_wake.notify_all();
 }
@@ -107,8 +127,14 @@ void ThumbnailStore::Work() {
     const std::string path = m_paths[index];
     lock.unlock();
 
-    auto made = std::make_shared<Thumbnail>();
-    if (!m_maker(path, &made->rgb, &made->reason)) made->rgb.clear();
+    std::shared_ptr<Thumbnail> made;
+    try {
+      made = std::make_shared<Thumbnail>();
+      if (!m_maker(path, &made->rgb, &made->reason)) made->rgb.clear();
+    } catch (const std::bad_alloc&) {
+      made = std::make_shared<Thumbnail>();
+      made->reason = "not enough memory for " + Quoted(path);
+    }
 
     lock.lock();
     if (generation != m_generation) continue;  // the set was replaced meanwhile

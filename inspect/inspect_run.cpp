@@ -1,6 +1,7 @@
 #include "inspect/inspect_run.h"
 
 #include <algorithm>
+#include <new>
 
 #include "inspect/atom_listing.h"
 #include "inspect/frame_export.h"
@@ -37,8 +38,8 @@ struct Options {
   std::vector<std::string> movies;
 };
 
-int Inspect(const std::string& path, const Options& options, std::ostream& out,
-            std::ostream& errors) {
+int InspectMovie(const std::string& path, const Options& options, std::ostream& out,
+                 std::ostream& errors) {
   std::string err;
   const std::unique_ptr<MovieFile> file = MovieFile::Open(path, &err);
   if (!file) {
@@ -79,6 +80,16 @@ int Inspect(const std::string& path, const Options& options, std::ostream& out,
     }
   }
   return status;
+}
+
+int Inspect(const std::string& path, const Options& options, std::ostream& out,
+            std::ostream& errors) {
+  try {
+    return InspectMovie(path, options, out, errors);
+  } catch (const std::bad_alloc&) {
+    errors << "ovix-inspect: not enough memory for " << Quoted(path) << "\n";
+    return kInspectUnreadable;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "movie/output_file.h"
 #include "text/printable_text.h"
@@ -28,6 +30,8 @@ constexpr std::string_view kStagingPrefix = ".ovix-staging.";
 constexpr const char* kCommitNote = "commit";
 // What is read of an old ovix-viewer.js to learn the folder it names.
 constexpr std::size_t kMaxScriptRead = 1 << 20;
+// How often a wait for the directory's lock looks at the stop flag.
+constexpr auto kLockPollInterval = std::chrono::milliseconds(20);
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -174,15 +178,23 @@ void RemoveLeftStaging(int dir) {
 
 // Takes the lock on the output directory that serialises the creation of
 // staging and the commits of the exports into it.
+// With a stop flag the wait looks at it every few milliseconds: the signal
+// that sets it may be taken by any thread, so no wait of this one need end.
 bool LockExclusive(int fd, const std::atomic<bool>* stop, bool* stopped) {
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-    if (stop && stop->load()) {
+  if (!stop) {
+    while (flock(fd, LOCK_EX) != 0)
+      if (errno != EINTR) return false;
+    return true;
+  }
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (stop->load()) {
       *stopped = true;
       return false;
     }
+    std::this_thread::sleep_for(kLockPollInterval);
   }
-  return true;
 }
 
 // Renames `name` from `from` to `to`, never over an existing folder.
@@ -258,7 +270,8 @@ void SiteOutput::Step(const std::string& step) const {
 }
 
 std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool replace,
-                                               std::string* err, SiteSteps steps) {
+                                               std::string* err, SiteSteps steps,
+                                               const std::atomic<bool>* stop, bool* stopped) {
   const std::string path = TrimTrailingSlashes(outDir);
   bool created = false;
   struct stat info {};
@@ -268,11 +281,17 @@ std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool r
       return nullptr;
     }
   } else if (errno == ENOENT) {
-    if (mkdir(path.c_str(), 0777) != 0) {
+    if (mkdir(path.c_str(), 0777) == 0) {
+      created = true;
+    } else if (errno != EEXIST) {
       *err = "cannot create " + Quoted(outDir) + ": " + Reason();
       return nullptr;
+    } else if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      // Another export (or anything else) made it meanwhile: it is used as
+      // it is, if it is a directory.
+      *err = Quoted(outDir) + " exists and is not a directory";
+      return nullptr;
     }
-    created = true;
   } else {
     *err = "cannot use " + Quoted(outDir) + ": " + Reason();
     return nullptr;
@@ -284,9 +303,11 @@ std::unique_ptr<SiteOutput> SiteOutput::Create(const std::string& outDir, bool r
     return nullptr;
   }
   std::unique_ptr<SiteOutput> site(new SiteOutput(path, fd, created, replace, std::move(steps)));
-  bool stopped = false;
-  if (!LockExclusive(fd, nullptr, &stopped)) {
-    *err = "cannot lock the directory " + Quoted(outDir) + ": " + Reason();
+  bool stoppedHere = false;
+  if (!LockExclusive(fd, stop, &stoppedHere)) {
+    if (stopped) *stopped = stoppedHere;
+    *err =
+        stoppedHere ? "stopped" : "cannot lock the directory " + Quoted(outDir) + ": " + Reason();
     return nullptr;
   }
   RemoveLeftStaging(fd);

@@ -32,9 +32,13 @@ class SiteOutput {
   /// that killed exports left in it, and creates this export's staging.
   /// Fails with a message naming the directory and the reason when `outDir`
   /// is not a directory, when it holds files and `replace` is false, or when
-  /// nothing can be created in it.
+  /// nothing can be created in it. While another export holds the
+  /// directory's lock it waits, until `stop` (unless null) is set: then it
+  /// fails with `*stopped` set.
   static std::unique_ptr<SiteOutput> Create(const std::string& outDir, bool replace,
-                                            std::string* err, SiteSteps steps = {});
+                                            std::string* err, SiteSteps steps = {},
+                                            const std::atomic<bool>* stop = nullptr,
+                                            bool* stopped = nullptr);
   /// Unless committed: removes the staging and everything in it, and a
   /// directory that Create made.
   ~SiteOutput();

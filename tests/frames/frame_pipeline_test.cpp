@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -180,6 +181,39 @@ TEST(FramePipeline, ASinkFailureStopsTheRunAtThatFrame) {
   EXPECT_FALSE(RunFramePipeline(frames, sink, options, &err));
   EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
   EXPECT_EQ(sink.taken(), Iota(4));
+}
+
+// Another source's frames, of which one runs out of memory while it decodes.
+class OutOfMemoryAt : public FrameSource {
+ public:
+  OutOfMemoryAt(const FrameSource& inner, std::uint32_t index) : m_inner(inner), m_index(index) {}
+  std::uint32_t FrameCount() const override { return m_inner.FrameCount(); }
+  const std::string& FramePath(std::uint32_t index) const override {
+    return m_inner.FramePath(index);
+  }
+  bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override {
+    if (index == m_index) throw std::bad_alloc();
+    return m_inner.DecodeFrame(index, image, reason);
+  }
+
+ private:
+  const FrameSource& m_inner;
+  const std::uint32_t m_index;
+};
+
+TEST(FramePipeline, MemoryRunningOutOnAWorkerFailsTheRunNamingTheFrame) {
+  const FixedFrames frames = FixedFrames::Stepped(10, 16, 8);
+  for (const unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const OutOfMemoryAt source(frames, 6);
+    RecordingSink sink;
+    PipelineOptions options;
+    options.workers = workers;
+    std::string err;
+    EXPECT_FALSE(RunFramePipeline(source, sink, options, &err));
+    EXPECT_EQ(err, "not enough memory for '" + frames.FramePath(6) + "'");
+    EXPECT_EQ(sink.taken(), Iota(6));
+  }
 }
 
 // Another source's frames, noting each frame decoded before the sink has

@@ -3,7 +3,9 @@
 // it; OUTDIR itself keeps its inode, mode, owner and mount; and the rename of
 // index.html decides the status, whatever signal comes after.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "program/stop_signals.h"
 #include "support/fixtures.h"
@@ -304,6 +307,57 @@ TEST_F(SiteCommit, ALiveExportsStagingIsKeptAndAKilledOnesDoesNotCount) {
   // The live export then finds the directory holding a site.
   EXPECT_FALSE(live->Commit(&err));
   EXPECT_EQ(err, "'" + site + "' is not empty (--force replaces the files the page needs in it)");
+}
+
+TEST_F(SiteCommit, TwoExportsIntoADirectoryNotYetMadeBothUseIt) {
+  // Both find it missing; one makes it, and the other's mkdir fails with
+  // EEXIST, which means it is there.
+  for (int round = 0; round < 50; ++round) {
+    const std::string site = m_dir / ("race" + std::to_string(round));
+    std::atomic<int> ready{0};
+    std::string errs[2];
+    std::unique_ptr<SiteOutput> outputs[2];
+    const auto create = [&](int k) {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      outputs[k] = SiteOutput::Create(site, false, &errs[k]);
+    };
+    std::thread other(create, 1);
+    create(0);
+    other.join();
+    for (int k = 0; k < 2; ++k) EXPECT_TRUE(outputs[k]) << "round " << round << ": " << errs[k];
+  }
+}
+
+TEST_F(SiteCommit, AWaitForTheDirectorysLockEndsWhenStopped) {
+  const std::string site = m_dir / "site";
+  MakeDirs(site);
+  // Another export holds the directory's lock.
+  const int held = open(site.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::atomic<bool> stop{false}, done{false};
+  bool stopped = false;
+  std::string err;
+  std::unique_ptr<SiteOutput> output;
+  std::thread waiter([&] {
+    output = SiteOutput::Create(site, false, &err, {}, &stop, &stopped);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(done.load()) << "it waits while the lock is held";
+  stop = true;
+  // The holder keeps the lock for 5 seconds more; the wait ends long before.
+  for (int i = 0; i < 500 && !done.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done.load()) << "the wait did not end when stopped";
+  flock(held, LOCK_UN);
+  close(held);
+  waiter.join();
+  EXPECT_FALSE(output);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(err, "stopped");
 }
 
 TEST_F(SiteCommit, OutputDirectoryStaysItself) {
