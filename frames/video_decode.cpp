@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <utility>
 
+#include "frames/image_header.h"
 #include "text/four_char_code.h"
 
 namespace ovix {
@@ -110,6 +111,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
   c->height = height;
   c->bits_per_coded_sample = depth;
   c->thread_count = 1;
+  // A frame may take no more memory than one photo may: libavcodec refuses
+  // a larger one, whatever the sample description or the codec's own header
+  // declares.
+  c->max_pixels = static_cast<std::int64_t>(DecodeMemoryLimit() / kDecodedBytesPerPixel);
   if (!SetExtradata(c, config)) {
     *err = "out of memory for a decoder of the codec " + name;
     return nullptr;

@@ -18,8 +18,8 @@
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
-#include "support/reference_decode.h"
 #include "support/process.h"
+#include "support/reference_decode.h"
 #include "support/text_cases.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
@@ -392,6 +392,24 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
   }
 }
 
+TEST_F(WebExport, BFrameCodecsOfLargeFramesExportWithinASmallBudget) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  // Each worker's decoder keeps its reference frames between the views it
+  // exports, and no claim holds them: under a budget that holds one
+  // worker's, one worker exports every view.
+  const std::string movie = m_dir / "large.mov", site = m_dir / "site";
+  WriteQtvr1Movie(Navg{10, 3}, 1920, 1080, movie, "-c:v libx264 -bf 2 -g 10 -pix_fmt yuv420p",
+                  "testsrc2");
+  const RunResult run =
+      test::Run({OVIX_WEB_BINARY, movie, site}, m_dir.path(), "", {{"OVIX_MEMORY", "16M"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ViewFiles(site).size(), 30u);
+#if !defined(__SANITIZE_ADDRESS__)
+  // A worker holds about 40 MB of frames at this size, fifteen of them 600.
+  EXPECT_LT(run.maxRssKb, 250 * 1024) << "peak resident memory, KiB";
+#endif
+}
+
 TEST_F(WebExport, OtherCodecsDamagedFrameFailsWithOnlyOvixWebsMessage) {
   if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
   const std::string movie = m_dir / "damaged.mov";
@@ -430,6 +448,35 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   EXPECT_EQ(result.err, "ovix-web: stopped by signal 2; nothing was written\n");
   EXPECT_EQ(ListDir(m_dir.path()), before);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(WebExport, AnExportGoesOnWithTheWorkersThatStartAndLeavesNoStaging) {
+  // Each worker thread reserves its stack and an allocator arena of address
+  // space: under a tight limit only some start, or none beside the main
+  // thread. A limit under which the program's libraries cannot even be
+  // mapped (status 127 from the loader) tells nothing.
+  const std::string movie = OvixMovie("object", 16);
+  bool ran = false;
+  for (const unsigned long long mib : {120ull, 160ull, 200ull, 300ull}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB of address space");
+    const std::string site = m_dir / ("site" + std::to_string(mib));
+    ProcessLaunch launch;
+    launch.program = OVIX_WEB_BINARY;
+    launch.args = {movie, site};
+    launch.workDir = m_dir.path();
+    launch.addressSpaceLimit = mib << 20;
+    const ProcessResult result = RunOvixProcess(launch);
+    if (result.status == 127) continue;
+    ran = true;
+    EXPECT_EQ(result.signal, 0) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ViewFiles(site).size(), 32u);
+    for (const std::string& name : ListDir(site))
+      EXPECT_NE(name.rfind(".ovix-staging.", 0), 0u) << name;
+  }
+  EXPECT_TRUE(ran) << "no limit let the program start";
+}
+#endif
 
 TEST_F(WebExport, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
   const std::string movie = OvixMovie();
