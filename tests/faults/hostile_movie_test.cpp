@@ -254,6 +254,17 @@ Crafted HugeQtvrSample() {
   return c;
 }
 
+// 70000 views of their own 4-byte JPEG samples (start and end markers).
+Crafted ManyDistinctSamples() {
+  Crafted c;
+  constexpr std::uint32_t kCount = 70000;
+  c.object = {kCount, 1, 1};
+  c.mediaSize = 1 << 20;
+  for (std::uint32_t i = 0; i < kCount; ++i) c.jpeg += "\xFF\xD8\xFF\xD9";
+  c.image = OneChunk(kCount, 4, c.JpegOffset());
+  return c;
+}
+
 // Fifteen views of 8-byte QuickTime animation ('rle ') samples declaring
 // 4000 x 4000: each decodes to a whole frame of that size.
 Crafted SmallSamplesOfHugeFrames() {
@@ -344,6 +355,10 @@ INSTANTIATE_TEST_SUITE_P(
              400},
         Case{"HugeQtvrSample", HugeQtvrSample, "inspect", 1,
              "far more than a QT atom container of this track holds", 400},
+        Case{"ManyDistinctSamples", ManyDistinctSamples, "inspect", 0,
+             "the JPEG markers of the first 65536 distinct frames were checked; those of frame "
+             "65537 and after were not",
+             400},
         Case{"SmallSamplesOfHugeFrames", SmallSamplesOfHugeFrames, "web", 0,
              "15 frames encoded as JPEG", 500, "64M"},
         Case{"SmallSamplesOfHugeFrames", SmallSamplesOfHugeFrames, "frames", 0, "", 500, "64M"}));
