@@ -61,7 +61,13 @@ class InstantPicker : public ovix::Prompts {
   void ShowMessage(wxWindow*, const wxString& message) override {
     std::fprintf(stderr, "%s\n", message.utf8_str().data());
   }
+  void ShowNotice(wxWindow* parent, const wxString& message, ovix::Notice) override {
+    ShowMessage(parent, message);
+  }
   // The benchmark makes no movie.
+  std::optional<wxString> PickOutputFile(wxWindow*, const wxString&) override {
+    return std::nullopt;
+  }
   bool Ask(wxWindow*, const wxString&) override { return false; }
   void OpenInBrowser(const wxString&) override {}
   bool EditSettings(ovix::SettingsDialog&) override { return false; }

@@ -358,7 +358,7 @@ const std::vector<Setting>& Settings() {
        ShowOutput},
       {"auto-orient", "", "turn each photo as its EXIF orientation says", ApplyAutoOrient,
        ShowAutoOrient},
-      {"background", "COLOR", "lay transparent pixels on COLOR (#RGB, white, ...)", ApplyBackground,
+      {"background", "COLOR", "lay transparent pixels on COLOR (default: as stored)", ApplyBackground,
        ShowBackground},
   };
   return settings;

@@ -33,8 +33,6 @@ constexpr unsigned kMaxIlbmPalettePlanes = 8;
 constexpr unsigned kIlbmTrueColourPlanes = 24;
 constexpr std::size_t kPcxHeaderBytes = 128;
 constexpr std::uint64_t kIlbmHeaderBytes = 14;  // the least of a BMHD the toolkit reads
-// A decoded picture is held as RGB, with an alpha byte where the file has one.
-constexpr std::uint64_t kDecodedBytesPerPixel = 4;
 // One picture may take a quarter of physical memory: several are decoded at
 // once, and the encoded frames need room too.
 constexpr std::uint64_t kMemoryShare = 4;

@@ -32,6 +32,9 @@ struct DeclaredSize {
 /// these or its header is cut short.
 bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, DeclaredSize* declared);
 
+/// A decoded picture is held as RGB, with an alpha byte where the file has one.
+constexpr std::uint64_t kDecodedBytesPerPixel = 4;
+
 /// The most memory one decoded picture may take: a quarter of the machine's
 /// physical memory (1 GiB where that cannot be learned).
 std::uint64_t DecodeMemoryLimit();

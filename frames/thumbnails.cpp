@@ -30,15 +30,26 @@ constexpr std::uint64_t kThumbnailOrder = std::uint64_t{1} << 32;
 }  // namespace
 
 bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason) {
+  return MakeFinishedThumbnail(path, rgb, reason, false, PictureFinish());
+}
+
+bool MakeFinishedThumbnail(const std::string& path, Bytes* rgb, std::string* reason,
+                           bool autoOrient, const PictureFinish& look) {
   // Thumbnails are admitted in the order they come; the decode's bytes are
   // held until the picture is freed.
   static std::atomic<std::uint64_t> arrivals{0};
   DecodeClaim claim(&SharedDecodeBudget(), kThumbnailOrder + arrivals++);
   Bytes bytes;
   RgbImage picture;
-  if (!ReadImageFile(path, &bytes, reason) ||
-      !DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason,
-                               &claim))
+  if (!ReadImageFile(path, &bytes, reason)) return false;
+  PictureFinish finish = look;
+  if (autoOrient) {
+    const ExifOrientation orientation = ReadExifOrientation(bytes.data(), bytes.size());
+    finish.orientation = orientation.value;
+    ClearTiffOrientation(&bytes, orientation);
+  }
+  if (!DecodeImageBytesAtLeast(std::move(bytes), kThumbnailSide, kThumbnailSide, &picture, reason,
+                               &claim, &finish))
     return false;
   // The preview shows every picture stretched to the square, so the
   // thumbnail is stretched the same way.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frames/frame_source.h"
+#include "frames/picture_finish.h"
 
 namespace ovix {
 
@@ -35,6 +36,12 @@ struct Thumbnail {
 /// decode budget (frames/decode_budget.h). False with the reason when the
 /// conversion would refuse the file.
 bool MakeThumbnail(const std::string& path, Bytes* rgb, std::string* reason);
+
+/// As above, the picture finished as a movie frame would be: turned as its
+/// EXIF orientation says when `autoOrient`, and its transparent pixels laid
+/// on the background of `look` when it says so.
+bool MakeFinishedThumbnail(const std::string& path, Bytes* rgb, std::string* reason,
+                           bool autoOrient, const PictureFinish& look);
 
 using ThumbnailMaker =
     std::function<bool(const std::string& path, Bytes* rgb, std::string* reason)>;

@@ -13,6 +13,7 @@ extern "C" {
 #include <utility>
 
 #include "frames/codec_tags.h"
+#include "frames/image_header.h"
 #include "text/four_char_code.h"
 
 namespace ovix {
@@ -115,6 +116,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const VideoFormat& format, st
   c->bits_per_coded_sample =
       id == AV_CODEC_ID_RAWVIDEO && !format.palette.empty() ? format.depth & 0x1F : format.depth;
   c->thread_count = 1;
+  // A frame may take no more memory than one photo may: libavcodec refuses
+  // a larger one, whatever the sample description or the codec's own header
+  // declares.
+  c->max_pixels = static_cast<std::int64_t>(DecodeMemoryLimit() / kDecodedBytesPerPixel);
   if (!format.palette.empty()) {
     state->palette.assign(AVPALETTE_COUNT, 0xFF000000u);
     std::copy_n(format.palette.begin(),

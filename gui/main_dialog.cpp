@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "gui/app_icon.h"
 #include "gui/thumbnail_view.h"
 
 namespace ovix {
@@ -83,6 +84,8 @@ qtvrGUIDialog::qtvrGUIDialog(wxWindow* parent, wxWindowID, Prompts& prompts) : m
       parent, wxID_ANY, _(" ovixGUI"), wxDefaultPosition, wxDefaultSize,
       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER,
       "wxID_ANY");
+  // ovix's icon, not the toolkit's, in the window's title and task bar.
+  SetIcons(OvixIcons());
 
   // One column, top to bottom; the content takes the height the window grows by.
   auto* window = new wxFlexGridSizer(0, 1, 0, 0);
@@ -238,9 +241,11 @@ wxButton* qtvrGUIDialog::MakeButton() {
 qtvrGUIDialog::~qtvrGUIDialog() = default;
 
 void qtvrGUIDialog::SetConversionOptions(const ConversionOptions& options) {
+  const MovieSettings before = m_options.settings;
   m_options = options;
   m_flipPan->SetValue(options.settings.flipPan);
   m_flipTilt->SetValue(options.settings.flipTilt);
+  FollowFrameLook(before);
   UpdatePreview();
 }
 
@@ -248,6 +253,30 @@ void qtvrGUIDialog::SetThumbnailOptions(
     ThumbnailStore::Options options, std::function<std::chrono::steady_clock::time_point()> now) {
   m_thumbnails.reset();
   m_thumbnails = std::make_unique<ThumbnailView>(m_preview, std::move(options), std::move(now));
+  m_thumbnailsGiven = true;
+}
+
+void qtvrGUIDialog::FollowFrameLook(const MovieSettings& before) {
+  const MovieSettings& now = m_options.settings;
+  if (now.autoOrient == before.autoOrient && now.backgroundGiven == before.backgroundGiven &&
+      now.background == before.background)
+    return;
+  if (!m_thumbnailsGiven) {
+    PictureFinish look;
+    look.composite = now.backgroundGiven;
+    look.background = now.background;
+    ThumbnailStore::Options options;
+    options.maker = [autoOrient = now.autoOrient, look](const std::string& path, Bytes* rgb,
+                                                        std::string* reason) {
+      return MakeFinishedThumbnail(path, rgb, reason, autoOrient, look);
+    };
+    m_thumbnails.reset();
+    m_thumbnails = std::make_unique<ThumbnailView>(m_preview, std::move(options));
+  }
+  if (m_imageCount > 0) {
+    m_thumbnails->ShowImages(m_imagePaths);
+    UpdatePreview();
+  }
 }
 
 }  // namespace ovix

@@ -103,6 +103,9 @@ class qtvrGUIDialog : public wxDialog {
   wxButton* MakeButton();
   // After the movie of `directory`: its web page, and what the user is told.
   void MakeWebPage(const wxString& created);
+  // Makes the thumbnails again when `before` made the frames look otherwise
+  // than the settings now do (turned, laid on a colour).
+  void FollowFrameLook(const MovieSettings& before);
 
   Prompts& m_prompts;
   wxTextCtrl* m_directoryField = nullptr;
@@ -126,6 +129,7 @@ class qtvrGUIDialog : public wxDialog {
 
   ConversionOptions m_options;
   std::FILE* m_console = stdout;
+  bool m_thumbnailsGiven = false;  // by SetThumbnailOptions, which the settings leave alone
 };
 
 }  // namespace ovix

@@ -116,7 +116,9 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
 
   std::string err;
   if (!CheckWidthAgainstImages(m_options.settings, m_imagePaths, &err)) {
-    m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + ShownText(err));
+    m_prompts.ShowNotice(this,
+                         "The QTVR movie was not created:\n" + ShownText(InSettingLabels(err)),
+                         Notice::kError);
     return;
   }
   bool made = false;
@@ -146,7 +148,8 @@ void qtvrGUIDialog::OnMakeQtvrClick(wxCommandEvent&) {
     else
       m_prompts.ShowMessage(this, created);
   } else {
-    m_prompts.ShowMessage(this, "The QTVR movie was not created:\n" + ShownText(err));
+    m_prompts.ShowNotice(this, "The QTVR movie was not created:\n" + ShownText(err),
+                         Notice::kError);
   }
 }
 
@@ -183,8 +186,9 @@ void qtvrGUIDialog::MakeWebPage(const wxString& created) {
   if (!made) {
     // The movie stays; the reason names the folder or the file at fault.
     const wxString where = folder.empty() ? wxString() : " in " + ShownText(Quoted(folder));
-    m_prompts.ShowMessage(
-        this, created + "\n\nThe web page was not made" + where + ":\n" + ShownText(err));
+    m_prompts.ShowNotice(this,
+                         created + "\n\nThe web page was not made" + where + ":\n" + ShownText(err),
+                         Notice::kWarning);
     return;
   }
   const std::string page = folder + "/index.html";
@@ -201,10 +205,11 @@ void qtvrGUIDialog::OnSettingsClick(wxCommandEvent&) {
   SettingsDialog settings(this, m_options.settings, IsValidRowCount(rows, m_imageCount) ? rows : 0,
                           m_imagePaths, kSetByCheckBoxes, m_prompts);
   if (!m_prompts.EditSettings(settings)) return;
-  const bool rescan = settings.Result().anyCase != m_options.settings.anyCase;
+  const MovieSettings before = m_options.settings;
   m_options.settings = settings.Result();
   // Another rule for the names makes other images of the same directory.
-  if (rescan && !m_directory.empty()) ScanDirectory();
+  if (before.anyCase != m_options.settings.anyCase && !m_directory.empty()) ScanDirectory();
+  FollowFrameLook(before);
 }
 
 }  // namespace ovix

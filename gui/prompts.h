@@ -17,14 +17,24 @@ class SettingsDialog;
 /// shows it: as PrintableText writes it out.
 wxString ShownText(const std::string& text);
 
+/// The kind of a box that ovix adds to the dialog's own: its icon.
+enum class Notice { kError, kWarning, kInformation };
+
 class Prompts {
  public:
   virtual ~Prompts() = default;
   /// The directory the user picked, or nothing when the picker was cancelled.
   virtual std::optional<wxString> PickDirectory(wxWindow* parent) = 0;
-  /// Shows `message` in a modal box and returns when the user has closed it.
+  /// The file the user chose to write the movie to, starting from `current`
+  /// (may be empty), or nothing when the picker was cancelled.
+  virtual std::optional<wxString> PickOutputFile(wxWindow* parent, const wxString& current) = 0;
+  /// Shows `message` in a modal box and returns when the user has closed it:
+  /// the dialog's own boxes, with the toolkit's caption and icon.
   virtual void ShowMessage(wxWindow* parent, const wxString& message) = 0;
-  /// Asks `question` in a modal box with Yes and No; true for Yes.
+  /// Shows `message` in a modal box titled "ovix" with the icon of `kind`:
+  /// the boxes ovix adds (a failure, a setting that is wrong, the web page).
+  virtual void ShowNotice(wxWindow* parent, const wxString& message, Notice kind) = 0;
+  /// Asks `question` in a modal box titled "ovix" with Yes and No; true for Yes.
   virtual bool Ask(wxWindow* parent, const wxString& question) = 0;
   /// Opens `url` in the user's web browser.
   virtual void OpenInBrowser(const wxString& url) = 0;
@@ -38,7 +48,9 @@ class Prompts {
 class ToolkitPrompts : public Prompts {
  public:
   std::optional<wxString> PickDirectory(wxWindow* parent) override;
+  std::optional<wxString> PickOutputFile(wxWindow* parent, const wxString& current) override;
   void ShowMessage(wxWindow* parent, const wxString& message) override;
+  void ShowNotice(wxWindow* parent, const wxString& message, Notice kind) override;
   bool Ask(wxWindow* parent, const wxString& question) override;
   void OpenInBrowser(const wxString& url) override;
   bool EditSettings(SettingsDialog& dialog) override;

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "convert/conversion.h"
 #include "gui/prompts.h"
@@ -22,12 +23,43 @@ wxSizerFlags Label() { return wxSizerFlags().CentreVertical().Border(wxALL, kBor
 wxSizerFlags Field() { return wxSizerFlags().Expand().Border(wxALL, kBorder); }
 wxSizerFlags Whole() { return wxSizerFlags().Expand().Border(wxALL, 2 * kBorder); }
 
-// "drag-scale" as a label: "Drag scale".
-wxString LabelOf(std::string_view option) {
+// The settings whose values are angles, in degrees.
+const std::string_view kAngles[] = {"pan", "tilt", "start", "fov", "drag-scale"};
+
+// The settings whose label is not their option's name.
+struct NamedSetting {
+  std::string_view option, label;
+};
+const NamedSetting kLabels[] = {{"fov", "Field of view"}};
+
+}  // namespace
+
+std::string InSettingLabels(const std::string& message) {
+  for (const Setting& setting : Settings()) {
+    const std::string option = "--" + std::string(setting.option) + " ";
+    if (message.rfind(option, 0) == 0)
+      return SettingLabel(setting.option) + " " + message.substr(option.size());
+  }
+  return message;
+}
+
+std::string SettingLabel(std::string_view option) {
+  for (const NamedSetting& named : kLabels)
+    if (named.option == option) return std::string(named.label);
+  // "drag-scale" as a label: "Drag scale".
   std::string label(option);
   std::replace(label.begin(), label.end(), '-', ' ');
-  if (!label.empty()) label[0] = static_cast<char>(label[0] - 'a' + 'A');
-  return wxString::FromUTF8(label);
+  if (!label.empty() && label[0] >= 'a' && label[0] <= 'z')
+    label[0] = static_cast<char>(label[0] - 'a' + 'A');
+  return label;
+}
+
+namespace {
+
+wxString LabelOf(std::string_view option) { return wxString::FromUTF8(SettingLabel(option)); }
+
+bool IsAngle(const Setting& setting) {
+  return std::find(std::begin(kAngles), std::end(kAngles), setting.option) != std::end(kAngles);
 }
 
 // What the setting sets, with its default when the line does not say it.
@@ -65,19 +97,29 @@ SettingsDialog::SettingsDialog(wxWindow* parent, const MovieSettings& settings, 
                                  "hold until ovix is closed.")),
               Whole());
 
-  auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
+  // Label, value, unit, and what the setting sets.
+  auto* grid = new wxFlexGridSizer(0, 4, 0, 0);
   grid->AddGrowableCol(1);
   for (const Setting& setting : Settings()) {
     if (std::find(leftOut.begin(), leftOut.end(), setting.option) != leftOut.end()) continue;
     const wxString name = wxString::FromUTF8(std::string(setting.option));
     Row row{&setting};
-    grid->Add(new wxStaticText(this, wxID_ANY, LabelOf(setting.option)), Label());
+    if (setting.option == "output") {
+      // The file is picked, or typed.
+      auto* pick = new wxButton(this, wxID_ANY, _("Output..."), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "pick-output");
+      pick->Bind(wxEVT_BUTTON, &SettingsDialog::OnPickOutput, this);
+      grid->Add(pick, Label());
+    } else {
+      grid->Add(new wxStaticText(this, wxID_ANY, LabelOf(setting.option)), Label());
+    }
     const std::string value = setting.show(settings, rows);
     if (IsSwitch(setting)) {
       row.check = new wxCheckBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, name);
       row.check->SetValue(value == "on");
       grid->Add(row.check, Label());
+      grid->AddSpacer(0);
     } else {
       // A value at its default stays empty, so that it follows the rows:
       // the tilt range's default depends on them.
@@ -85,10 +127,21 @@ SettingsDialog::SettingsDialog(wxWindow* parent, const MovieSettings& settings, 
       row.field = new wxTextCtrl(this, wxID_ANY,
                                  value == byDefault ? wxString() : wxString::FromUTF8(value),
                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
-      row.field->SetHint(wxString::FromUTF8(byDefault));
+      row.field->SetHint(setting.option == "output" ? _("DIR/output.mov")
+                                                    : wxString::FromUTF8(byDefault));
       row.field->SetToolTip(wxString::FromUTF8(std::string(setting.valueName)));
-      row.field->SetMinSize(wxSize(row.field->GetTextExtent("-360.5:-360.5").x + 24, -1));
+      // Wide enough for the longest angles and the output's hint, with the
+      // field's own padding.
+      row.field->SetMinSize(wxSize(std::max(row.field->GetTextExtent("-360.5:-360.5").x,
+                                            row.field->GetTextExtent("DIR/output.mov").x) +
+                                       32,
+                                   -1));
       grid->Add(row.field, Field());
+      if (IsAngle(setting))
+        grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("°")),
+                  wxSizerFlags().CentreVertical());
+      else
+        grid->AddSpacer(0);
     }
     grid->Add(new wxStaticText(this, wxID_ANY, HelpOf(setting, rows)), Label());
     m_fields.push_back(row);
@@ -111,6 +164,12 @@ wxWindow* SettingsDialog::Control(std::string_view option) const {
     if (row.setting->option == option)
       return row.field ? static_cast<wxWindow*>(row.field) : static_cast<wxWindow*>(row.check);
   return nullptr;
+}
+
+void SettingsDialog::OnPickOutput(wxCommandEvent&) {
+  wxTextCtrl* field = static_cast<wxTextCtrl*>(Control("output"));
+  if (const std::optional<wxString> file = m_prompts.PickOutputFile(this, field->GetValue()))
+    field->SetValue(*file);
 }
 
 void SettingsDialog::OnDefaults(wxCommandEvent&) {
@@ -151,7 +210,7 @@ bool SettingsDialog::TransferDataFromWindow() {
   for (const Row& row : m_fields)
     if (!wrong && problem.rfind("--" + std::string(row.setting->option) + " ", 0) == 0)
       wrong = &row;
-  m_prompts.ShowMessage(this, ShownText(problem));
+  m_prompts.ShowNotice(this, ShownText(InSettingLabels(problem)), Notice::kError);
   if (wrong) {
     wxWindow* control =
         wrong->field ? static_cast<wxWindow*>(wrong->field) : static_cast<wxWindow*>(wrong->check);

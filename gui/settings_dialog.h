@@ -20,6 +20,14 @@ namespace ovix {
 
 class Prompts;
 
+/// The label of the setting `option` in the dialog: "Field of view" for
+/// "fov", "Drag scale" for "drag-scale".
+std::string SettingLabel(std::string_view option);
+
+/// `message`, when it starts with a setting's option ("--pan 0:400: ..."),
+/// as the dialog says it: by the field's label ("Pan 0:400: ...").
+std::string InSettingLabels(const std::string& message);
+
 class SettingsDialog : public wxDialog {
  public:
   /// The settings `settings`, for a movie of `rows` rows (0 when not known)
@@ -49,6 +57,7 @@ class SettingsDialog : public wxDialog {
     wxCheckBox* check = nullptr;  // a switch
   };
   void OnDefaults(wxCommandEvent& event);
+  void OnPickOutput(wxCommandEvent& event);
 
   MovieSettings m_settings;
   std::uint32_t m_rows;

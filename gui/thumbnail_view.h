@@ -48,6 +48,8 @@ class ThumbnailView : public wxEvtHandler {
 
   /// Whether every thumbnail of the images shown has arrived and the page shows it.
   bool Complete() const;
+  /// The thumbnails of the images shown, by index, null where none is made yet.
+  std::vector<std::shared_ptr<const Thumbnail>> Made() const { return m_store.Snapshot(); }
 
   /// The file of the picture at `url`, or null when no view serves it.
   static wxFSFile* OpenPicture(const std::string& url);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "frames/decode_budget.h"
 #include "frames/video_decode.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
@@ -153,14 +154,8 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   // The sample of every view's frame. A matrix far larger than the image
   // track is not walked view by view.
   const std::uint32_t frames = movie.views.framesPerView();
-  const double views = static_cast<double>(o.viewStateCount) * o.rows * o.columns * frames;
-  if (views > 4.0 * static_cast<double>(movie.image.samples.size()) + 16) {
-    *err = source.path() + ": " + Plural(o.columns, "column", "columns") + " x " +
-           Plural(o.rows, "row", "rows") + " x " +
-           Plural(o.viewStateCount, "view state", "view states") + " x " +
-           Plural(frames, "frame per view", "frames per view") +
-           " are far more views than the image track's " +
-           Plural(movie.image.samples.size(), "frame", "frames");
+  if (const std::string tooMany = TooManyViews(movie); !tooMany.empty()) {
+    *err = source.path() + ": " + tooMany;
     return false;
   }
   const std::unique_ptr<ViewDirectory> out = ViewDirectory::Open(directory, err);
@@ -183,7 +178,6 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
   std::uint64_t spent = 0;
   bool linksWork = true;
   Bytes bytes;
-  RgbImage image;
   const auto name = [&](std::uint64_t v) {
     const ViewPlace p = movie.views.PlaceOf(v);
     return ViewFileName(movie, p.state, p.row, p.column, p.frame) + suffix;
@@ -207,6 +201,11 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
     if (copies) {
       if (!viewFrames->Jpeg(index, &bytes, err)) return false;
     } else {
+      // Under the process's decode budget, as every decode is; the picture
+      // is freed before the claim ends.
+      DecodeClaim claim(&SharedDecodeBudget(), view);
+      claim.Admit(std::uint64_t{track.width} * track.height * 3);
+      RgbImage image;
       if (!viewFrames->Picture(index, &image, err)) return false;
       if (!EncodePng(image, &bytes, err)) {
         *err = directory + "/" + file + ": " + *err;

@@ -14,6 +14,15 @@ namespace {
 
 constexpr float kMaxRate = 100.0f;
 constexpr std::size_t kMaxFramesNamed = 5;  // bad frames named one by one; the rest are counted
+// The distinct JPEG samples whose markers are looked at, in table order; the
+// rest are left unread, and a note says so.
+constexpr std::size_t kMaxJpegSamplesChecked = 1 << 16;
+// The first bytes of a frame that are read for its frame header, past any
+// metadata before it.
+constexpr std::uint32_t kFrameHeaderRead = 64 << 10;
+// A sample up to this size is read in one piece, its two markers at once.
+constexpr std::uint32_t kWholeSampleRead = 4 << 10;
+
 // Some writers pad a JPEG frame after its end-of-image marker with a few
 // bytes of 00 or FF, which every decoder passes over.
 constexpr std::size_t kMaxJpegPadding = 16;
@@ -113,6 +122,53 @@ void CheckViewTimes(const ObjectDescription& movie, Findings* findings) {
                         std::to_string(broken->unreachedSample + 1u));
 }
 
+// The picture size in the frame header (SOFn) of the JPEG data `jpeg`, its
+// markers walked from the start; false when the data end before one.
+bool JpegFrameSize(const Bytes& jpeg, std::uint32_t* width, std::uint32_t* height) {
+  std::size_t at = 2;  // after SOI
+  while (at + 4 <= jpeg.size()) {
+    if (jpeg[at] != 0xFF) return false;
+    const std::uint8_t marker = jpeg[at + 1];
+    if (marker == 0xFF) {  // a fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return false;  // no frame header before the data
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > jpeg.size()) return false;
+      *height = static_cast<std::uint32_t>(jpeg[at + 5] << 8 | jpeg[at + 6]);
+      *width = static_cast<std::uint32_t>(jpeg[at + 7] << 8 | jpeg[at + 8]);
+      return true;
+    }
+    at += 2 + static_cast<std::size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+  }
+  return false;
+}
+
+// The sample description's size against the first frame's own frame header:
+// a reader that trusts the description would scale every frame to it.
+void CheckDeclaredFrameSize(const ByteSource& source, const ObjectDescription& movie,
+                            Findings* findings) {
+  const ImageTrackInfo& track = movie.image;
+  if (track.samples.empty()) return;
+  const FrameSample first = track.samples[0];
+  Bytes head;
+  std::string err;
+  if (first.size < 4 || !source.Holds(first.offset, first.size) ||
+      !source.Read(first.offset, std::min(first.size, kFrameHeaderRead), &head, &err) ||
+      head[0] != 0xFF || head[1] != 0xD8)
+    return;  // the marker check says what is wrong
+  std::uint32_t width = 0, height = 0;
+  if (!JpegFrameSize(head, &width, &height)) return;
+  if (width == track.width && height == track.height) return;
+  findings->Problem(track.path + "/sample[1]", first.offset,
+                    "the sample description declares " + std::to_string(track.width) + " x " +
+                        std::to_string(track.height) + " pixels, but frame 1's own JPEG header " +
+                        std::to_string(width) + " x " + std::to_string(height));
+}
+
 void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
   std::size_t bad = 0;
   const auto fault = [&](std::size_t i, const std::string& message) {
@@ -130,16 +186,34 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
   previous.size = UINT32_MAX;  // no sample is read yet
   Bytes head, tail;
   std::string err;
+  std::size_t checked = 0;
+  // The first two bytes of a sample and its last ones, as many as its end
+  // marker and padding after it take: in one read where the sample is
+  // small, in two otherwise.
+  const auto readMarkers = [&](const FrameSample& s) {
+    const std::uint32_t last = std::min<std::uint32_t>(s.size - 2, kMaxJpegPadding + 2);
+    if (s.size <= kWholeSampleRead) {
+      if (!source.Read(s.offset, s.size, &head, &err)) return false;
+      tail.assign(head.end() - last, head.end());
+      return true;
+    }
+    return source.Read(s.offset, 2, &head, &err) &&
+           source.Read(s.offset + s.size - last, last, &tail, &err);
+  };
   for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
     const FrameSample s = movie.image.samples[i];
     if (!source.Holds(s.offset, s.size)) continue;  // a problem of the table
     if (s.offset != previous.offset || s.size != previous.size) {
+      if (s.size >= 4 && ++checked > kMaxJpegSamplesChecked) {
+        findings->Note(movie.image.path, s.offset,
+                       "the JPEG markers of the first " + std::to_string(kMaxJpegSamplesChecked) +
+                           " distinct frames were checked; those of frame " +
+                           std::to_string(i + 1) + " and after were not");
+        break;
+      }
       if (s.size < 4)
         verdict = Verdict::kTooShort;
-      else if (!source.Read(s.offset, 2, &head, &err) ||
-               !source.Read(
-                   s.offset + s.size - std::min<std::uint64_t>(s.size - 2, kMaxJpegPadding + 2),
-                   std::min<std::uint64_t>(s.size - 2, kMaxJpegPadding + 2), &tail, &err))
+      else if (!readMarkers(s))
         verdict = Verdict::kUnreadable;
       else if (head[0] != 0xFF || head[1] != 0xD8)
         verdict = Verdict::kNoStart;
@@ -209,7 +283,10 @@ void CheckObjectMovie(const ByteSource& source, const ObjectDescription& movie,
   if (!movie.hasImageTrack) return;
   CheckFrameCount(movie, findings);
   CheckViewTimes(movie, findings);
-  if (IsJpegCodec(movie.image.codec)) CheckJpegFrames(source, movie, findings);
+  if (IsJpegCodec(movie.image.codec)) {
+    CheckJpegFrames(source, movie, findings);
+    CheckDeclaredFrameSize(source, movie, findings);
+  }
 }
 
 }  // namespace ovix

@@ -10,6 +10,9 @@ namespace ovix {
 namespace {
 
 constexpr std::size_t kMaxQtvrSamples = 16;  // one per node; more are not described
+// A QTVR or object sample is a QT atom container of a few hundred bytes; one
+// larger than this is not read.
+constexpr std::uint32_t kMaxQtSampleBytes = 1 << 20;
 
 struct Qtvr2Reader {
   const ByteSource& source;
@@ -40,6 +43,14 @@ struct Qtvr2Reader {
     std::string err;
     const std::string path = track.trak->path + "/sample[" + std::to_string(index + 1) + "]";
     if (!source.Holds(s.offset, s.size)) return nullptr;  // a problem of the table
+    if (s.size > kMaxQtSampleBytes) {
+      findings->Problem(path, s.offset,
+                        "the sample is " + Plural(s.size, "byte", "bytes") +
+                            ", far more than a QT atom container of this track holds; it is "
+                            "not read (at most " +
+                            std::to_string(kMaxQtSampleBytes) + " bytes are)");
+      return nullptr;
+    }
     if (!source.Read(s.offset, s.size, &bytes, &err)) {
       findings->Problem(path, s.offset, err);
       return nullptr;

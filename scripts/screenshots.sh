@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saves screenshots of the dialog into docs/screenshots/: empty, after a
 # Browse of the sample object, the same with two damaged views, with the
-# help shown, and the settings dialog over it. Runs in a virtual
+# help shown, the settings dialog over it, and the box that refuses a value. Runs in a virtual
 # display of its own unless one is given with --display-ready.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,3 +45,4 @@ shot dialog-browsed browsed "$work/object"
 shot dialog-damaged browsed "$work/damaged"
 shot dialog-help help "$work/object"
 TITLE='^Movie settings$' shot dialog-settings settings "$work/object"
+TITLE='^ovix$' shot dialog-refused refused "$work/object"

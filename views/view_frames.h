@@ -38,6 +38,11 @@ VideoFormat VideoFormatOf(const ImageTrackInfo& track);
 std::pair<std::uint64_t, std::uint64_t> PictureKey(const ImageTrackInfo& track,
                                                    std::uint32_t sample);
 
+/// Empty, or why `movie`'s views are far more than the frames of its image
+/// track hold (more than four views for each frame): a matrix that no
+/// program walks view by view.
+std::string TooManyViews(const ObjectDescription& movie);
+
 class ViewFrames {
  public:
   /// The frames of `movie`, read from `source`, which it was read from; both

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "text/plural.h"
+#include "views/view_frames.h"
 #include "web/site_layout.h"
 #include "web/text_escape.h"
 
@@ -124,6 +125,12 @@ bool SettingsFor(const ObjectDescription& movie, bool autoplay, ViewerSettings* 
   }
   if (movie.image.width == 0 || movie.image.height == 0) {
     *err = "its image track gives no frame size";
+    return false;
+  }
+
+  // A matrix far larger than the image track is not walked view by view.
+  if (const std::string tooMany = TooManyViews(movie); !tooMany.empty()) {
+    *err = "its " + tooMany;
     return false;
   }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -112,26 +113,58 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
              << " (offset " << problem.offset << "): " << PrintableText(problem.message) << "\n";
   }
   settings.title = options.title.empty() ? DefaultTitle(options.movie) : options.title;
-  const std::vector<FrameSize> sizes = SizeLadder({settings.width, settings.height});
-  const std::string id = NewExportId(MovieIdentity(options.movie, file->Size()));
-  for (const FrameSize& size : sizes)
-    settings.sizes.push_back({size.width, size.height, SizeFolder(id, size.width)});
 
   // The distinct pictures the views show, each one file per size, made on the
   // frame workers, each with a reader and decoder of its own. Views whose
   // samples share their picture name the first such sample's file.
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> firstOfPicture;
+  // In sorted tables rather than trees: a movie may have millions of views.
+  std::vector<std::uint32_t> shown = settings.frames;
+  std::sort(shown.begin(), shown.end());
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  std::vector<std::uint32_t> byPicture = shown;
+  std::stable_sort(byPicture.begin(), byPicture.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return PictureKey(movie.image, a) < PictureKey(movie.image, b);
+  });
+  // Each shown sample, with the first sample of its picture.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> firstOfPicture;
+  firstOfPicture.reserve(byPicture.size());
+  for (std::size_t i = 0; i < byPicture.size(); ++i) {
+    const bool same =
+        i > 0 && PictureKey(movie.image, byPicture[i]) == PictureKey(movie.image, byPicture[i - 1]);
+    firstOfPicture.emplace_back(byPicture[i], same ? firstOfPicture.back().second : byPicture[i]);
+  }
+  std::sort(firstOfPicture.begin(), firstOfPicture.end());
+  std::vector<std::uint32_t> samples;
+  for (const auto& [sample, first] : firstOfPicture)
+    if (sample == first) samples.push_back(sample);
   for (std::uint32_t& sample : settings.frames)
-    sample = firstOfPicture.emplace(PictureKey(movie.image, sample), sample).first->second;
-  const std::set<std::uint32_t> distinct(settings.frames.begin(), settings.frames.end());
-  const std::vector<std::uint32_t> samples(distinct.begin(), distinct.end());
-  const unsigned workers = FrameWorkerCount(0, static_cast<std::uint32_t>(samples.size()));
+    sample = std::lower_bound(firstOfPicture.begin(), firstOfPicture.end(),
+                              std::make_pair(sample, std::uint32_t{0}))
+                 ->second;
+  unsigned workers = FrameWorkerCount(0, static_cast<std::uint32_t>(samples.size()));
   SharedDecodeBudget().SetLimit(DecodeBudgetBytes(workers));
+  // Each worker's decoder keeps its reference frames between the samples it
+  // exports, outside any claim: no more workers than the budget holds those
+  // of (one at least).
+  if (const std::uint64_t standing = FrameExporter::StandingBytes(movie); standing > 0) {
+    const std::uint64_t fit = SharedDecodeBudget().Limit() / standing;
+    workers = static_cast<unsigned>(std::clamp<std::uint64_t>(fit, 1, workers));
+  }
   std::vector<std::unique_ptr<FrameExporter>> exporters;
   for (unsigned i = 0; i < workers; ++i) {
     exporters.push_back(FrameExporter::Create(*file, movie, err));
     if (!exporters.back()) return false;
   }
+  // The site's sizes come from the first picture itself, never from what the
+  // sample description declares; every other picture must match it.
+  FrameSize own;
+  if (!exporters[0]->PictureSize(samples.front(), &own, err)) return false;
+  settings.width = own.width;
+  settings.height = own.height;
+  const std::vector<FrameSize> sizes = SiteSizes(own);
+  const std::string id = NewExportId(MovieIdentity(options.movie, file->Size()));
+  for (const FrameSize& size : sizes)
+    settings.sizes.push_back({size.width, size.height, SizeFolder(id, size.width)});
   const auto stopped = [&] {
     if (!options.stop || !options.stop->IsCancelled()) return false;
     *err = "stopped by signal " + std::to_string(options.stop->Signal()) + "; nothing was written";

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ const std::string kQtContainerHeader(12, '\0');
 // A track's sample table, as its atoms store it.
 struct Table {
   std::string handler = "vide";
-  std::uint32_t sampleSize = 0;  // 0: the sizes follow in `sizes`
+  std::string codec = "jpeg";           // of a video track's sample description
+  std::uint32_t width = 8, height = 8;  // ... and the size it declares
+  std::uint32_t sampleSize = 0;         // 0: the sizes follow in `sizes`
   std::uint32_t sampleCount = 0;
   std::string sizes;
   std::uint32_t samplesPerChunk = 1;
@@ -56,7 +59,8 @@ struct Table {
   std::uint32_t sttsCount = 0, sttsDuration = 1;
 };
 
-std::string SampleEntry(const std::string& handler) {
+std::string SampleEntry(const Table& t) {
+  const std::string& handler = t.handler;
   if (handler == "qtvr") {
     const std::string world =
         kQtContainerHeader +
@@ -68,18 +72,18 @@ std::string SampleEntry(const std::string& handler) {
   if (handler == "obje") return U32(16) + std::string("obje") + std::string(6, '\0') + U16(1);
   std::string v;
   v += U16(0) + U16(0) + "appl" + U32(0) + U32(0);  // version, revision, vendor, qualities
-  v += U16(8) + U16(8);                             // width, height
+  v += U16(t.width) + U16(t.height);                // width, height
   v += U32(72 << 16) + U32(72 << 16) + U32(0) + U16(1);
   v += std::string(1, 4) + "test" + std::string(27, '\0');  // compressor name
   v += U16(24) + U16(0xFFFF);                               // depth, color table
-  return U32(16 + v.size()) + "jpeg" + std::string(6, '\0') + U16(1) + v;
+  return U32(16 + v.size()) + t.codec + std::string(6, '\0') + U16(1) + v;
 }
 
 std::string Trak(std::uint32_t id, const Table& t) {
   std::string stco = U32(t.chunks.size());
   for (std::uint32_t offset : t.chunks) stco += U32(offset);
   const std::string stbl =
-      Box("stbl", FullBox("stsd", U32(1) + SampleEntry(t.handler)) +
+      Box("stbl", FullBox("stsd", U32(1) + SampleEntry(t)) +
                       FullBox("stts", U32(1) + U32(t.sttsCount) + U32(t.sttsDuration)) +
                       FullBox("stsc", U32(1) + U32(1) + U32(t.samplesPerChunk) + U32(1)) +
                       FullBox("stsz", U32(t.sampleSize) + U32(t.sampleCount) + t.sizes) +
@@ -118,6 +122,7 @@ struct Crafted {
   Table image;
   std::vector<Table> extra;
   std::uint64_t mediaSize = 1 << 16;
+  std::uint32_t qtvrSampleSize = 0;  // the QTVR track's sample; 0: the object sample's size
 
   std::uint32_t ObjectOffset() const { return kMdatBody; }
   std::uint32_t JpegOffset() const {
@@ -144,6 +149,7 @@ void WriteCrafted(const Crafted& c, const std::string& path) {
   qtvr.handler = "qtvr";
   Table obje = qtvr;
   obje.handler = "obje";
+  if (c.qtvrSampleSize != 0) qtvr.sampleSize = c.qtvrSampleSize;
   std::string tracks = Trak(1, qtvr) + Trak(2, obje) + Trak(3, c.image);
   for (std::size_t i = 0; i < c.extra.size(); ++i)
     tracks += Trak(static_cast<std::uint32_t>(4 + i), c.extra[i]);
@@ -160,9 +166,7 @@ void WriteCrafted(const Crafted& c, const std::string& path) {
   ::close(fd);
 }
 
-std::string SmallJpeg() {
-  return JpegFixture(DrawFrame(8, 8, 1), JpegFlavour::kBaseline);
-}
+std::string SmallJpeg() { return JpegFixture(DrawFrame(8, 8, 1), JpegFlavour::kBaseline); }
 
 // One movie, its crafted bytes at `dir/movie.mov`.
 Crafted CountsThatLie() {
@@ -217,6 +221,66 @@ Crafted SharedSamples() {
   return c;
 }
 
+// Six 8 x 8 JPEG views whose sample description declares 32768 x 32768.
+Crafted DeclaredHuge() {
+  Crafted c;
+  c.jpeg = SmallJpeg();
+  c.object = {3, 2, 1};
+  c.image = OneChunk(6, 0, c.JpegOffset());
+  for (int i = 0; i < 6; ++i) c.image.sizes += U32(c.jpeg.size());
+  c.image.samplesPerChunk = 1;
+  c.image.chunks.assign(6, c.JpegOffset());
+  c.image.width = c.image.height = 32768;
+  return c;
+}
+
+// Ten million columns of views over one JPEG that lasts 2^32 - 1 ticks.
+Crafted ViewsBeyondTheFrames() {
+  Crafted c;
+  c.jpeg = SmallJpeg();
+  c.object = {10000000, 1, 1};
+  c.image = OneChunk(1, static_cast<std::uint32_t>(c.jpeg.size()), c.JpegOffset());
+  c.image.sttsDuration = 0xFFFFFFFF;
+  return c;
+}
+
+// A QTVR track whose one sample is 256 MiB of hole.
+Crafted HugeQtvrSample() {
+  Crafted c;
+  c.jpeg = SmallJpeg();
+  c.mediaSize = std::uint64_t{1} << 28;
+  c.qtvrSampleSize = 1u << 28;
+  c.image = OneChunk(1, static_cast<std::uint32_t>(c.jpeg.size()), c.JpegOffset());
+  return c;
+}
+
+// 70000 views of their own 4-byte JPEG samples (start and end markers).
+Crafted ManyDistinctSamples() {
+  Crafted c;
+  constexpr std::uint32_t kCount = 70000;
+  c.object = {kCount, 1, 1};
+  c.mediaSize = 1 << 20;
+  for (std::uint32_t i = 0; i < kCount; ++i) c.jpeg += "\xFF\xD8\xFF\xD9";
+  c.image = OneChunk(kCount, 4, c.JpegOffset());
+  return c;
+}
+
+// Fifteen views of 8-byte QuickTime animation ('rle ') samples declaring
+// 4000 x 4000: each decodes to a whole frame of that size.
+Crafted SmallSamplesOfHugeFrames() {
+  Crafted c;
+  c.object = {15, 1, 1};
+  // A key frame that changes no line: its chunk size and a header of 0.
+  c.jpeg = U32(8) + U16(0) + U16(0);
+  c.image = OneChunk(15, 0, c.JpegOffset());
+  for (int i = 0; i < 15; ++i) c.image.sizes += U32(8);
+  c.image.samplesPerChunk = 1;
+  c.image.chunks.assign(15, c.JpegOffset());
+  c.image.codec = "rle ";
+  c.image.width = c.image.height = 4000;
+  return c;
+}
+
 struct Case {
   const char* name;
   Crafted (*movie)();
@@ -228,6 +292,7 @@ struct Case {
   // the size of the test process it was forked from), under 60 MiB for the
   // million samples.
   long memoryMiB;
+  const char* memory = nullptr;  // OVIX_MEMORY, when given
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name << "_" << c.program; }
@@ -246,7 +311,9 @@ TEST_P(HostileMovies, EndWithTheirStatusAndWordsInBoundedMemory) {
     argv = {OVIX_INSPECT_BINARY, "--frames", dir / "views", movie};
   else
     argv = {OVIX_INSPECT_BINARY, movie};
-  const RunResult run = ovix::test::Run(argv);
+  std::map<std::string, std::string> env;
+  if (c.memory) env["OVIX_MEMORY"] = c.memory;
+  const RunResult run = ovix::test::Run(argv, ".", "", env);
   EXPECT_FALSE(run.hung);
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
   EXPECT_NE((run.out + run.err).find(c.words), std::string::npos) << run.out << run.err;
@@ -260,23 +327,41 @@ TEST_P(HostileMovies, EndWithTheirStatusAndWordsInBoundedMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Crafted, HostileMovies,
-    ::testing::Values(Case{"CountsThatLie", CountsThatLie, "inspect", 1,
-                           "says 4294967295 sample sizes, but its table holds 2", 400},
-                      Case{"OneSizeThatLies", OneSizeThatLies, "inspect", 1,
-                           "4294967295 samples of 1 byte cannot lie in a file of", 400},
-                      Case{"ManyTracks", ManyTracks, "inspect", 1, "is too short for a JPEG image",
-                           400},
-                      Case{"ViewDurationZero4096", [] { return ViewDurationZero(4096, 4096); },
-                           "inspect", 1, "viewDuration is 0", 400},
-                      Case{"ViewDurationZero4096", [] { return ViewDurationZero(4096, 4096); },
-                           "frames", 2, "viewDuration is 0", 400},
-                      Case{"ViewDurationZero4096", [] { return ViewDurationZero(4096, 4096); },
-                           "web", 1, "viewDuration is 0", 400},
-                      Case{"ViewDurationZeroWide", [] { return ViewDurationZero(0xFFFFFFFF, 1); },
-                           "frames", 2, "viewDuration is 0", 400},
-                      Case{"ViewDurationZeroWide", [] { return ViewDurationZero(0xFFFFFFFF, 1); },
-                           "web", 1, "viewDuration is 0", 400},
-                      Case{"SharedSamples", SharedSamples, "inspect", 0, "1000000 frames", 600}));
+    ::testing::Values(
+        Case{"CountsThatLie", CountsThatLie, "inspect", 1,
+             "says 4294967295 sample sizes, but its table holds 2", 400},
+        Case{"OneSizeThatLies", OneSizeThatLies, "inspect", 1,
+             "4294967295 samples of 1 byte cannot lie in a file of", 400},
+        Case{"ManyTracks", ManyTracks, "inspect", 1, "is too short for a JPEG image", 400},
+        Case{"ViewDurationZero4096", [] { return ViewDurationZero(4096, 4096); }, "inspect", 1,
+             "viewDuration is 0", 400},
+        Case{"ViewDurationZero4096", [] { return ViewDurationZero(4096, 4096); }, "frames", 2,
+             "viewDuration is 0", 400},
+        Case{"ViewDurationZero4096", [] { return ViewDurationZero(4096, 4096); }, "web", 1,
+             "viewDuration is 0", 400},
+        Case{"ViewDurationZeroWide", [] { return ViewDurationZero(0xFFFFFFFF, 1); }, "frames", 2,
+             "viewDuration is 0", 400},
+        Case{"ViewDurationZeroWide", [] { return ViewDurationZero(0xFFFFFFFF, 1); }, "web", 1,
+             "viewDuration is 0", 400},
+        Case{"SharedSamples", SharedSamples, "inspect", 0, "1000000 frames", 600},
+        Case{"DeclaredHuge", DeclaredHuge, "inspect", 1,
+             "the sample description declares 32768 x 32768 pixels, but frame 1's "
+             "own JPEG header 8 x 8",
+             400},
+        Case{"DeclaredHuge", DeclaredHuge, "web", 0, "in width 8\n", 400},
+        Case{"ViewsBeyondTheFrames", ViewsBeyondTheFrames, "web", 1,
+             "10000000 columns x 1 row x 1 view state x 1 frame per view are far "
+             "more views than the image track's 1 frame",
+             400},
+        Case{"HugeQtvrSample", HugeQtvrSample, "inspect", 1,
+             "far more than a QT atom container of this track holds", 400},
+        Case{"ManyDistinctSamples", ManyDistinctSamples, "inspect", 0,
+             "the JPEG markers of the first 65536 distinct frames were checked; those of frame "
+             "65537 and after were not",
+             400},
+        Case{"SmallSamplesOfHugeFrames", SmallSamplesOfHugeFrames, "web", 0,
+             "15 frames encoded as JPEG", 500, "64M"},
+        Case{"SmallSamplesOfHugeFrames", SmallSamplesOfHugeFrames, "frames", 0, "", 500, "64M"}));
 
 // The million views of one JPEG: a file each, sharing a few inodes.
 TEST(HostileMovies, ViewsOfOneSampleShareItsFile) {

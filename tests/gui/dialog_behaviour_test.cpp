@@ -258,6 +258,25 @@ std::string ConsoleMovie(const std::string& directory, std::uint32_t rows) {
   return ReadFile(directory + "/output.mov");
 }
 
+// The lines the console prints about the photos go to the dialog's log.
+TEST_F(DialogBehaviour, MakeQtvrTellsTheLogAboutTransparentPhotos) {
+  ScopedTempDir dir;
+  MakeImages(dir, 2);
+  wxImage cutOut = DrawnImage(32, 24, 0);
+  cutOut.InitAlpha();
+  cutOut.SetAlpha(1, 1, 0);
+  WriteFile(dir / "f0.png", SavedBytes(cutOut, wxBITMAP_TYPE_PNG));
+  Browse(dir.path());
+  LogRecorder log;
+  Make();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "QTVR Movie was created:\n" + dir.path() + "/output.mov");
+  EXPECT_EQ(log.messages,
+            std::vector<std::string>{
+                "1 image has transparent pixels, 'f0.png', which keep the colour stored under "
+                "them; --background COLOR lays them on a colour"});
+}
+
 TEST_F(DialogBehaviour, MakeQtvrWritesTheConsolesMovieAndConfirms) {
   ScopedTempDir dir;
   MakeImages(dir, 6);

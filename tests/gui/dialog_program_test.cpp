@@ -18,6 +18,11 @@ const char kOpenAndClose[] = R"(
   "$OVIX" "$@" > "$WORK/out" 2> "$WORK/err" < /dev/null &
   pid=$!
   id=$(timeout 30 xdotool search --sync --onlyvisible --name '^ ovixGUI$' | head -n 1)
+  if [ -n "$id" ]; then
+    cls=$(xprop -id "$id" WM_CLASS | cut -d= -f2- | cut -c2-); echo "class:$cls"
+    if xprop -id "$id" _NET_WM_ICON | grep -q 'not found'; then echo "icon:none"
+    else echo "icon:set"; fi
+  fi
   if [ -z "$id" ]; then echo "window:none"
   elif [ -n "$STOP_SIGNAL" ]; then kill -s "$STOP_SIGNAL" "$pid"; echo "window:found"
   else "$CLOSE_WINDOW" "$id"; echo "window:found"; fi
@@ -31,6 +36,8 @@ struct DialogRun {
   bool windowFound = false;
   int status = -1;
   std::string out;
+  std::string windowClass;  // WM_CLASS as xprop shows it: "instance", "class"
+  bool iconSet = false;     // the window carries an icon of its own
 };
 
 DialogRun OpenAndClose(const std::vector<std::string>& args, const std::string& stopSignal = "") {
@@ -47,6 +54,10 @@ DialogRun OpenAndClose(const std::vector<std::string>& args, const std::string& 
   const std::size_t status = run.out.find("status:");
   if (status != std::string::npos) result.status = std::stoi(run.out.substr(status + 7));
   result.out = ReadFile(work / "out");
+  const std::size_t classAt = run.out.find("class:");
+  if (classAt != std::string::npos)
+    result.windowClass = run.out.substr(classAt + 6, run.out.find('\n', classAt) - classAt - 6);
+  result.iconSet = run.out.find("icon:set\n") != std::string::npos;
   return result;
 }
 
@@ -69,6 +80,19 @@ TEST(DialogProgram, OpensTheDialogAndEndsWithStatusZeroWhenItIsClosed) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.printed);
   }
+}
+
+// A desktop ties the window to its entry by the entry's StartupWMClass, and
+// shows the window's own icon.
+TEST(DialogProgram, TheWindowIsTheDesktopEntrysAndCarriesOvixsIcon) {
+  const std::string entry = ReadFile(std::string(OVIX_SOURCE_DIR) + "/data/org.ovix.ovix.desktop");
+  const std::size_t key = entry.find("\nStartupWMClass=");
+  ASSERT_NE(key, std::string::npos) << "the desktop entry names no window class";
+  const std::string wmClass = entry.substr(key + 16, entry.find('\n', key + 1) - key - 16);
+  const DialogRun run = OpenAndClose({});
+  ASSERT_TRUE(run.windowFound);
+  EXPECT_EQ(run.windowClass.rfind("\"" + wmClass + "\", ", 0), 0u) << run.windowClass;
+  EXPECT_TRUE(run.iconSet) << "the window has the toolkit's generic icon";
 }
 
 TEST(DialogProgram, AStopSignalClosesTheDialogAndEndsTheProgramByThatSignal) {

@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cstdio>
@@ -19,9 +20,11 @@
 #include "gui/main_dialog.h"
 #include "gui/scripted_prompts.h"
 #include "gui/settings_dialog.h"
+#include "gui/thumbnail_view.h"
 #include "gui/web_page.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
+#include "support/image_bytes.h"
 #include "support/written_movie.h"
 #include "toolkit/toolkit_support.h"
 
@@ -91,8 +94,9 @@ TEST_F(DialogSettings, ShowsEverySettingButTheFlipsWithItsDefault) {
   const struct {
     const char* option;
     const char* hint;  // the default, shown in grey in the empty field
-  } fields[] = {{"pan", "0:360"},      {"tilt", "180:-180"}, {"start", "0,0"}, {"fov", "10:120"},
-                {"drag-scale", "270"}, {"quality", "85"},    {"width", ""}};
+  } fields[] = {{"pan", "0:360"},  {"tilt", "180:-180"},  {"start", "0,0"},
+                {"fov", "10:120"}, {"drag-scale", "270"}, {"quality", "85"},
+                {"width", ""},     {"background", ""},    {"output", "DIR/output.mov"}};
   std::vector<std::string> seen;
   EditSettings([&](SettingsDialog& d) {
     for (const auto& f : fields) {
@@ -103,12 +107,27 @@ TEST_F(DialogSettings, ShowsEverySettingButTheFlipsWithItsDefault) {
       EXPECT_EQ(field->GetHint(), f.hint);
       EXPECT_EQ(field->GetName(), f.option);
     }
-    for (const char* option : {"zoom", "reverse-drag", "reverse-tilt"}) {
+    for (const char* option : {"zoom", "reverse-drag", "reverse-tilt", "any-case", "auto-orient"}) {
       ASSERT_NE(Switch(d, option), nullptr) << option;
       EXPECT_FALSE(Switch(d, option)->GetValue()) << option;
     }
     EXPECT_EQ(d.Control("flip-pan"), nullptr) << "the flips are the main dialog's check boxes";
     EXPECT_EQ(d.Control("flip-tilt"), nullptr);
+    // The labels speak in words, the angles in degrees, and the output has
+    // a picker.
+    std::vector<std::string> labels;
+    int degrees = 0;
+    for (wxWindow* child : d.GetChildren()) {
+      if (!dynamic_cast<wxStaticText*>(child)) continue;
+      labels.push_back(child->GetLabel().utf8_string());
+      degrees += child->GetLabel() == wxString::FromUTF8("°");
+    }
+    for (const char* label : {"Field of view", "Drag scale", "Any case", "Auto orient"})
+      EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Fov"), labels.end());
+    EXPECT_EQ(degrees, 5) << "pan, tilt, start, field of view and drag scale";
+    ASSERT_NE(d.FindWindow("pick-output"), nullptr);
+    EXPECT_EQ(d.FindWindow("pick-output")->GetLabel(), "Output...");
     // Every label and field shows in full.
     Settle();
     for (wxWindow* child : d.GetChildren()) {
@@ -141,16 +160,17 @@ TEST_F(DialogSettings, ABadValueIsNamedAndNothingIsTaken) {
     const char* value;
     const char* message;  // names the option, the value, and why
   } cases[] = {
-      {"pan", "0:400", "--pan 0:400: each angle must lie within -360..360"},
-      {"pan", "90:10", "--pan 90:10: MIN must be less than MAX"},
-      {"tilt", "200:0", "--tilt 200:0: each angle must lie within -180..180"},
-      {"tilt", "30:30", "--tilt 30:30: the first and the last row need different tilts"},
-      {"start", "east", "--start east: expected PAN,TILT"},
-      {"fov", "0:90", "--fov 0:90: each angle must lie within 1..179"},
-      {"drag-scale", "-5", "--drag-scale -5: the scale must be more than 0"},
-      {"quality", "101", "--quality 101: the quality must be a whole number from 1 to 100"},
-      {"width", "8", "--width 8: the width must be a whole number of pixels from 16"},
-      {"width", "64", "--width 64: the photos are 32 pixels wide"},
+      {"pan", "0:400", "Pan 0:400: each angle must lie within -360..360"},
+      {"pan", "90:10", "Pan 90:10: MIN must be less than MAX"},
+      {"tilt", "200:0", "Tilt 200:0: each angle must lie within -180..180"},
+      {"tilt", "30:30", "Tilt 30:30: the first and the last row need different tilts"},
+      {"start", "east", "Start east: expected PAN,TILT"},
+      {"fov", "0:90", "Field of view 0:90: each angle must lie within 1..179"},
+      {"drag-scale", "-5", "Drag scale -5: the scale must be more than 0"},
+      {"quality", "101", "Quality 101: the quality must be a whole number from 1 to 100"},
+      {"width", "8", "Width 8: the width must be a whole number of pixels from 16"},
+      {"width", "64", "Width 64: the photos are 32 pixels wide"},
+      {"background", "pink", "Background pink: expected #RRGGBB, #RGB, white, black or grey"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + c.value);
@@ -170,6 +190,7 @@ TEST_F(DialogSettings, ABadValueIsNamedAndNothingIsTaken) {
     EXPECT_FALSE(closed) << "OK closed the dialog on a bad value";
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].StartsWith(c.message)) << prompts.messages[0];
+    EXPECT_EQ(prompts.notices.back(), Notice::kError) << "a box of ovix's, with the error icon";
     EXPECT_EQ(focus, field) << "the focus goes to the value at fault";
     EXPECT_EQ(dialog.Settings().quality, 85) << "no value of a refused dialog is taken";
   }
@@ -189,7 +210,7 @@ TEST_F(DialogSettings, ABadValueIsNamedAndNothingIsTaken) {
   EXPECT_FALSE(closed);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(
-      prompts.messages[0].StartsWith("--start 270,0: the pan lies outside the pan range 0:180"))
+      prompts.messages[0].StartsWith("Start 270,0: the pan lies outside the pan range 0:180"))
       << prompts.messages[0];
   EXPECT_EQ(dialog.Settings().object.maxPan, 300.0f) << "taken once they held together";
   EXPECT_EQ(ListDir(dir.path()), before) << "nothing was written";
@@ -208,8 +229,9 @@ TEST_F(DialogSettings, AWidthTakenBeforeThePhotosWereKnownIsCheckedByMake) {
   Click(Window(Dialog::ID_BUTTON2));
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0],
-            "The QTVR movie was not created:\n--width 64: the photos are 32 pixels wide, and "
+            "The QTVR movie was not created:\nWidth 64: the photos are 32 pixels wide, and "
             "frames are never made wider");
+  EXPECT_EQ(prompts.notices[0], Notice::kError);
   EXPECT_EQ(ListDir(dir.path()), before) << "nothing was written";
   EXPECT_EQ(StreamText(console), "") << "nothing was loaded";
 }
@@ -285,6 +307,90 @@ TEST_F(DialogSettings, GoodValuesReachTheMovieAsTheConsolesOptionsDo) {
   EXPECT_FALSE(dialog.Settings().tiltGiven);
 }
 
+// The movie goes to the file picked in Settings; the web page is made from it,
+// into the folder beside the directory as always.
+TEST_F(DialogSettings, TheOutputPickedInSettingsIsWhereMakeWritesTheMovie) {
+  ScopedTempDir root;
+  const std::string dir = root / "vase", shelf = root / "shelf";
+  MakeDirs(shelf);
+  BrowseImages(dir, 6, 2);
+  prompts.outputFile = wxString::FromUTF8(shelf + "/vase.mov");
+  EditSettings([&](SettingsDialog& d) {
+    Click(d.FindWindow("pick-output"));
+    EXPECT_EQ(Field(d, "output")->GetValue(), shelf + "/vase.mov");
+    PressOk(d);
+  });
+  EXPECT_EQ(prompts.outputPickedFrom, std::vector<wxString>{""});
+  ASSERT_EQ(dialog.Settings().output, shelf + "/vase.mov");
+
+  Tick(Window(Dialog::ID_CHECKBOX3), true);
+  Click(Window(Dialog::ID_BUTTON2));
+  EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0];
+  ASSERT_EQ(prompts.questions.size(), 1u);
+  EXPECT_TRUE(prompts.questions[0].StartsWith("QTVR Movie was created:\n" + shelf + "/vase.mov\n"))
+      << prompts.questions[0];
+  const WrittenMovie movie(ReadFile(shelf + "/vase.mov"));
+  EXPECT_EQ(movie.CheckInvariants(), std::vector<std::string>{});
+  EXPECT_EQ(movie.Samples(3).size(), 6u);
+  EXPECT_FALSE(Exists(dir + "/output.mov"));
+  EXPECT_TRUE(Exists(root / "vase-web/index.html")) << "the page beside the directory";
+}
+
+// --any-case in Settings reads the directory again by the other rule, and
+// --auto-orient turns the preview's thumbnails as it turns the frames.
+TEST_F(DialogSettings, TheNameRuleAndTheOrientationFollowTheSettings) {
+  ScopedTempDir dir;
+  for (const char* name : {"a.JPG", "b.jpg", "c.JPG"}) WriteFrame(dir / name, 32, 24, name[0]);
+  prompts.WillPick(wxString::FromUTF8(dir.path()));
+  Click(Window(Dialog::ID_BUTTON1));
+  EXPECT_EQ(dialog.ImageCount(), 1u);
+  EditSettings([&](SettingsDialog& d) {
+    Switch(d, "any-case")->SetValue(true);
+    PressOk(d);
+  });
+  EXPECT_EQ(dialog.ImagePaths(), (PathList{dir / "a.JPG", dir / "b.jpg", dir / "c.JPG"}));
+  EXPECT_EQ(static_cast<wxSpinCtrl*>(Window(Dialog::ID_SPINCTRL2))->GetValue(), 3);
+}
+
+TEST_F(DialogSettings, AutoOrientTurnsThePreviewsThumbnails) {
+  // Stored sideways: red on the left, blue on the right, a green band along
+  // the top; tagged "rotate 90° clockwise", so that upright the red is on
+  // top, the blue below, and the green band down the right side.
+  wxImage sideways(48, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 48; ++x)
+      if (y < 6)
+        sideways.SetRGB(x, y, 0, 220, 0);
+      else
+        sideways.SetRGB(x, y, x < 24 ? 220 : 0, 0, x < 24 ? 0 : 220);
+  ScopedTempDir dir;
+  WriteFile(dir / "v.jpg",
+            WithExif(SavedBytes(sideways, wxBITMAP_TYPE_JPEG), ExifOrientationBlock(6)));
+  const auto pixel = [this](unsigned x, unsigned y) {
+    SettleUntil([this] { return dialog.Thumbnails().Complete(); });
+    const auto made = dialog.Thumbnails().Made();
+    EXPECT_EQ(made.size(), 1u);
+    if (made.size() != 1 || !made[0] || !made[0]->ok()) return std::string("none");
+    const std::uint8_t* rgb = &made[0]->rgb[(y * kThumbnailSide + x) * 3];
+    return std::string(rgb[0] > 128   ? "red"
+                       : rgb[1] > 128 ? "green"
+                       : rgb[2] > 128 ? "blue"
+                                      : "other");
+  };
+  prompts.WillPick(wxString::FromUTF8(dir.path()));
+  Click(Window(Dialog::ID_BUTTON1));
+  EXPECT_EQ(pixel(10, 60), "red");
+  EXPECT_EQ(pixel(90, 60), "blue");
+  EXPECT_EQ(pixel(50, 5), "green");
+  EditSettings([&](SettingsDialog& d) {
+    Switch(d, "auto-orient")->SetValue(true);
+    PressOk(d);
+  });
+  EXPECT_EQ(pixel(40, 25), "red");
+  EXPECT_EQ(pixel(40, 75), "blue");
+  EXPECT_EQ(pixel(95, 25), "green") << "turned clockwise, not mirrored";
+}
+
 // ---- The web page beside the directory --------------------------------------
 
 class DialogWebPage : public DialogSettings {
@@ -356,6 +462,7 @@ TEST_F(DialogWebPage, AFailureNamesTheFolderAndTheMovieStays) {
     MakeDirs(photos);
     c.arrange(photos, folder);
     prompts.messages.clear();
+    prompts.notices.clear();
     prompts.questions.clear();
     BrowseImages(photos, 6, 2);
     Make();
@@ -363,6 +470,7 @@ TEST_F(DialogWebPage, AFailureNamesTheFolderAndTheMovieStays) {
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "QTVR Movie was created:\n" + photos + "/output.mov\n\n" +
                                        "The web page was not made" + c.said(photos, folder));
+    EXPECT_EQ(prompts.notices[0], Notice::kWarning) << "a box of ovix's: the movie was made";
     EXPECT_TRUE(Exists(photos + "/output.mov")) << "the movie stays";
     EXPECT_TRUE(ListDir(photos + "/sub").empty());
   }

@@ -4,10 +4,12 @@
 //   dialog_shots browsed DIR      after a Browse of DIR
 //   dialog_shots help DIR         the same, with the help shown
 //   dialog_shots settings DIR     the same, with the settings dialog over it
+//   dialog_shots refused DIR      the same, with the box that refuses a value
 
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,17 @@ class ShotsApp : public wxApp {
     }
     for (const wxString& message : prompts.messages)
       std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    if (state == "refused") {
+      // The toolkit's own box, as a user sees it, over a pan range too wide.
+      ovix::ToolkitPrompts boxes;
+      dialog.Show();
+      ovix::SettingsDialog edit(&dialog, ovix::MovieSettings(), 1, dialog.ImagePaths(),
+                                {"flip-pan", "flip-tilt"}, boxes);
+      static_cast<wxTextCtrl*>(edit.Control("pan"))->SetValue("0:400");
+      edit.Show();
+      edit.TransferDataFromWindow();  // until the box is closed
+      return false;
+    }
     if (state == "settings") {
       // As the console's --pan 0:180 --quality 70 leave it, over the main dialog.
       ovix::MovieSettings settings;

@@ -24,7 +24,20 @@ class ScriptedPrompts : public Prompts {
     m_answers.pop_front();
     return answer;
   }
-  void ShowMessage(wxWindow*, const wxString& message) override { messages.push_back(message); }
+  /// Answers `outputFile`, and records the file it started from.
+  std::optional<wxString> PickOutputFile(wxWindow*, const wxString& current) override {
+    outputPickedFrom.push_back(current);
+    return outputFile;
+  }
+  void ShowMessage(wxWindow*, const wxString& message) override {
+    messages.push_back(message);
+    notices.push_back(std::nullopt);
+  }
+  /// Records the message beside the dialog's own, and its kind.
+  void ShowNotice(wxWindow*, const wxString& message, Notice kind) override {
+    messages.push_back(message);
+    notices.push_back(kind);
+  }
   /// Records the question and answers the next of `answers`, No when none is left.
   bool Ask(wxWindow*, const wxString& question) override {
     questions.push_back(question);
@@ -45,6 +58,8 @@ class ScriptedPrompts : public Prompts {
     return dialog.ShowModal() == wxID_OK;
   }
 
+  std::optional<wxString> outputFile;
+  std::vector<wxString> outputPickedFrom;
   std::deque<bool> answers;
   std::vector<wxString> questions;
   std::vector<wxString> opened;
@@ -52,6 +67,9 @@ class ScriptedPrompts : public Prompts {
 
   int pickCount = 0;
   std::vector<wxString> messages;
+  /// For each of `messages`, its kind for a box of ovix's, nothing for one
+  /// of the dialog's own.
+  std::vector<std::optional<Notice>> notices;
 
  private:
   std::deque<std::optional<wxString>> m_answers;

@@ -87,7 +87,8 @@ TEST(PhotoOrientation, EveryTagTurnsTheFrameAsAPhotoViewerShowsIt) {
       ASSERT_GT(MeanDifference(upright, stored), 10) << "the fixture cannot tell the turn";
     }
     const std::string jpegPath = dir / ("v" + std::to_string(value) + ".jpg");
-    WriteFile(jpegPath, WithExif(jpeg, ExifOrientationBlock(static_cast<unsigned>(value), value % 2)));
+    WriteFile(jpegPath,
+              WithExif(jpeg, ExifOrientationBlock(static_cast<unsigned>(value), value % 2)));
     const std::string tiffPath = dir / ("v" + std::to_string(value) + ".tif");
     WriteFile(tiffPath, TaggedTiff(stored, value));
 
@@ -231,6 +232,30 @@ TEST(PhotoTransparency, AlphaIsKeptAsStoredOrLaidOnTheBackground) {
               std::vector<std::uint8_t>(c.pixels.begin(), c.pixels.begin() + 3))
         << c.colour;
   }
+}
+
+// A GIF's transparent colour arrives as the toolkit's mask: its pixels are
+// alpha 0, laid on the background like any other.
+TEST(PhotoTransparency, AGifsTransparentColourIsLaidOnTheBackground) {
+  InitToolkitOnce();
+  ScopedTempDir dir;
+  RgbImage picture(4, 1, {0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0});
+  std::string gif = EncodeGif(picture);
+  // A graphic control extension before the image, naming colour 0 (black,
+  // the cube's first) transparent. The image follows the 781 bytes of the
+  // header, the screen descriptor and the 256 colours.
+  ASSERT_EQ(gif[781], '\x2C');
+  gif.insert(781, std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8));
+  WriteFile(dir / "cut-out.gif", gif);
+  MovieSettings settings;
+  ASSERT_EQ(FindSetting("background")->apply("white", &settings), "");
+  const FrameMatrix frames({dir / "cut-out.gif"}, settings);
+  RgbImage frame;
+  std::string reason;
+  ASSERT_TRUE(frames.DecodeFrame(0, &frame, &reason)) << reason;
+  EXPECT_EQ(frame.pixels,
+            (std::vector<std::uint8_t>{255, 255, 255, 255, 0, 0, 255, 255, 255, 0, 255, 0}));
+  EXPECT_EQ(frames.TransparentFrames(), 1u);
 }
 
 }  // namespace

@@ -222,6 +222,20 @@ TEST(ToolkitFuzz, EveryValueOfTheIlbmHeaderFieldsTheDecoderTrusts) {
   }
 }
 
+TEST(ToolkitFuzz, TheToolkitsAssertionsGoIntoTheReasonAndNotToStandardError) {
+  // A PGM whose pixels end long before its 34 x 2: the toolkit's reader
+  // asserts on it, and would print that with a call stack.
+  InitToolkitOnce();
+  const std::string pgm = "P534 2\n255\n" + std::string("\x01\x40\x80\xFF\xA7\x56\x20\x07", 8);
+  StderrCapture printed;
+  RgbImage image;
+  std::string reason;
+  const bool decoded = DecodeImageBytes(AsBytes(pgm), &image, &reason);
+  EXPECT_EQ(printed.Text(), "");
+  EXPECT_FALSE(decoded);
+  EXPECT_NE(reason.find("the toolkit's check (\"IsOk()\") failed"), std::string::npos) << reason;
+}
+
 TEST(ToolkitFuzz, FilesThatBrokeADecoderAreRefusedBeforeIt) {
   InitToolkitOnce();
   const std::filesystem::path corpus =

@@ -18,8 +18,8 @@
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
-#include "support/reference_decode.h"
 #include "support/process.h"
+#include "support/reference_decode.h"
 #include "support/text_cases.h"
 #include "support/written_movie.h"
 #include "web/text_escape.h"
@@ -106,30 +106,37 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
   const RunResult run = Web({movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, site +
-                         "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n"
+                         "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 480, 360\n"
                          "the drag follows the movie's controls\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site), SiteEntries(id));
-  EXPECT_EQ(ListDir(site + "/" + id), (std::vector<std::string>{"360", "720", "settings.js"}));
+  EXPECT_EQ(ListDir(site + "/" + id),
+            (std::vector<std::string>{"360", "480", "720", "settings.js"}));
 
   const WrittenMovie file(ReadFile(movie));
   const std::vector<FrameSample> samples = file.Samples(3);  // the image track
   ASSERT_EQ(samples.size(), 8u);
   ASSERT_EQ(ListDir(site + "/" + id + "/720").size(), 8u);
+  ASSERT_EQ(ListDir(site + "/" + id + "/480").size(), 8u);
   ASSERT_EQ(ListDir(site + "/" + id + "/360").size(), 8u);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::string name = "000" + std::to_string(i) + ".jpg";
     const std::string full = site + "/" + id + "/720/" + name;
     EXPECT_TRUE(ReadFile(full) == file.Bytes(samples[i].offset, samples[i].size)) << name;
-    // The half size shows the same picture: an exact area average of the
-    // full frame, within JPEG loss.
+    // The two-thirds and the half size show the same picture: an exact
+    // area average of the full frame, within JPEG loss.
     const RgbImage big = LoadPictureFile(full);
-    const RgbImage half = LoadPictureFile(site + "/" + id + "/360/" + name);
-    ASSERT_EQ(half.width, 360);
-    ASSERT_EQ(half.height, 240);
-    EXPECT_LT(MeanDifference(half, AreaAverage(big, 360, 240)), 3.0) << name;
+    for (const int width : {480, 360}) {
+      const int height = width * 2 / 3;
+      const RgbImage small =
+          LoadPictureFile(site + "/" + id + "/" + std::to_string(width) + "/" + name);
+      ASSERT_EQ(small.width, width);
+      ASSERT_EQ(small.height, height);
+      EXPECT_LT(MeanDifference(small, AreaAverage(big, width, height)), 3.0)
+          << name << " at " << width;
+    }
   }
   // The start view, the first of ovix's movie, at the smallest size.
   EXPECT_TRUE(ReadFile(site + "/poster.jpg") == ReadFile(site + "/" + id + "/360/0000.jpg"));
@@ -143,7 +150,8 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
       << settings;
   EXPECT_NE(settings.find("\"start\":{\"column\":0,\"row\":0}"), std::string::npos);
   EXPECT_NE(settings.find("\"sizes\":[{\"width\":720,\"height\":480,\"path\":\"" + id +
-                          "/720/\"},{\"width\":360,\"height\":240,\"path\":\"" + id +
+                          "/720/\"},{\"width\":480,\"height\":320,\"path\":\"" + id +
+                          "/480/\"},{\"width\":360,\"height\":240,\"path\":\"" + id +
                           "/360/\"}],"
                           "\"frames\":[\"0000.jpg\",\"0001.jpg\",\"0002.jpg\",\"0003.jpg\","
                           "\"0004.jpg\",\"0005.jpg\",\"0006.jpg\",\"0007.jpg\"]});\n"),
@@ -392,6 +400,24 @@ TEST_F(WebExport, BFrameCodecsShowEachViewsOwnFrame) {
   }
 }
 
+TEST_F(WebExport, BFrameCodecsOfLargeFramesExportWithinASmallBudget) {
+  if (!Exists(FFMPEG_PROGRAM)) GTEST_SKIP() << "ffmpeg is not installed";
+  // Each worker's decoder keeps its reference frames between the views it
+  // exports, and no claim holds them: under a budget that holds one
+  // worker's, one worker exports every view.
+  const std::string movie = m_dir / "large.mov", site = m_dir / "site";
+  WriteQtvr1Movie(Navg{10, 3}, 1920, 1080, movie, "-c:v libx264 -bf 2 -g 10 -pix_fmt yuv420p",
+                  "testsrc2");
+  const RunResult run =
+      test::Run({OVIX_WEB_BINARY, movie, site}, m_dir.path(), "", {{"OVIX_MEMORY", "16M"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ViewFiles(site).size(), 30u);
+#if !defined(__SANITIZE_ADDRESS__)
+  // A worker holds about 40 MB of frames at this size, fifteen of them 600.
+  EXPECT_LT(run.maxRssKb, 250 * 1024) << "peak resident memory, KiB";
+#endif
+}
+
 TEST_F(WebExport, OtherCodecsDamagedFrameFailsWithOnlyOvixWebsMessage) {
   if (!Exists(LQT_OBJECT_WRITER)) GTEST_SKIP() << "libquicktime is not installed";
   const std::string movie = m_dir / "damaged.mov";
@@ -430,6 +456,35 @@ TEST_F(WebExport, OtherCodecsExportStopsOnASignalAndLeavesNothing) {
   EXPECT_EQ(result.err, "ovix-web: stopped by signal 2; nothing was written\n");
   EXPECT_EQ(ListDir(m_dir.path()), before);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(WebExport, AnExportGoesOnWithTheWorkersThatStartAndLeavesNoStaging) {
+  // Each worker thread reserves its stack and an allocator arena of address
+  // space: under a tight limit only some start, or none beside the main
+  // thread. A limit under which the program's libraries cannot even be
+  // mapped (status 127 from the loader) tells nothing.
+  const std::string movie = OvixMovie("object", 16);
+  bool ran = false;
+  for (const unsigned long long mib : {120ull, 160ull, 200ull, 300ull}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB of address space");
+    const std::string site = m_dir / ("site" + std::to_string(mib));
+    ProcessLaunch launch;
+    launch.program = OVIX_WEB_BINARY;
+    launch.args = {movie, site};
+    launch.workDir = m_dir.path();
+    launch.addressSpaceLimit = mib << 20;
+    const ProcessResult result = RunOvixProcess(launch);
+    if (result.status == 127) continue;
+    ran = true;
+    EXPECT_EQ(result.signal, 0) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ViewFiles(site).size(), 32u);
+    for (const std::string& name : ListDir(site))
+      EXPECT_NE(name.rfind(".ovix-staging.", 0), 0u) << name;
+  }
+  EXPECT_TRUE(ran) << "no limit let the program start";
+}
+#endif
 
 TEST_F(WebExport, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
   const std::string movie = OvixMovie();
