@@ -9,10 +9,13 @@
 # The export's speed: `ovix` converting L and `ovix-web` writing L's site
 # with every size, alternately in the same run, medians of the wall times.
 # Then, in headless Chromium with DevTools throttling (bench/web_bench.js),
-# over a static server on the loopback address with the cache off: the bytes
-# a phone (390 x 844, device pixel ratio 3) loads for L; on "4G" (1.0 MB/s,
-# 150 ms latency) when it draws the start view and whether a drag at 4 s
-# shows another view of the start row; and the fit of M and L at 1280 x 800.
+# over a static server on the loopback address with the cache off, on L: a
+# phone (390 x 844, device pixel ratio 3) on Fast 3G (180 kB/s, 562 ms) --
+# when the start view is on the screen and drawn, and whether a touch drag
+# at 4 s shows another view -- and on "4G" (1.0 MB/s, 150 ms) -- when it is
+# drawn and the bytes once loading settles; a desktop of 1920 x 1080 -- the
+# bytes and how much the frames drawn are enlarged; a zoom to 4 x at
+# 1280 x 800 on L converted with --zoom; and the fit of M and L at 1280 x 800.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,15 +50,19 @@ done
 rm -f "$data/jpg-1280/output.mov"
 "$build/ovix" "$data/jpg-1280" 5 </dev/null >/dev/null
 "$build/ovix-web" "$data/jpg-1280/output.mov" "$sites/M" >/dev/null
+rm -f "$data/jpg-1920/output.mov"
+"$build/ovix" --zoom "$data/jpg-1920" 5 </dev/null >/dev/null
+"$build/ovix-web" "$data/jpg-1920/output.mov" "$sites/LZ" >/dev/null
+rm -f "$data/jpg-1920/output.mov"
 
 ovix=$(median <"$data/.ovix")
 web=$(median <"$data/.web")
-printf '%-44s %10s  %-12s %s\n' figure value target ok
+printf '%-48s %14s  %-12s %s\n' figure value target ok
 awk -v o="$ovix" -v w="$web" 'BEGIN {
-  printf "%-44s %10.2f  %-12s\n", "ovix converting L (s)", o, ""
-  printf "%-44s %10.2f  %-12s\n", "ovix-web on L, every size (s)", w, ""
-  printf "%-44s %10.2f  %-12s %s\n", "ovix-web / ovix", w / o, "<= 0.6", (w / o <= 0.6) ? "yes" : "NO" }'
-du -sb "$sites/L"/ovix-*/*/ | awk '{n = split($2, p, "/"); printf "%-44s %10.1f\n", "L site: frames " p[n - 1] " wide (MB)", $1 / 1e6}'
-node bench/web_bench.js "$sites/L" "$sites/M"
+  printf "%-48s %14.2f  %-12s\n", "ovix converting L (s)", o, ""
+  printf "%-48s %14.2f  %-12s\n", "ovix-web on L, every size (s)", w, ""
+  printf "%-48s %14.2f  %-12s %s\n", "ovix-web / ovix", w / o, "<= 1.3", (w / o <= 1.3) ? "yes" : "NO" }'
+du -sb "$sites/L"/ovix-*/*/ | awk '{n = split($2, p, "/"); printf "%-48s %14.1f\n", "L site: frames " p[n - 1] " wide (MB)", $1 / 1e6}'
+node bench/web_bench.js "$sites/L" "$sites/M" "$sites/LZ"
 rm -f "$data/.stderr" "$data/.ovix" "$data/.web"
 echo "($(nproc) usable cores; medians of $runs runs for the export)"

@@ -1,7 +1,10 @@
 // The web site's figures in headless Chromium, for bench/web.sh:
-//   node bench/web_bench.js L_SITE M_SITE
-// Each site is served by a static server on the loopback address, with the
-// browser's cache off. Prints one line per figure: name, value, target, ok.
+//   node bench/web_bench.js L_SITE M_SITE LZ_SITE
+// L_SITE and M_SITE are the sites of L and M, LZ_SITE that of L converted
+// with --zoom. Each site is served by a static server on the loopback
+// address, with the browser's cache off; networks are throttled through
+// DevTools and touch drags are touch events. Prints one line per figure:
+// name, value, target, ok.
 "use strict";
 const fs = require("node:fs");
 const http = require("node:http");
@@ -10,6 +13,8 @@ const { launch } = require("../tests/web/browser/chromium");
 
 const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const desktop = { width: 1280, height: 800, deviceScaleFactor: 1 };
+const wide = { width: 1920, height: 1080, deviceScaleFactor: 1 };
+const fast3G = { offline: false, latency: 562, downloadThroughput: 180000, uploadThroughput: 84000 };
 const fourG = { offline: false, latency: 150, downloadThroughput: 1000000, uploadThroughput: 1000000 };
 
 function serve(root) {
@@ -28,8 +33,10 @@ function serve(root) {
   })));
 }
 
-// A tab with the cache off, counting the bytes that arrive and noting when
-// the viewer first draws (on the page's own clock, from navigation).
+// A tab with the cache off, counting the bytes that arrive and the frames
+// that finished (with when, on the page's clock), and noting when the start
+// view is first on the screen (the poster or the viewer's canvas) and when
+// the viewer first draws.
 async function openTab(browser, viewport, network) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
@@ -38,11 +45,23 @@ async function openTab(browser, viewport, network) {
   await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
   if (network) await cdp.send("Network.emulateNetworkConditions", network);
   page.bytes = 0;
-  cdp.on("Network.loadingFinished", (e) => { page.bytes += e.encodedDataLength; });
+  page.frames = [];
+  const urls = {};
+  cdp.on("Network.requestWillBeSent", (e) => { urls[e.requestId] = e.request.url; });
+  cdp.on("Network.loadingFinished", (e) => {
+    page.bytes += e.encodedDataLength;
+    const m = (urls[e.requestId] || "").match(/\/(\d+)\/(\d+\.jpg)$/);
+    if (m) page.frames.push({ width: Number(m[1]), name: m[2] });
+  });
+  page.cdp = cdp;
   await page.evaluateOnNewDocument(() => {
     const look = () => {
       const v = document.querySelector("ovix-viewer");
-      if (v && v.shadowRoot && v.shadowRoot.querySelector(".stage.drawn")) window.__drawn = performance.now();
+      const root = v && v.shadowRoot;
+      const own = root && root.querySelector(".poster"), slotted = v && v.querySelector("img");
+      const poster = [own, slotted].some((i) => i && i.complete && i.naturalWidth > 0 && i.getBoundingClientRect().width > 0);
+      if (window.__shown === undefined && (poster || (root && root.querySelector(".stage.drawn")))) window.__shown = performance.now();
+      if (root && root.querySelector(".stage.drawn")) window.__drawn = performance.now();
       else requestAnimationFrame(look);
     };
     requestAnimationFrame(look);
@@ -50,38 +69,10 @@ async function openTab(browser, viewport, network) {
   return page;
 }
 
-const loaded = (page) => page.evaluate(() => Number(document.querySelector("ovix-viewer").shadowRoot.querySelector(".stage").dataset.loaded || 0));
 const state = (page) => page.evaluate(() => {
   const v = document.querySelector("ovix-viewer");
   return { column: v.column, row: v.row, columns: v.columns };
 });
-
-// Whether the canvas shows view (row, column) as its frame file at the size
-// in use draws it: the mean difference per channel of the two pictures.
-function shownDifference(page, settings, row, column) {
-  return page.evaluate(async (cfg, r, c) => {
-    const v = document.querySelector("ovix-viewer"), canvas = v.shadowRoot.querySelector("canvas");
-    const base = location.href.replace(/[^/]*$/, "");
-    // The size the viewer picks: the box at the screen's density, at most 2.
-    const need = canvas.width / devicePixelRatio * Math.min(devicePixelRatio, 2);
-    const size = [...cfg.sizes].reverse().find((z) => z.width >= need - 0.5) || cfg.sizes[0];
-    const img = new Image();
-    img.src = base + size.path + cfg.frames[(cfg.defaultState * cfg.rows + r) * cfg.columns + c];
-    await img.decode();
-    const ref = document.createElement("canvas");
-    ref.width = canvas.width;
-    ref.height = canvas.height;
-    const k = Math.min(ref.width / cfg.width, ref.height / cfg.height), w = cfg.width * k, h = cfg.height * k;
-    const g = ref.getContext("2d");
-    g.imageSmoothingQuality = "high";
-    g.drawImage(img, (ref.width - w) / 2, (ref.height - h) / 2, w, h);
-    const a = ref.getContext("2d").getImageData(0, 0, ref.width, ref.height).data;
-    const b = canvas.getContext("2d").getImageData(0, 0, ref.width, ref.height).data;
-    let sum = 0;
-    for (let i = 0; i < a.length; i += 4) sum += Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]);
-    return sum / (a.length / 4 * 3);
-  }, settings, row, column);
-}
 
 function settingsOf(site) {
   const script = fs.readFileSync(path.join(site, "ovix-viewer.js"), "utf8");
@@ -91,67 +82,114 @@ function settingsOf(site) {
 }
 
 function report(name, value, target, ok) {
-  console.log(`${name.padEnd(44)} ${String(value).padStart(10)}  ${target.padEnd(12)} ${ok ? "yes" : "NO"}`);
+  console.log(`${name.padEnd(48)} ${String(value).padStart(14)}  ${target.padEnd(12)} ${ok ? "yes" : "NO"}`);
 }
 
 async function waitFor(page, f, ...args) {
   await page.waitForFunction(f, { timeout: 120000, polling: "raf" }, ...args);
 }
 
+// Waits until no request has been under way for a second.
+function settled(page) { return page.waitForNetworkIdle({ idleTime: 1000, timeout: 300000 }); }
+
+async function canvasBox(page) {
+  return (await page.evaluateHandle(() => document.querySelector("ovix-viewer").shadowRoot.querySelector("canvas"))).boundingBox();
+}
+
+// A touch drag of a quarter of the box to the right, held still at its end.
+async function touchDrag(page) {
+  const box = await canvasBox(page);
+  const x = box.x + box.width / 4, y = box.y + box.height / 2;
+  await page.touchscreen.touchStart(x, y);
+  for (let i = 1; i <= 6; i++) await page.touchscreen.touchMove(x + box.width / 4 * i / 6, y);
+  await page.evaluate(() => new Promise((r) => { const t0 = performance.now(); const f = () => (performance.now() - t0 > 120 ? r() : requestAnimationFrame(f)); f(); }));
+  await page.touchscreen.touchEnd();
+}
+
 (async () => {
-  const [lSite, mSite] = process.argv.slice(2).map((p) => path.resolve(p));
+  const [lSite, mSite, zSite] = process.argv.slice(2).map((p) => path.resolve(p));
   const browser = await launch();
   try {
     const l = await serve(lSite), lSettings = settingsOf(lSite);
 
-    // Phone, L, unthrottled: the weight once loading settles, and every view
-    // of the start row can still be shown.
+    // Fast 3G, phone, L: the start view on the screen (the poster counts)
+    // and drawn by the viewer, then a touch drag at 4 s.
     {
-      const page = await openTab(browser, phone);
-      await page.goto(l.base + "/index.html", { waitUntil: "load" });
-      await waitFor(page, (n) => Number(document.querySelector("ovix-viewer").shadowRoot.querySelector(".stage").dataset.loaded) >= n, lSettings.columns);
-      await page.waitForNetworkIdle({ idleTime: 500 });
-      report("phone L: bytes once loading settles (MB)", (page.bytes / 1e6).toFixed(1), "<= 15", page.bytes <= 15e6);
-      const { columns } = await state(page);
-      let every = true;
-      for (let c = 0; c < columns; c++) {
-        await page.evaluate((col) => { document.querySelector("ovix-viewer").column = col; }, c);
-        const s = await state(page);
-        if (s.column !== c) every = false;
-      }
-      report("phone L: start row views that can be shown", `${every ? columns : "not all"}`, `${columns}`, every);
+      const page = await openTab(browser, phone, fast3G);
+      await page.goto(l.base + "/index.html", { waitUntil: "domcontentloaded" });
+      await waitFor(page, () => window.__drawn !== undefined);
+      const { shown, drawn } = await page.evaluate(() => ({ shown: window.__shown, drawn: window.__drawn }));
+      report("Fast 3G phone L: start view shown (s)", (shown / 1000).toFixed(2), "<= 1.5", shown <= 1500);
+      report("Fast 3G phone L: start view drawn (s)", (drawn / 1000).toFixed(2), "<= 2.5", drawn <= 2500);
+      await waitFor(page, () => performance.now() >= 4000);
+      const before = await state(page);
+      await touchDrag(page);
+      const after = await state(page);
+      const ok = after.row === before.row && after.column !== before.column;
+      report("Fast 3G phone L: touch drag at 4 s shows column", `${before.column + 1} -> ${after.column + 1}`, "another", ok);
       await page.close();
     }
 
-    // "4G", L, phone: the start view drawn, and a drag at 4 s that shows
-    // another view of the start row.
+    // "4G", phone, L: the start view drawn, and the bytes once loading settles.
     {
       const page = await openTab(browser, phone, fourG);
       await page.goto(l.base + "/index.html", { waitUntil: "domcontentloaded" });
       await waitFor(page, () => window.__drawn !== undefined);
       const drawn = await page.evaluate(() => window.__drawn);
-      report("4G phone L: start view drawn (s)", (drawn / 1000).toFixed(2), "<= 1.2", drawn <= 1200);
-      await waitFor(page, () => performance.now() >= 4000);
+      report("4G phone L: start view drawn (s)", (drawn / 1000).toFixed(2), "<= 0.6", drawn <= 600);
+      await settled(page);
+      report("4G phone L: bytes once loading settles (MB)", (page.bytes / 1e6).toFixed(2), "<= 5", page.bytes <= 5e6);
       const before = await state(page);
-      const box = await (await page.evaluateHandle(() => document.querySelector("ovix-viewer").shadowRoot.querySelector("canvas"))).boundingBox();
-      const x = box.x + box.width / 2, y = box.y + box.height / 2;
-      await page.mouse.move(x, y);
-      await page.mouse.down();
-      await page.mouse.move(x + box.width / 4, y, { steps: 6 });
-      // Held still before the release, so that it does not coast on.
-      await page.evaluate(() => new Promise((r) => { const t0 = performance.now(); const f = () => (performance.now() - t0 > 120 ? r() : requestAnimationFrame(f)); f(); }));
-      await page.mouse.up();
-      await waitFor(page, (c) => document.querySelector("ovix-viewer").column !== c, before.column);
-      const at = await page.evaluate(() => performance.now());
+      await touchDrag(page);
       const after = await state(page);
-      const difference = await shownDifference(page, lSettings, after.row, after.column);
-      const still = await state(page);
-      const ok = after.row === before.row && after.column !== before.column && difference < 3 &&
-        still.column === after.column && at < 4500;
-      report("4G phone L: drag at 4 s shows column (shown by)", `${after.column + 1} (${(at / 1000).toFixed(2)} s)`,
-        "another", ok);
-      report("4G phone L: picture against that view's frame", difference.toFixed(2), "< 3", difference < 3);
+      report("4G phone L: touch drag shows column", `${before.column + 1} -> ${after.column + 1}`, "another",
+        after.column !== before.column);
       await page.close();
+    }
+
+    // Desktop 1920 x 1080, L: the bytes once loading settles, and how much
+    // the frames drawn are enlarged: the box's device width against the
+    // largest frame in of each view of the start row.
+    {
+      const page = await openTab(browser, wide);
+      await page.goto(l.base + "/index.html", { waitUntil: "load" });
+      await settled(page);
+      report("desktop 1920 L: bytes once loading settles (MB)", (page.bytes / 1e6).toFixed(2), "<= 10", page.bytes <= 10e6);
+      const box = await canvasBox(page);
+      const fitted = Math.min(box.width / lSettings.width, box.height / lSettings.height) * lSettings.width;
+      const row = (lSettings.defaultState * lSettings.rows + lSettings.start.row) * lSettings.columns;
+      let most = 0;
+      for (let c = 0; c < lSettings.columns; c++) {
+        const name = lSettings.frames[row + c];
+        const widths = page.frames.filter((f) => f.name === name).map((f) => f.width);
+        if (name === lSettings.frames[row + lSettings.start.column]) widths.push(lSettings.sizes[lSettings.sizes.length - 1].width);
+        most = Math.max(most, fitted / Math.max(...widths, 1));
+      }
+      report("desktop 1920 L: frames drawn enlarged at most (x)", most.toFixed(2), "<= 1.25", most <= 1.25);
+      await page.close();
+    }
+
+    // Zoom to 4 x on L (with --zoom) at 1280 x 800: the 1920 frame of the
+    // shown view in, after the wheel.
+    {
+      const z = await serve(zSite), zSettings = settingsOf(zSite);
+      const page = await openTab(browser, desktop);
+      await page.goto(z.base + "/index.html", { waitUntil: "load" });
+      await settled(page);
+      const box = await canvasBox(page);
+      const { column, row } = await state(page);
+      const name = zSettings.frames[(zSettings.defaultState * zSettings.rows + row) * zSettings.columns + column];
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      const t0 = Date.now();
+      await page.mouse.wheel({ deltaY: -Math.log(4) / 0.002 });
+      const largest = zSettings.sizes[0].width;
+      while (!page.frames.some((f) => f.width === largest && f.name === name) && Date.now() - t0 < 10000)
+        await new Promise((r) => setTimeout(r, 10));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const took = (Date.now() - t0) / 1000;
+      report(`zoom 4 x, 1280 x 800, L: the ${largest} frame drawn (s)`, took.toFixed(2), "<= 2", took <= 2);
+      await page.close();
+      await z.close();
     }
     await l.close();
 

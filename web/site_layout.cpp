@@ -60,6 +60,16 @@ std::string SizeFolder(const std::string& id, unsigned width) {
   return ExportFolder(id) + "/" + std::to_string(width) + "/";
 }
 
+std::vector<FrameSize> SiteSizes(FrameSize full) {
+  std::vector<FrameSize> sizes = SizeLadder(full);
+  if (sizes.size() < 2) return sizes;
+  // Two thirds of the width, to the nearest even number.
+  const auto width = static_cast<unsigned>((std::uint64_t{full.width} * 2 + 3) / 6 * 2);
+  if (width > sizes[1].width && width < full.width)
+    sizes.insert(sizes.begin() + 1, {width, EvenHeightForWidth(full, width)});
+  return sizes;
+}
+
 std::string FrameFileName(std::uint32_t sample) {
   char name[32];
   std::snprintf(name, sizeof name, "%04u.jpg", sample);

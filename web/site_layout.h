@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "frames/frame_scale.h"
 
 namespace ovix {
 
@@ -38,6 +41,12 @@ std::string SettingsPath(const std::string& id);
 
 /// "ovix-<id>/<width>/": the folder of the frames `width` pixels wide.
 std::string SizeFolder(const std::string& id, unsigned width);
+
+/// The sizes a site offers the frames of `full` in, largest first: the
+/// halving ladder of SizeLadder and, between the movie's own size and its
+/// half, one of about two thirds of its width (1920: 1920, 1280, 960, 480),
+/// so that a box between the two never pulls frames four times its need.
+std::vector<FrameSize> SiteSizes(FrameSize full);
 
 /// The name of the file of sample `sample` within a size folder: "0007.jpg".
 std::string FrameFileName(std::uint32_t sample);

@@ -238,10 +238,16 @@ function createViewer(host, parts, cfg, base, again) {
   var pictures = {};  // "view/size" -> the image, with .ready or .failed once it ended
   var queue = [], busy = 0, inFlight = 4, size = -1, first = -1;
   var startView = steps.viewOf(cfg.defaultState, steps.start.row, steps.start.column);
-  var rowsWanted = false, heldWanted = false, counted = {}, batch = {total: 0, done: 0};
+  var rowsWanted = false, heldWanted = false, flying = {}, batch = null;
+
+  // A size whose first frames all fail is taken as missing (a folder not
+  // copied): its other frames are not asked for.
+  var tally = cfg.sizes.map(function () { return {ok: 0, failed: 0, busy: 0}; });
+  function missing(k) { return tally[k].failed >= 2 && !tally[k].ok; }
 
   function url(view, k) { return base + cfg.sizes[k].path + cfg.frames[view]; }
   function entry(view, k) { return pictures[view + "/" + k]; }
+  function failed(view, k) { var e = entry(view, k); return missing(k) ? !(e && e.ready) : !!e && !!e.failed; }
   function isIn(view, k) { var e = entry(view, k); return !!e && e.ready; }
   // Whether view is in at size k or larger.
   function inAtLeast(view, k) {
@@ -250,7 +256,7 @@ function createViewer(host, parts, cfg, base, again) {
   }
   // Whether no size of the view can be had.
   function lost(view) {
-    for (var k = 0; k < K; k++) { var e = entry(view, k); if (!e || !e.failed) return false; }
+    for (var k = 0; k < K; k++) if (!failed(view, k)) return false;
     return true;
   }
 
@@ -260,25 +266,26 @@ function createViewer(host, parts, cfg, base, again) {
     if (inAtLeast(view, k)) return;
     var order = [k].concat(steps.fallbacks(k));
     for (var i = 0; i < order.length; i++) {
-      var e = entry(view, order[i]);
-      if (e && e.ready) return;
-      if (!e || !e.failed) return void list.push([view, order[i]]);
+      if (isIn(view, order[i])) return;
+      if (!failed(view, order[i])) return void list.push([view, order[i]]);
     }
   }
 
-  // What to load now, first things first: the view asked for, then, when
-  // zoomed, the shown view's row at the zoom's size nearest first; the start
-  // view and the start row's coarse pass at a coarse size; the start row at
-  // the wanted size, the start view first; then the other rows once tilted,
-  // and the views shown while the pointer is down.
+  // What to load now, first things first: the view asked for when nothing
+  // of it is in, at a coarse size; when zoomed, the shown view's row at the
+  // zoom's size, nearest first; the start view and the start row's coarse
+  // pass (every 8th view); the view asked for and the start row at the
+  // wanted size; then the other rows once tilted, and the views shown while
+  // the pointer is down.
   function plan() {
     var list = [], k = size, coarse = steps.coarse(k), row = steps.start.row, column = steps.start.column;
-    var state = s.held ? cfg.mouseDownState : cfg.defaultState;
-    ask(list, steps.viewOf(state, s.row, s.column), first < 0 ? coarse : k);
+    var state = s.held ? cfg.mouseDownState : cfg.defaultState, asked = steps.viewOf(state, s.row, s.column);
+    if (!picture(asked)) ask(list, asked, coarse);
     if (steps.zoomed(s)) steps.nearOrder(shown().row, shown().column, state).forEach(function (v) { ask(list, v, k); });
     ask(list, startView, coarse);
     var startRow = steps.rowOrder([row], row, column, row, cfg.defaultState);
-    startRow.forEach(function (v, i) { if (steps.pass(v % C, column) === 0 || i === 0) ask(list, v, coarse); });
+    startRow.forEach(function (v) { if (steps.pass(v % C, column) === 0) ask(list, v, coarse); });
+    ask(list, asked, k);
     startRow.forEach(function (v) { ask(list, v, k); });
     if (rowsWanted) {
       var others = [];
@@ -291,16 +298,10 @@ function createViewer(host, parts, cfg, base, again) {
     return list;
   }
 
-  // Orders the queue anew and counts the views it adds in the progress words.
+  // Orders the queue anew.
   function fill() {
     if (size < 0) return;
-    queue = plan().filter(function (q) { return !entry(q[0], q[1]); });
-    var fresh = 0;
-    queue.forEach(function (q) { if (!counted[q[0]]) counted[q[0]] = true, fresh++; });
-    if (fresh) {
-      if (batch.done >= batch.total) batch = {total: 0, done: 0};
-      batch.total += fresh;
-    }
+    queue = plan().filter(function (q) { return !entry(q[0], q[1]) && !missing(q[1]); });
     pump();
     say();
   }
@@ -309,17 +310,17 @@ function createViewer(host, parts, cfg, base, again) {
     var img = new Image();
     pictures[view + "/" + k] = img;
     busy++;
+    tally[k].busy++;
+    flying[view] = (flying[view] || 0) + 1;
     img.onload = img.onerror = function (e) {
       busy--;
+      tally[k].busy--;
+      if (!--flying[view]) delete flying[view];
       img.ready = e.type === "load";
       img.failed = !img.ready;
+      tally[k][img.ready ? "ok" : "failed"]++;
       if (img.ready) stage.dataset.loaded = Number(stage.dataset.loaded || 0) + 1;
       if (img.failed && lost(view)) tell("error", {type: "frame", column: view % C, row: Math.floor(view / C) % R});
-      // A view counts as done once no request for it waits.
-      if (counted[view] && !queue.some(function (q) { return q[0] === view; }) && batch.done < batch.total) {
-        delete counted[view];
-        batch.done++;
-      }
       settle();
       fill();
       show();
@@ -333,20 +334,31 @@ function createViewer(host, parts, cfg, base, again) {
   }
 
   function pump() {
-    // The first picture comes alone, before anything else competes with it.
+    // The first picture comes alone, before anything else competes with it;
+    // so does the first frame of each size, until one of that size has come.
     var limit = first >= 0 ? inFlight : 1;
-    while (busy < limit && queue.length) {
-      var q = queue.shift();
-      if (!entry(q[0], q[1])) request(q[0], q[1]);
+    for (var i = 0; busy < limit && i < queue.length;) {
+      var q = queue[i];
+      if (entry(q[0], q[1]) || missing(q[1])) queue.splice(i, 1);
+      else if (!tally[q[1]].ok && tally[q[1]].busy) i++;
+      else queue.splice(i, 1), request(q[0], q[1]);
     }
   }
 
   // The progress in words, and as a share of the start row.
   var total = -1;
   function say() {
-    var loading = batch.done < batch.total;
-    progress.hidden = !loading;
-    if (loading) progress.textContent = "Loading " + batch.done + " of " + batch.total + " views";
+    // The views of one batch: those waited for since nothing was.
+    var waiting = Object.assign({}, flying);
+    queue.forEach(function (q) { waiting[q[0]] = true; });
+    var left = Object.keys(waiting).length;
+    if (!left) batch = null;
+    else batch = Object.assign(batch || {}, waiting);
+    progress.hidden = !left;
+    if (left) {
+      var all = Object.keys(batch).length;
+      progress.textContent = "Loading " + (all - left) + " of " + all + " views";
+    }
     var done = 0;
     for (var c = 0; c < C; c++) {
       var v = steps.viewOf(cfg.defaultState, steps.start.row, c);
@@ -580,6 +592,7 @@ function createViewer(host, parts, cfg, base, again) {
           !entry(startView, K - 1)) {
         poster.ready = true;
         pictures[startView + "/" + (K - 1)] = poster;
+        tally[K - 1].ok++;
         stage.dataset.loaded = Number(stage.dataset.loaded || 0) + 1;
         settle();
         fill();

@@ -161,7 +161,7 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   if (!exporters[0]->PictureSize(samples.front(), &own, err)) return false;
   settings.width = own.width;
   settings.height = own.height;
-  const std::vector<FrameSize> sizes = SizeLadder(own);
+  const std::vector<FrameSize> sizes = SiteSizes(own);
   const std::string id = NewExportId(MovieIdentity(options.movie, file->Size()));
   for (const FrameSize& size : sizes)
     settings.sizes.push_back({size.width, size.height, SizeFolder(id, size.width)});

@@ -106,30 +106,37 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
   const RunResult run = Web({movie, site});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, site +
-                         "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 360\n"
+                         "/index.html: 4 x 2 views, 8 frames copied, in widths 720, 480, 360\n"
                          "the drag follows the movie's controls\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ListDir(m_dir.path()), (std::vector<std::string>{"object", "site"}));
   const std::string id = ExportFolder(site);
   EXPECT_EQ(ListDir(site), SiteEntries(id));
-  EXPECT_EQ(ListDir(site + "/" + id), (std::vector<std::string>{"360", "720", "settings.js"}));
+  EXPECT_EQ(ListDir(site + "/" + id),
+            (std::vector<std::string>{"360", "480", "720", "settings.js"}));
 
   const WrittenMovie file(ReadFile(movie));
   const std::vector<FrameSample> samples = file.Samples(3);  // the image track
   ASSERT_EQ(samples.size(), 8u);
   ASSERT_EQ(ListDir(site + "/" + id + "/720").size(), 8u);
+  ASSERT_EQ(ListDir(site + "/" + id + "/480").size(), 8u);
   ASSERT_EQ(ListDir(site + "/" + id + "/360").size(), 8u);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::string name = "000" + std::to_string(i) + ".jpg";
     const std::string full = site + "/" + id + "/720/" + name;
     EXPECT_TRUE(ReadFile(full) == file.Bytes(samples[i].offset, samples[i].size)) << name;
-    // The half size shows the same picture: an exact area average of the
-    // full frame, within JPEG loss.
+    // The two-thirds and the half size show the same picture: an exact
+    // area average of the full frame, within JPEG loss.
     const RgbImage big = LoadPictureFile(full);
-    const RgbImage half = LoadPictureFile(site + "/" + id + "/360/" + name);
-    ASSERT_EQ(half.width, 360);
-    ASSERT_EQ(half.height, 240);
-    EXPECT_LT(MeanDifference(half, AreaAverage(big, 360, 240)), 3.0) << name;
+    for (const int width : {480, 360}) {
+      const int height = width * 2 / 3;
+      const RgbImage small =
+          LoadPictureFile(site + "/" + id + "/" + std::to_string(width) + "/" + name);
+      ASSERT_EQ(small.width, width);
+      ASSERT_EQ(small.height, height);
+      EXPECT_LT(MeanDifference(small, AreaAverage(big, width, height)), 3.0)
+          << name << " at " << width;
+    }
   }
   // The start view, the first of ovix's movie, at the smallest size.
   EXPECT_TRUE(ReadFile(site + "/poster.jpg") == ReadFile(site + "/" + id + "/360/0000.jpg"));
@@ -143,7 +150,8 @@ TEST_F(WebExport, LaysOutTheSiteWithFullSizeJpegFramesCopiedByteForByte) {
       << settings;
   EXPECT_NE(settings.find("\"start\":{\"column\":0,\"row\":0}"), std::string::npos);
   EXPECT_NE(settings.find("\"sizes\":[{\"width\":720,\"height\":480,\"path\":\"" + id +
-                          "/720/\"},{\"width\":360,\"height\":240,\"path\":\"" + id +
+                          "/720/\"},{\"width\":480,\"height\":320,\"path\":\"" + id +
+                          "/480/\"},{\"width\":360,\"height\":240,\"path\":\"" + id +
                           "/360/\"}],"
                           "\"frames\":[\"0000.jpg\",\"0001.jpg\",\"0002.jpg\",\"0003.jpg\","
                           "\"0004.jpg\",\"0005.jpg\",\"0006.jpg\",\"0007.jpg\"]});\n"),

@@ -22,7 +22,7 @@ after(async () => {
 });
 
 // ovix's movie of twelve 1280 x 960 JPEG photos (FFmpeg's test picture, a
-// different one each), 6 columns x 2 rows: sizes 1280, 640 and 320.
+// different one each), 6 columns x 2 rows: sizes 1280, 854, 640 and 320.
 function bigMovie() {
   const dir = path.join(work, "big-photos");
   if (!fs.existsSync(path.join(dir, "output.mov"))) {
@@ -75,6 +75,11 @@ function animationFrames(page, count) {
   }), count);
 }
 
+async function centre(page) {
+  const box = await (await t.part(page, "canvas")).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
+}
+
 function viewerState(page, n = 0) {
   return page.evaluate((i) => {
     const v = document.querySelectorAll("ovix-viewer")[i];
@@ -101,14 +106,15 @@ describe("frame sizes", () => {
   }
 
   test("the smallest size at least the box's device width / 1.25, density at most 2; a coarse pass first", async () => {
-    assert.deepEqual(s.settings.sizes.map((z) => [z.width, z.height]), [[1280, 960], [640, 480], [320, 240]]);
+    assert.deepEqual(s.settings.sizes.map((z) => [z.width, z.height]), [[1280, 960], [854, 640], [640, 480], [320, 240]]);
     // The page has 16 CSS pixels of padding on either side.
     const cases = [
       { width: 352, scale: 1, size: 320 },   // a box of 320 pixels: 256 wanted
       { width: 352, scale: 2, size: 640 },   // 512
       { width: 500, scale: 1, size: 640 },   // 468: 374
       { width: 700, scale: 1, size: 640 },   // 668: 534, drawn 1.04 times enlarged
-      { width: 900, scale: 1, size: 1280 },  // 868: 694
+      { width: 900, scale: 1, size: 854 },   // 868: 694, not the 1280 frames
+      { width: 1200, scale: 1, size: 1280 }, // 1168: 934
       { width: 390, height: 844, scale: 3, size: 640 },  // a phone: 358 x 2 = 716: 573
       { width: 200, scale: 3, size: 320 },   // 168 x 2 = 336: 269
     ];
@@ -123,7 +129,7 @@ describe("frame sizes", () => {
   test("a size up when the box grows, never down", async () => {
     const page = await t.openPage(browser, s.url, { width: 352, height: 2000 });
     assert.deepEqual([...await sizesAsked(page, 320)], [320]);
-    await page.setViewport({ width: 900, height: 2000 });
+    await page.setViewport({ width: 1200, height: 2000 });
     const before = frameRequests(page).length;
     await sizesAsked(page, 1280);
     const after = frameRequests(page);
@@ -132,9 +138,9 @@ describe("frame sizes", () => {
     await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".progress").hidden);
     // FFmpeg's own shrinking of the movie's frames to the box.
     const raw = t.runOk(t.programs.ffmpeg, ["-v", "error", "-i", bigMovie(), "-map", "0:v:0", "-fps_mode", "passthrough",
-      "-vf", "scale=868:651:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).out;
+      "-vf", "scale=1168:876:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).out;
     const frames = [];
-    for (let at = 0; at + 868 * 651 * 3 <= raw.length; at += 868 * 651 * 3) frames.push(raw.subarray(at, at + 868 * 651 * 3));
+    for (let at = 0; at + 1168 * 876 * 3 <= raw.length; at += 1168 * 876 * 3) frames.push(raw.subarray(at, at + 1168 * 876 * 3));
     await t.assertShows(page, frames, view(s, s.settings.start.row, s.settings.start.column), "the start view at the larger size");
     await page.setViewport({ width: 352, height: 2000 });
     await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector("canvas").width === 320);
@@ -430,6 +436,134 @@ describe("fit", () => {
     const w = Math.round(size.box[0]), h = rgb.length / 3 / w;
     const rowMean = (y) => rgb.subarray(y * w * 3, (y + 1) * w * 3).reduce((a, v) => a + v, 0) / (w * 3);
     assert.ok(rowMean(0) > 20 && rowMean(h - 1) > 20, `edge rows ${rowMean(0)}, ${rowMean(h - 1)}`);
+    await page.close();
+  });
+});
+
+// ovix's movie of rendered turntable photos, 24 columns x 1 row of 960 x 720
+// (sizes 960, 640 and 480), with `options`.
+function turntableMovie(name, options = []) {
+  const dir = path.join(work, "turntable-photos");
+  if (!fs.existsSync(dir)) t.runOk(t.programs.renderDataset, [dir, "24", "1", "960", "720", "jpg"]);
+  const movie = path.join(work, `${name}.mov`);
+  if (!fs.existsSync(movie)) {
+    fs.rmSync(path.join(dir, "output.mov"), { force: true });
+    t.runOk(t.programs.ovix, [...options, dir, "1"], "");
+    fs.renameSync(path.join(dir, "output.mov"), movie);
+  }
+  return movie;
+}
+
+describe("zoom and slow networks", () => {
+  test("a zoom loads the shown view at the larger size first, then its neighbours, and draws from it", async () => {
+    bigMovie();
+    const dir = path.join(work, "big-photos-zoom");
+    if (!fs.existsSync(dir)) {
+      fs.cpSync(path.join(work, "big-photos"), dir, { recursive: true });
+      fs.rmSync(path.join(dir, "output.mov"));
+      t.runOk(t.programs.ovix, ["--zoom", dir, "2"], "");
+    }
+    const s = site("big-zoom", path.join(dir, "output.mov"));
+    // A box of 468: 374 wanted, the 640 frames.
+    const page = await t.openPage(browser, s.url, { width: 500, height: 2000 });
+    await t.waitLoaded(page, 6);
+    assert.deepEqual([...new Set(frameRequests(page).map((r) => r.split("/")[0]))], ["640"]);
+    const before = frameRequests(page).length;
+    await page.focus("ovix-viewer");
+    for (let i = 0; i < 4; i++) await page.keyboard.press("=");  // 2.44 x: 915 wanted
+    const { row, column } = s.settings.start;
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".progress").hidden,
+      { timeout: 20000 });
+    // Each key press may ask for a larger size; of the 1280 frames the shown view's comes first, then its row's.
+    const after = frameRequests(page).slice(before).filter((f) => f.startsWith("1280/"));
+    assert.equal(after[0], `1280/${s.settings.frames[view(s, row, column)]}`, `first ${after}`);
+    const near = [1, 5].map((c) => `1280/${s.settings.frames[view(s, row, (column + c) % 6)]}`);
+    for (const f of near) assert.ok(after.slice(1, 5).includes(f), `${f} early in ${after}`);
+    // Drawn from the 1280 frame: nearer FFmpeg's zoom of the full frame than of the 640 one.
+    const frame = s.frames[view(s, row, column)];
+    const k = 1.25 ** 4;
+    const { box } = await centre(page);
+    const want = t.zoomedFrame(frame, 1280, 960, k, box.width, box.height);
+    const half = t.runOk(t.programs.ffmpeg, ["-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
+      "-s", "1280x960", "-i", "-", "-vf", "scale=640:480:flags=area,scale=1280:960:flags=bilinear",
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], frame).out;
+    const coarse = t.zoomedFrame(half, 1280, 960, k, box.width, box.height);
+    // Compared where the two differ: the edges and the fine pattern.
+    const shown = await t.shownPixels(page);
+    let sharp = 0, blurred = 0, n = 0;
+    for (let i = 0; i < shown.length; i++) {
+      if (Math.abs(want[i] - coarse[i]) < 24) continue;
+      sharp += Math.abs(shown[i] - want[i]), blurred += Math.abs(shown[i] - coarse[i]), n++;
+    }
+    assert.ok(n > 500, `${n} values that tell the sizes apart`);
+    assert.ok(sharp < blurred, `sharper than the 640 frame: ${sharp / n} against ${blurred / n}`);
+    await page.close();
+  });
+
+  test("Fast 3G on a phone: the poster is the first picture, a coarse pass, then a drag turns at once and stays", async () => {
+    const s = site("slow-photos", turntableMovie("slow-photos"));
+    const server = await t.serve(s.outDir);
+    const page = await browser.newPage();
+    const requests = [];
+    page.on("request", (r) => requests.push(new URL(r.url()).pathname));
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    await cdp.send("Network.emulateNetworkConditions",
+      { offline: false, latency: 562, downloadThroughput: 180000, uploadThroughput: 84000 });
+    await page.goto(server.base + "/index.html", { waitUntil: "domcontentloaded" });
+    // Drawn from the poster, before any frame has come.
+    await page.waitForFunction(() => {
+      const v = document.querySelector("ovix-viewer");
+      return v && v.shadowRoot && v.shadowRoot.querySelector(".stage.drawn");
+    }, { timeout: 20000 });
+    const frames = () => requests.map((p) => p.match(/\/(\d+)\/(\d+\.jpg)$/)).filter(Boolean).map((m) => `${m[1]}/${m[2]}`);
+    const column = (f) => s.settings.frames.indexOf(f.split("/")[1]);
+    assert.ok(requests.includes("/poster.jpg"));
+    // 358 CSS pixels at 2: 573 wanted, the 640 frames; the coarse pass at 480.
+    await page.waitForFunction(() => Number(document.querySelector("ovix-viewer").shadowRoot.querySelector(".stage")
+      .dataset.loaded) >= 3, { timeout: 20000 });
+    const first = frames();
+    assert.deepEqual(first.slice(0, 2).map((f) => [f.split("/")[0], column(f)]).sort(), [["480", 16], ["480", 8]],
+      `the coarse pass first: ${first}`);
+    assert.ok(!first.some((f) => f.startsWith("960/")), "nothing larger than wanted");
+    // A touch drag of nearly 8 columns to the right: the nearest view that is in, at once.
+    const { box } = await centre(page);
+    const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
+    const x = box.x + 20, y = box.y + box.height / 2;
+    await page.touchscreen.touchStart(x, y);
+    for (let i = 1; i <= 8; i++) await page.touchscreen.touchMove(x + perColumn * 7 * i / 8, y);
+    const during = await page.evaluate(() => document.querySelector("ovix-viewer").column);
+    await new Promise((r) => setTimeout(r, 150));
+    await page.touchscreen.touchEnd();
+    assert.equal(during, s.settings.dragReverseH ? 16 : 8, "turned at once to the loaded view nearest column 7");
+    // Once the finger lifted, nothing turns by itself as more frames come.
+    await page.waitForFunction(() => Number(document.querySelector("ovix-viewer").shadowRoot.querySelector(".stage")
+      .dataset.loaded) >= 6, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => document.querySelector("ovix-viewer").column), during);
+    await page.close();
+    await server.close();
+  });
+});
+
+describe("frames that cannot be loaded", () => {
+  test("a missing size folder: the views come from the other sizes, with two failures at most", async () => {
+    const s = site("big-no-854", bigMovie());
+    fs.rmSync(path.join(s.outDir, s.settings.sizes[1].path), { recursive: true });
+    const page = await t.openPage(browser, s.url, { width: 900, height: 2000 });  // wants 854
+    await t.waitLoaded(page, 6);
+    await page.waitForFunction(() => document.querySelector("ovix-viewer").shadowRoot.querySelector(".progress").hidden,
+      { timeout: 20000 });
+    for (let c = 0; c < s.settings.columns; c++) {
+      await page.evaluate((col) => { document.querySelector("ovix-viewer").column = col; }, c);
+      await t.waitView(page, s.settings.start.row, c);
+      assert.equal(await t.whereText(page), `column ${c + 1} of 6, row 1 of 2`);
+    }
+    const pixels = await t.shownPixels(page);
+    assert.ok(pixels.reduce((a, v) => a + v, 0) / pixels.length > 20, "not a black box");
+    const failed = page.record.errors.filter((e) => e.startsWith("failed: "));
+    assert.ok(failed.length <= 2 && failed.every((e) => e.includes("/854/")), `${failed}`);
     await page.close();
   });
 });
