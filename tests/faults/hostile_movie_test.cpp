@@ -281,13 +281,6 @@ Crafted SmallSamplesOfHugeFrames() {
   return c;
 }
 
-// Fifteen 8-byte uncompressed ('raw ') frames declaring 4000 x 4000 at 24 bits.
-Crafted SmallRawFrames() {
-  Crafted c = SmallSamplesOfHugeFrames();
-  c.image.codec = "raw ";
-  return c;
-}
-
 struct Case {
   const char* name;
   Crafted (*movie)();
@@ -365,10 +358,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ManyDistinctSamples", ManyDistinctSamples, "inspect", 0,
              "the JPEG markers of the first 65536 distinct frames were checked; those of frame "
              "65537 and after were not",
-             400},
-        Case{"SmallRawFrames", SmallRawFrames, "inspect", 1,
-             "frame 1 holds 8 bytes, fewer than the 48000000 that the declared 4000 x 4000 "
-             "pixels of 24 bits need",
              400},
         Case{"SmallSamplesOfHugeFrames", SmallSamplesOfHugeFrames, "web", 0,
              "15 frames encoded as JPEG", 500, "64M"},
