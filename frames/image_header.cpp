@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frames/frame_limits.h"
@@ -456,30 +457,42 @@ Inspection Iff(const View& b) {
 
 constexpr char kXpmMagic[] = "/* XPM */";
 
-// Walks the quoted strings of an XPM file as the toolkit's reader finds them:
-// it drops comments outside strings, then keeps what stands between each pair
-// of double quotes, up to the first NUL. Sets the length of the longest
-// string; false when a comment or a string does not end, where that reader
-// runs past the end of its buffer.
+// Walks the quoted strings of an XPM file as the toolkit's reader finds them,
+// in its two passes over the text up to the first NUL: the first drops each
+// comment outside strings, where a string is quoted by double or single
+// quotes and a quote after a backslash does not end it; the second keeps
+// what stands between each pair of double quotes that is left. Sets the
+// length of the longest string; false when a comment or a string does not
+// end, or a NUL follows a string, where that reader runs past the end of its
+// buffer.
 bool XpmStrings(const View& b, std::size_t* longest) {
   *longest = 0;
-  std::size_t quotes = 0;
-  for (std::size_t i = 0; i < b.size && b.data[i] != '\0'; ++i) quotes += b.data[i] == '"';
-  if (quotes % 2 != 0) return false;
-  for (std::size_t i = 0; i < b.size && b.data[i] != '\0'; ++i) {
-    if (b.data[i] == '"') {
+  const auto* begin = reinterpret_cast<const char*>(b.data);
+  std::string text(begin, std::find(begin, begin + b.size, '\0'));
+  const bool nulInside = text.size() < b.size;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
       std::size_t j = i + 1;
-      while (j < b.size && b.data[j] != '"' && b.data[j] != '\0') ++j;
-      if (j >= b.size || b.data[j] != '"') return false;
-      *longest = std::max(*longest, j - i - 1);
+      while (j < text.size() && !(text[j] == c && text[j - 1] != '\\')) ++j;
+      if (j >= text.size()) break;  // the reader stops dropping comments here
       i = j;
-    } else if (b.data[i] == '/' && i + 1 < b.size && b.data[i + 1] == '*') {
-      std::size_t j = i + 2;
-      while (j + 1 < b.size && b.data[j] != '\0' && !(b.data[j] == '*' && b.data[j + 1] == '/'))
-        ++j;
-      if (j + 1 >= b.size || b.data[j] == '\0') return false;
-      i = j + 1;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t end = text.find("*/", i + 2);
+      if (end == std::string::npos) return false;
+      // The reader goes on past the byte that moves into the comment's place.
+      text.erase(i, end + 2 - i);
     }
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    const std::size_t j = text.find('"', i + 1);
+    if (j == std::string::npos) return false;
+    *longest = std::max(*longest, j - i - 1);
+    // The reader steps over the byte after each closing quote: a NUL there
+    // sends it on past the NUL (the file's end is padded for it).
+    if (j + 1 == text.size() && nulInside) return false;
+    i = j + 1;
   }
   return true;
 }

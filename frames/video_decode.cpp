@@ -2,7 +2,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
@@ -13,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <utility>
 
+#include "frames/codec_tags.h"
 #include "frames/image_header.h"
 #include "text/four_char_code.h"
 
@@ -71,6 +71,9 @@ struct VideoDecoder::State {
   Frame frame{av_frame_alloc()};
   Packet packet{av_packet_alloc()};
   std::unique_ptr<SwsContext, ScaleFree> scale;
+  // The colour table given with every packet, AVPALETTE_COUNT colours; empty
+  // for codecs of more than 8 bits a pixel.
+  std::vector<std::uint32_t> palette;
   // libswscale's destination: its rows padded and aligned as its vector code
   // writes them, a few bytes past the last pixel of a row. The pixels are
   // copied out of it row by row.
@@ -80,19 +83,19 @@ struct VideoDecoder::State {
 VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 VideoDecoder::~VideoDecoder() = default;
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int width, int height,
-                                                   int depth,
-                                                   const std::vector<std::uint8_t>& config,
-                                                   std::string* err) {
+std::unique_ptr<VideoDecoder> VideoDecoder::Create(const VideoFormat& format, std::string* err) {
   QuietLibav();
-  const std::string name = QuotedFourCharCode({codec, 4});
+  const std::string name = QuotedFourCharCode({format.codec, 4});
   // From unsigned bytes: MKTAG of a negative char would shift a negative value.
   const auto byte = [&](int i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(codec[i]));
+    return static_cast<unsigned>(static_cast<unsigned char>(format.codec[i]));
   };
   const unsigned tag = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-  const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
-  const AVCodecID id = av_codec_get_id(tables, tag);
+  // MPEG-4's 'mp4v' holds whatever its elementary stream descriptor names.
+  AVCodecID id = AV_CODEC_ID_NONE;
+  if (tag == MKTAG('m', 'p', '4', 'v') && format.objectType != 0)
+    id = VideoCodecOfMpeg4ObjectType(format.objectType);
+  if (id == AV_CODEC_ID_NONE) id = VideoCodecOfTag(tag);
   const AVCodec* decoder = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
   if (!decoder) {
     *err = "libavcodec cannot decode the codec " + name;
@@ -107,15 +110,23 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const char (&codec)[4], int w
   }
   AVCodecContext* c = state->context.get();
   c->codec_tag = tag;
-  c->width = width;
-  c->height = height;
-  c->bits_per_coded_sample = depth;
+  c->width = format.width;
+  c->height = format.height;
+  // Uncompressed greys are indices into their ramp, as 8 bits of colour are.
+  c->bits_per_coded_sample =
+      id == AV_CODEC_ID_RAWVIDEO && !format.palette.empty() ? format.depth & 0x1F : format.depth;
   c->thread_count = 1;
   // A frame may take no more memory than one photo may: libavcodec refuses
   // a larger one, whatever the sample description or the codec's own header
   // declares.
   c->max_pixels = static_cast<std::int64_t>(DecodeMemoryLimit() / kDecodedBytesPerPixel);
-  if (!SetExtradata(c, config)) {
+  if (!format.palette.empty()) {
+    state->palette.assign(AVPALETTE_COUNT, 0xFF000000u);
+    std::copy_n(format.palette.begin(),
+                std::min<std::size_t>(format.palette.size(), AVPALETTE_COUNT),
+                state->palette.begin());
+  }
+  if (!SetExtradata(c, format.config)) {
     *err = "out of memory for a decoder of the codec " + name;
     return nullptr;
   }
@@ -140,6 +151,17 @@ bool VideoDecoder::Send(const std::vector<std::uint8_t>& sample, bool keyFrame, 
     return false;
   }
   std::memcpy(s.packet->data, sample.data(), sample.size());
+  // Each packet brings the palette, so that decoding may start at any key frame.
+  if (!s.palette.empty()) {
+    std::uint8_t* side =
+        av_packet_new_side_data(s.packet.get(), AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+    if (!side) {
+      av_packet_unref(s.packet.get());
+      *err = "out of memory for a frame of the codec " + s.codec;
+      return false;
+    }
+    std::memcpy(side, s.palette.data(), AVPALETTE_SIZE);
+  }
   if (keyFrame) s.packet->flags |= AV_PKT_FLAG_KEY;
   s.packet->pts = s.packet->dts = pts;
   const int rc = avcodec_send_packet(s.context.get(), s.packet.get());
@@ -172,6 +194,15 @@ bool VideoDecoder::Receive(RgbImage* out, std::int64_t* pts, bool* got, std::str
   }
   const AVFrame& f = *s.frame;
   *pts = f.pts;
+  // A picture of indices whose colours are all zero came without its
+  // table: it would show black.
+  if (f.format == AV_PIX_FMT_PAL8 && s.palette.empty() &&
+      std::all_of(f.data[1], f.data[1] + AVPALETTE_SIZE, [](std::uint8_t b) { return b == 0; })) {
+    *err = "the frames of the codec " + s.codec +
+           " are indices into a colour table, and the sample description gives none";
+    av_frame_unref(s.frame.get());
+    return false;
+  }
   s.scale.reset(sws_getCachedContext(s.scale.release(), f.width, f.height,
                                      static_cast<AVPixelFormat>(f.format), f.width, f.height,
                                      AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));

@@ -16,16 +16,29 @@
 
 namespace ovix {
 
+/// What a video track's sample description says of its frames.
+struct VideoFormat {
+  char codec[4] = {0, 0, 0, 0};  // the four bytes of its data format
+  int width = 0, height = 0;
+  int depth = 0;  // bits per pixel; 33 to 40 are greys of 1 to 8 bits
+  /// The codec configuration that some codecs need (the body of the
+  /// description's 'avcC' atom, or the decoder-specific info of its 'esds',
+  /// say), or empty.
+  std::vector<std::uint8_t> config;
+  /// The objectTypeIndication of its 'esds', which names the codec of an
+  /// 'mp4v' track (MPEG-4 Part 2, MPEG-1 or 2 video, MJPEG, PNG, ...); 0
+  /// when there is none.
+  std::uint8_t objectType = 0;
+  /// The colours that pixels of 8 bits or fewer index, as 0xAARRGGBB; empty
+  /// where the description gives none.
+  std::vector<std::uint32_t> palette;
+};
+
 class VideoDecoder {
  public:
-  /// A decoder for frames of `codec` (the four bytes of the sample description's
-  /// data format), `width` x `height` at `depth` bits per pixel. `config` is
-  /// the codec configuration some codecs need (the body of the description's
-  /// 'avcC' atom, or the decoder-specific info of its 'esds', say), or empty.
-  /// Null with a message naming the codec when libavcodec has no decoder for it.
-  static std::unique_ptr<VideoDecoder> Create(const char (&codec)[4], int width, int height,
-                                              int depth, const std::vector<std::uint8_t>& config,
-                                              std::string* err);
+  /// A decoder for frames of `format`. Null with a message naming the codec
+  /// when libavcodec has no decoder for it.
+  static std::unique_ptr<VideoDecoder> Create(const VideoFormat& format, std::string* err);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -43,7 +56,8 @@ class VideoDecoder {
   bool SendEnd(std::string* err);
   /// The next frame in presentation order, into `out`, with the mark of the
   /// sample it was coded in, when the decoder has one ready: `*got` says.
-  /// False with a message when it cannot be made.
+  /// False with a message when it cannot be made, also when its pixels are
+  /// indices into a colour table that the format did not give.
   bool Receive(RgbImage* out, std::int64_t* pts, bool* got, std::string* err);
   /// Forgets every sample given and every frame held back, so that the next
   /// sample given may be any key frame.

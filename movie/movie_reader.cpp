@@ -2,6 +2,7 @@
 
 #include "movie/atom_records.h"
 #include "movie/byte_reader.h"
+#include "movie/color_table.h"
 #include "movie/object_checks.h"
 #include "movie/qtvr1_object.h"
 #include "movie/qtvr2_object.h"
@@ -125,12 +126,18 @@ struct Reader {
     if (track.table.descriptions.empty()) return;
     const SampleDescription& d = track.table.descriptions[0];
     image.codec = d.format;
-    image.codecConfig = CodecConfiguration(d.rest);
+    VideoExtensions extensions = ReadVideoExtensions(d.rest);
+    image.codecConfig = std::move(extensions.config);
+    image.objectType = extensions.objectType;
     VideoFields video;
     if (ReadVideoFields(ByteReader(d.rest), &video)) {
       image.width = video.width;
       image.height = video.height;
       image.depth = video.depth;
+      if (d.rest.size() >= kVideoFieldsSize)
+        image.palette = ColorTable(
+            video.depth, video.colorTableId,
+            ByteReader(d.rest.data() + kVideoFieldsSize, d.rest.size() - kVideoFieldsSize));
     } else {
       findings.Problem(track.stbl->Child("stsd")->path, d.offset,
                        "the image track's sample description is too short for a video one");

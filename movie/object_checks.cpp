@@ -23,6 +23,22 @@ constexpr std::uint32_t kFrameHeaderRead = 64 << 10;
 // A sample up to this size is read in one piece, its two markers at once.
 constexpr std::uint32_t kWholeSampleRead = 4 << 10;
 
+// Some writers pad a JPEG frame after its end-of-image marker with a few
+// bytes of 00 or FF, which every decoder passes over.
+constexpr std::size_t kMaxJpegPadding = 16;
+
+// The padding after the end-of-image marker FF D9 at the end of `tail` (the
+// last bytes of a frame), or -1 when no marker ends it.
+long long JpegPadding(const Bytes& tail) {
+  std::size_t end = tail.size();
+  while (end > 0 && tail.size() - end < kMaxJpegPadding &&
+         (tail[end - 1] == 0x00 || tail[end - 1] == 0xFF))
+    --end;
+  if (end >= 2 && tail[end - 2] == 0xFF && tail[end - 1] == 0xD9)
+    return static_cast<long long>(tail.size() - end);
+  return -1;
+}
+
 std::string Degrees(float v) {
   std::ostringstream s;
   s << v;
@@ -163,21 +179,26 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
   // Samples that share their bytes with the sample before them are judged once.
   enum class Verdict { kWhole, kTooShort, kUnreadable, kNoStart, kNoEnd };
   Verdict verdict = Verdict::kWhole;
+  long long padding = 0;  // of the frame judged last
+  std::size_t padded = 0, firstPadded = 0;
+  long long firstPadding = 0;
   FrameSample previous;
   previous.size = UINT32_MAX;  // no sample is read yet
   Bytes head, tail;
   std::string err;
   std::size_t checked = 0;
-  // The first two bytes and the last two of a sample: in one read where the
-  // sample is small, in two otherwise.
+  // The first two bytes of a sample and its last ones, as many as its end
+  // marker and padding after it take: in one read where the sample is
+  // small, in two otherwise.
   const auto readMarkers = [&](const FrameSample& s) {
+    const std::uint32_t last = std::min<std::uint32_t>(s.size - 2, kMaxJpegPadding + 2);
     if (s.size <= kWholeSampleRead) {
       if (!source.Read(s.offset, s.size, &head, &err)) return false;
-      tail.assign(head.end() - 2, head.end());
+      tail.assign(head.end() - last, head.end());
       return true;
     }
     return source.Read(s.offset, 2, &head, &err) &&
-           source.Read(s.offset + s.size - 2, 2, &tail, &err);
+           source.Read(s.offset + s.size - last, last, &tail, &err);
   };
   for (std::size_t i = 0; i < movie.image.samples.size(); ++i) {
     const FrameSample s = movie.image.samples[i];
@@ -196,13 +217,19 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
         verdict = Verdict::kUnreadable;
       else if (head[0] != 0xFF || head[1] != 0xD8)
         verdict = Verdict::kNoStart;
-      else if (tail[0] != 0xFF || tail[1] != 0xD9)
+      else if ((padding = JpegPadding(tail)) < 0)
         verdict = Verdict::kNoEnd;
       else
         verdict = Verdict::kWhole;
       previous = s;
     }
-    if (verdict == Verdict::kWhole) continue;
+    if (verdict == Verdict::kWhole) {
+      if (padding > 0 && padded++ == 0) {
+        firstPadded = i;
+        firstPadding = padding;
+      }
+      continue;
+    }
     const std::string frame =
         "frame " + std::to_string(i + 1) + " (" + Plural(s.size, "byte", "bytes") + ") ";
     switch (verdict) {
@@ -221,6 +248,18 @@ void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, F
       case Verdict::kWhole:
         break;
     }
+  }
+  if (padded > 0) {
+    const FrameSample s = movie.image.samples[firstPadded];
+    const std::string first = "frame " + std::to_string(firstPadded + 1) + " (" +
+                              Plural(s.size, "byte", "bytes") + ") ends with " +
+                              Plural(static_cast<std::uint64_t>(firstPadding), "byte", "bytes") +
+                              " of padding after its JPEG end-of-image marker (FF D9)";
+    findings->Note(movie.image.path + "/sample[" + std::to_string(firstPadded + 1) + "]", s.offset,
+                   padded == 1 ? first + ", which decoders pass over"
+                               : first + ", and " +
+                                     Plural(padded - 1, "more frame does", "more frames do") +
+                                     " so; decoders pass over it");
   }
   if (bad > kMaxFramesNamed)
     findings->Problem(

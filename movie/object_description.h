@@ -53,8 +53,14 @@ struct ImageTrackInfo {
   std::vector<EditEntry> edits;
   SampleList samples;
   /// The codec configuration of the first sample description ('avcC', 'hvcC'
-  /// or 'glbl'), which some decoders need; empty for most codecs.
+  /// or 'glbl', or that of 'esds'), which some decoders need; empty for most
+  /// codecs.
   Bytes codecConfig;
+  /// The objectTypeIndication of its 'esds' (the codec of 'mp4v'), or 0.
+  std::uint8_t objectType = 0;
+  /// The colours its pixels index where they have 8 bits or fewer
+  /// (0xAARRGGBB): its own colour table, or the default for its depth.
+  std::vector<std::uint32_t> palette;
 };
 
 struct ObjectDescription {

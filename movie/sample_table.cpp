@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/byte_reader.h"
+#include "movie/color_table.h"
 #include "text/plural.h"
 
 namespace ovix {
@@ -385,44 +386,57 @@ bool DescriptorHeader(ByteReader* r, std::uint8_t* tag, std::size_t* length) {
   return r->ok() && *length <= r->remaining();
 }
 
-// The decoder-specific info of an 'esds' body (ISO/IEC 14496-1): version and
-// flags, then an ES_Descriptor (tag 3) holding a DecoderConfigDescriptor
-// (tag 4) holding a DecoderSpecificInfo (tag 5). Nothing when it is missing
-// or damaged.
-Bytes EsdsDecoderSpecificInfo(const std::uint8_t* data, std::size_t size) {
+// The objectTypeIndication and the decoder-specific info of an 'esds' body
+// (ISO/IEC 14496-1): version and flags, then an ES_Descriptor (tag 3)
+// holding a DecoderConfigDescriptor (tag 4), which starts with the object
+// type and may hold a DecoderSpecificInfo (tag 5). What is missing or
+// damaged stays empty.
+void ReadEsds(const std::uint8_t* data, std::size_t size, VideoExtensions* out) {
   constexpr std::uint8_t kEsDescriptor = 3, kDecoderConfig = 4, kDecoderSpecificInfo = 5;
   ByteReader r(data, size);
   r.Skip(4);  // version and flags
   std::uint8_t tag = 0;
   std::size_t length = 0;
-  if (!DescriptorHeader(&r, &tag, &length) || tag != kEsDescriptor) return {};
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kEsDescriptor) return;
   r.Skip(2);  // ES_ID
   const std::uint8_t flags = r.U8();
   if (flags & 0x80) r.Skip(2);       // streamDependenceFlag: dependsOn_ES_ID
   if (flags & 0x40) r.Skip(r.U8());  // URL_Flag: a counted URL
   if (flags & 0x20) r.Skip(2);       // OCRstreamFlag: OCR_ES_Id
-  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderConfig) return {};
-  // objectTypeIndication, streamType, bufferSizeDB (24 bits), maxBitrate, avgBitrate.
-  r.Skip(1 + 1 + 3 + 4 + 4);
-  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderSpecificInfo) return {};
-  return Bytes(r.here(), r.here() + length);
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderConfig) return;
+  const std::uint8_t objectType = r.U8();
+  if (!r.ok()) return;
+  out->objectType = objectType;
+  // streamType, bufferSizeDB (24 bits), maxBitrate, avgBitrate.
+  r.Skip(1 + 3 + 4 + 4);
+  if (!DescriptorHeader(&r, &tag, &length) || tag != kDecoderSpecificInfo) return;
+  out->config.assign(r.here(), r.here() + length);
 }
 
 }  // namespace
 
-Bytes CodecConfiguration(const Bytes& rest) {
-  if (rest.size() < kVideoFieldsSize) return {};
-  ByteReader r(rest.data() + kVideoFieldsSize, rest.size() - kVideoFieldsSize);
+VideoExtensions ReadVideoExtensions(const Bytes& rest) {
+  VideoExtensions out;
+  VideoFields fields;
+  if (rest.size() < kVideoFieldsSize || !ReadVideoFields(ByteReader(rest), &fields)) return out;
+  ByteReader after(rest.data() + kVideoFieldsSize, rest.size() - kVideoFieldsSize);
+  const std::size_t table = ColorTableSize(fields.colorTableId, after);
+  ByteReader r(rest.data() + kVideoFieldsSize + table, rest.size() - kVideoFieldsSize - table);
   while (r.remaining() >= 8) {
     const std::uint32_t size = r.U32();
     const FourCC type = r.Code();
     if (size < 8 || size - 8 > r.remaining()) break;
-    if (type == FourCC("avcC") || type == FourCC("hvcC") || type == FourCC("glbl"))
-      return Bytes(r.here(), r.here() + (size - 8));
-    if (type == FourCC("esds")) return EsdsDecoderSpecificInfo(r.here(), size - 8);
+    if (type == FourCC("avcC") || type == FourCC("hvcC") || type == FourCC("glbl")) {
+      out.config.assign(r.here(), r.here() + (size - 8));
+      return out;
+    }
+    if (type == FourCC("esds")) {
+      ReadEsds(r.here(), size - 8, &out);
+      return out;
+    }
     r.Skip(size - 8);
   }
-  return {};
+  return out;
 }
 
 SampleTable ReadSampleTable(const ByteSource& source, const FileAtom& stbl, Findings* findings,

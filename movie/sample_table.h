@@ -30,11 +30,18 @@ inline const std::size_t kVideoFieldsSize = RecordSize<VideoFields>();
 /// Reads the video fields from `rest`, the entry after its header. False when
 /// `rest` ends before the depth; a color table ID cut off reads as 0.
 bool ReadVideoFields(ByteReader rest, VideoFields* out);
-/// The codec configuration that some decoders need, which a video sample
-/// description carries in an extension atom after its video fields: the body
-/// of 'avcC', 'hvcC' or 'glbl', or the decoder-specific info inside 'esds'
-/// (MPEG-4 Part 2's 'mp4v'); or nothing.
-Bytes CodecConfiguration(const Bytes& rest);
+/// What a video sample description carries in extension atoms after its
+/// video fields (and its colour table, when it holds one).
+struct VideoExtensions {
+  /// The codec configuration that some decoders need: the body of 'avcC',
+  /// 'hvcC' or 'glbl', or the decoder-specific info inside 'esds'; or nothing.
+  Bytes config;
+  /// The objectTypeIndication of 'esds', which names the codec of 'mp4v'; 0
+  /// without one.
+  std::uint8_t objectType = 0;
+};
+/// The extensions of `rest`, the entry after its header.
+VideoExtensions ReadVideoExtensions(const Bytes& rest);
 
 struct SampleTable {
   std::vector<SampleDescription> descriptions;

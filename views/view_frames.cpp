@@ -24,6 +24,18 @@ ViewFrames::ViewFrames(const ByteSource& source, const ObjectDescription& movie)
 
 ViewFrames::~ViewFrames() = default;
 
+VideoFormat VideoFormatOf(const ImageTrackInfo& track) {
+  VideoFormat format;
+  std::copy_n(track.codec.code, 4, format.codec);
+  format.width = track.width;
+  format.height = track.height;
+  format.depth = track.depth;
+  format.config = track.codecConfig;
+  format.objectType = track.objectType;
+  format.palette = track.palette;
+  return format;
+}
+
 std::string TooManyViews(const ObjectDescription& movie) {
   const ObjectInfo& o = movie.object;
   const std::uint32_t frames = movie.views.framesPerView();
@@ -50,8 +62,7 @@ std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
   std::unique_ptr<ViewFrames> frames(new ViewFrames(source, movie));
   const ImageTrackInfo& image = movie.image;
   if (CopiesAsJpeg(image.codec)) return frames;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
-      image.codec.code, image.width, image.height, image.depth, image.codecConfig, err);
+  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(VideoFormatOf(image), err);
   if (!decoder) {
     *err = Quoted(source.path()) + ": " + *err;
     return nullptr;

@@ -27,6 +27,10 @@ inline constexpr char kViewsInSampleOrder[] =
 /// shows as one picture, so it is decoded like every other codec.
 bool CopiesAsJpeg(FourCC codec);
 
+/// What the decoder of `track`'s frames is told of them: its codec, size
+/// and depth, codec configuration, MPEG-4 object type and colour table.
+VideoFormat VideoFormatOf(const ImageTrackInfo& track);
+
 /// What tells the pictures of `track`'s samples apart: two samples with the
 /// same key show the same picture and go into one file. A sample copied as
 /// JPEG is its bytes in the file (its offset and size), so samples that

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,25 +15,63 @@
 #include "readers/object_fixtures.h"
 #include "support/fixtures.h"
 #include "support/picture_compare.h"
+#include "views/view_frames.h"
 
 namespace ovix::test {
 namespace {
 
 TEST(VideoDecoder, CodeBytesAbove0x7FAreNamedAndRefused) {
   // Each byte of the code is read unsigned: a char of 0x80 or more is negative.
-  const char codec[4] = {'\xFF', '\x80', 'a', 'b'};
+  VideoFormat format{{'\xFF', '\x80', 'a', 'b'}, 16, 16, 24, {}, 0, {}};
   std::string err;
-  EXPECT_EQ(VideoDecoder::Create(codec, 16, 16, 24, {}, &err), nullptr);
+  EXPECT_EQ(VideoDecoder::Create(format, &err), nullptr);
   EXPECT_EQ(err, "libavcodec cannot decode the codec 0xFF806162");
 }
 
 TEST(VideoDecoder, AnEmptySampleIsRefused) {
   std::string err;
-  const char png[4] = {'p', 'n', 'g', ' '};
-  const std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(png, 16, 16, 24, {}, &err);
+  const VideoFormat png{{'p', 'n', 'g', ' '}, 16, 16, 24, {}, 0, {}};
+  const std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(png, &err);
   ASSERT_NE(decoder, nullptr) << err;
   EXPECT_FALSE(decoder->Send({}, true, 0, &err));
   EXPECT_EQ(err, "a frame of the codec 'png ' holds no bytes");
+}
+
+TEST(VideoDecoder, PixelsOfAColourTableThatWasNotGivenAreAnError) {
+  OVIX_NEED_FFMPEG();
+  ScopedTempDir dir;
+  WriteFfmpegMovie(dir / "graphics.mov", 2, 32, 24, "-c:v smc");
+  ObjectDescription movie;
+  std::string err;
+  ASSERT_TRUE(DescribeMovieFile(dir / "graphics.mov", &movie, &err)) << err;
+  ASSERT_EQ(movie.image.palette.size(), 256u) << "the description's own table";
+  const std::unique_ptr<MovieFile> file = MovieFile::Open(dir / "graphics.mov", &err);
+  ASSERT_NE(file, nullptr) << err;
+  for (bool withTable : {true, false}) {
+    VideoFormat format = VideoFormatOf(movie.image);
+    if (!withTable) format.palette.clear();
+    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(format, &err);
+    ASSERT_NE(decoder, nullptr) << err;
+    Bytes sample;
+    const FrameSample s = movie.image.samples[0];
+    ASSERT_TRUE(file->Read(s.offset, s.size, &sample, &err)) << err;
+    ASSERT_TRUE(decoder->Send(sample, true, 0, &err)) << err;
+    ASSERT_TRUE(decoder->SendEnd(&err)) << err;
+    RgbImage picture;
+    std::int64_t pts = 0;
+    bool got = false;
+    EXPECT_EQ(decoder->Receive(&picture, &pts, &got, &err), withTable) << err;
+    if (withTable) {
+      EXPECT_TRUE(got);
+      EXPECT_TRUE(std::any_of(picture.pixels.begin(), picture.pixels.end(), [](std::uint8_t v) {
+        return v > 32;
+      })) << "not black";
+    } else {
+      EXPECT_EQ(err,
+                "the frames of the codec 'smc ' are indices into a colour table, and the sample "
+                "description gives none");
+    }
+  }
 }
 
 struct BFrameCase {
@@ -77,8 +116,7 @@ TEST_P(TrackFramesOf, EveryViewIsItsSourceFrameInAnyOrder) {
   EXPECT_EQ(keyFrames, (std::vector<bool>{true, false, false, false, true, false, false, false}));
   EXPECT_TRUE(reordered) << "B-frames are shown in another order than they are stored";
 
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(
-      track.codec.code, track.width, track.height, track.depth, track.codecConfig, &err);
+  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(VideoFormatOf(track), &err);
   ASSERT_NE(decoder, nullptr) << err;
   TrackFrames frames(
       std::move(decoder), order, [&](std::uint32_t i, Bytes* bytes, std::string* why) {

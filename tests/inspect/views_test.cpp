@@ -131,6 +131,11 @@ TEST_P(Views, EveryViewOfFramesAndOfTheSiteIsItsOwnPicture) {
   const RunResult web = test::Run({OVIX_WEB_BINARY, movie, dir / "site"});
   ASSERT_EQ(web.status, 0) << web.err;
   EXPECT_EQ(web.out.find(note) != std::string::npos, byOrder) << web.out;
+  // The site's JPEG adds its own loss, which on dithered pictures (those of a
+  // colour table) is as large as the difference of two views: its pictures
+  // are judged at a quarter of their size, where the dither averages out.
+  std::vector<RgbImage> quarter;
+  for (const RgbImage& p : pictures) quarter.push_back(AreaAverage(p, kWidth / 4, kHeight / 4));
   std::string folder;
   const std::vector<std::string> site = SiteViewFiles(dir / "site", &folder);
   ASSERT_EQ(site.size(), views);
@@ -138,9 +143,8 @@ TEST_P(Views, EveryViewOfFramesAndOfTheSiteIsItsOwnPicture) {
     const std::string file = folder + "/" + std::to_string(kWidth) + "/" + site[k];
     const std::vector<RgbImage> shown = Decoded(file, kWidth, kHeight);
     ASSERT_EQ(shown.size(), 1u) << file;
-    // The site's JPEG adds its own loss.
-    ExpectPicture(shown[0], pictures, k, std::min(row.minimumPsnr, 24.0),
-                  "site view " + std::to_string(k));
+    ExpectPicture(AreaAverage(shown[0], kWidth / 4, kHeight / 4), quarter, k,
+                  std::min(row.minimumPsnr, 24.0), "site view " + std::to_string(k));
   }
 }
 
@@ -260,11 +264,29 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LibquicktimeJpeg", 3, 2, Lqt("jpeg", 3, 2), "time", 30},
         Row{"LibquicktimePng", 2, 3, Lqt("png", 2, 3), "time", 40},
         Row{"LibquicktimeRaw", 3, 2, Lqt("raw", 3, 2), "time", 40},
+        Row{"LibquicktimeYv12", 3, 2, Lqt("yv12", 3, 2), "time", 30},
         Row{"LibquicktimeX264", 3, 2, LqtViewsOfOneTick("avc1", 3, 2), "sample order", 30},
         Row{"LibquicktimeViewsOfOneTick", 3, 2, LqtViewsOfOneTick("jpeg", 3, 2), "sample order",
             30},
         Row{"LibquicktimeAfterAnEmptyEdit", 3, 2, LqtAfterAnEmptyEdit("jpeg", 3, 2, 300), "time",
             30},
+        Row{"FfmpegMjpeg", 3, 2, Navg1(Navg{3, 2}, "-c:v mjpeg -q:v 2"), "time", 30},
+        Row{"FfmpegPng", 3, 2, Navg1(Navg{3, 2}, "-c:v png"), "time", 60},
+        Row{"FfmpegAnimation", 3, 2, Navg1(Navg{3, 2}, "-c:v qtrle -g 3"), "time", 60},
+        Row{"FfmpegMpeg4", 3, 2, Navg1(Navg{3, 2}, "-c:v mpeg4 -bf 2 -g 6 -q:v 2"), "time", 30},
+        Row{"FfmpegFfv1", 3, 2, Navg1(Navg{3, 2}, "-c:v ffv1"), "time", 40},
+        Row{"FfmpegHuffyuv", 3, 2, Navg1(Navg{3, 2}, "-c:v huffyuv"), "time", 40},
+        Row{"FfmpegFfvhuff", 3, 2, Navg1(Navg{3, 2}, "-c:v ffvhuff"), "time", 40},
+        Row{"FfmpegUtVideo", 3, 2, Navg1(Navg{3, 2}, "-c:v utvideo"), "time", 40},
+        // Pixels that index a colour table: the description's own (8 bits of
+        // colour), or the grey ramp of depth 40.
+        Row{"FfmpegGraphics", 3, 2, Navg1(Navg{3, 2}, "-c:v smc"), "time", 40},
+        Row{"FfmpegRawPalette", 3, 2, Navg1(Navg{3, 2}, "-c:v rawvideo -pix_fmt pal8"), "time", 40},
+        Row{"FfmpegAnimationGrey", 3, 2, Navg1(Navg{3, 2}, "-c:v qtrle -pix_fmt gray"), "time", 40},
+        Row{"FfmpegRawGrey", 3, 2, Navg1(Navg{3, 2}, "-c:v rawvideo -pix_fmt gray"), "time", 40},
+        // 'mp4v' names its codec in its 'esds'.
+        Row{"FfmpegMp4Mjpeg", 3, 2, Navg1(Navg{3, 2}, "-c:v mjpeg -q:v 2 -f mp4"), "time", 30},
+        Row{"FfmpegMp4Png", 3, 2, Navg1(Navg{3, 2}, "-c:v png -f mp4"), "time", 60},
         // FFmpeg's H.264 with B-frames, 'NAVG' in movie units (1000 a
         // second) over a track of 12288 a second.
         Row{"FfmpegH264NavgInMovieUnits", 3, 2,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/color_table.h"
 #include "movie/object_checks.h"
 #include "movie/sample_table.h"
 #include "readers/object_fixtures.h"
@@ -359,8 +360,70 @@ TEST(SampleTables, TheCodecConfigurationIsTheBodyOfItsExtensionAtom) {
        "a descriptor longer than the atom"},
   };
   for (const auto& c : cases) {
-    const Bytes config = CodecConfiguration(Bytes(c.rest.begin(), c.rest.end()));
+    const Bytes config = ReadVideoExtensions(Bytes(c.rest.begin(), c.rest.end())).config;
     EXPECT_EQ(std::string(config.begin(), config.end()), c.config) << c.label;
+  }
+}
+
+TEST(SampleTables, TheMpeg4ObjectTypeAndTheColourTableAreRead) {
+  // The video fields, depth 8 and color table ID 0, then a table of three
+  // colours (seed, flags, last index; value and 16-bit channels each), then
+  // an 'esds' of MJPEG (object type 0x6C) without decoder-specific info.
+  std::string fields(kVideoFieldsSize - 4, '\1');
+  fields += U16(8) + U16(0);
+  const std::string table = U32(0) + U16(0x8000) + U16(2) + U16(0) + U16(0xFFFF) + U16(0) + U16(0) +
+                            U16(1) + U16(0) + U16(0x80FF) + U16(0) + U16(2) + U16(0x1234) +
+                            U16(0x5678) + U16(0x9ABC);
+  const std::string esds =
+      std::string(4, '\0') +
+      Descriptor(3, std::string("\0\1\0", 3) +
+                        Descriptor(4, std::string("\x6C\x11", 2) + std::string(11, '\0')));
+  const std::string rest = fields + table + Box("esds", esds);
+  const VideoExtensions e = ReadVideoExtensions(Bytes(rest.begin(), rest.end()));
+  EXPECT_EQ(e.objectType, 0x6C);
+  EXPECT_TRUE(e.config.empty());
+  const std::vector<Color> colors = ColorTable(
+      8, 0, ByteReader(reinterpret_cast<const std::uint8_t*>(table.data()), table.size()));
+  EXPECT_EQ(colors, (std::vector<Color>{0xFFFF0000, 0xFF008000, 0xFF12569A}));
+  EXPECT_TRUE(
+      ColorTable(8, 0, ByteReader(reinterpret_cast<const std::uint8_t*>(table.data()), 20)).empty())
+      << "a table cut short";
+}
+
+TEST(SampleTables, DepthsOfIndexedPixelsHaveAppleDefaultTablesAndGreyRamps) {
+  const ByteReader none(nullptr, 0);
+  struct Case {
+    std::uint16_t depth;
+    std::size_t colors;
+    std::vector<std::pair<std::size_t, Color>> some;  // index, colour
+  };
+  for (const Case& c :
+       std::vector<Case>{{1, 2, {{0, 0xFFFFFFFF}, {1, 0xFF000000}}},
+                         {2, 4, {{1, 0xFFACACAC}, {2, 0xFF555555}}},
+                         {4, 16, {{1, 0xFFFCF305}, {8, 0xFF1FB714}, {15, 0xFF000000}}},
+                         // The cube runs from white, blue the fastest; the ramps follow it.
+                         {8,
+                          256,
+                          {{0, 0xFFFFFFFF},
+                           {1, 0xFFFFFFCC},
+                           {6, 0xFFFFCCFF},
+                           {214, 0xFF000033},
+                           {215, 0xFFEE0000},
+                           {225, 0xFF00EE00},
+                           {245, 0xFFEEEEEE},
+                           {254, 0xFF111111},
+                           {255, 0xFF000000}}},
+                         {33, 2, {{0, 0xFFFFFFFF}, {1, 0xFF000000}}},
+                         {34, 4, {{1, 0xFFAAAAAA}, {2, 0xFF555555}, {3, 0xFF000000}}},
+                         {36, 16, {{1, 0xFFEEEEEE}, {15, 0xFF000000}}},
+                         {40, 256, {{0, 0xFFFFFFFF}, {1, 0xFFFEFEFE}, {255, 0xFF000000}}},
+                         {16, 0, {}},
+                         {24, 0, {}},
+                         {32, 0, {}}}) {
+    const std::vector<Color> table = ColorTable(c.depth, -1, none);
+    ASSERT_EQ(table.size(), c.colors) << "depth " << c.depth;
+    for (const auto& [index, color] : c.some)
+      EXPECT_EQ(table[index], color) << "depth " << c.depth << ", colour " << index;
   }
 }
 
@@ -664,13 +727,8 @@ class FailingSource : public ByteSource {
   std::uint64_t m_begin, m_end;
 };
 
-TEST(JpegFrames, AFrameThatCannotBeReadSaysWhyAndTheOthersAreStillChecked) {
-  // Four views in a row: a whole JPEG frame, one whose end lies on an
-  // unreadable byte, one too short for the markers, one without FF D8.
-  const std::string file = std::string("\xFF\xD8xx\xFF\xD9", 6) +  // 0
-                           std::string("\xFF\xD8yy\xFF\xD9", 6) +  // 6, 10 and 11 unreadable
-                           std::string("\xFF\xD9", 2) +            // 12
-                           std::string("zzzz\xFF\xD9", 6);         // 14
+// An object of four views in a row, the samples of its JPEG track `samples`.
+ObjectDescription FourJpegViews(const SampleList& samples) {
   ObjectDescription d;
   d.kind = MovieKind::Qtvr2Object;
   d.objectInfoPath = "obji";
@@ -680,8 +738,19 @@ TEST(JpegFrames, AFrameThatCannotBeReadSaysWhyAndTheOthersAreStillChecked) {
   d.hasImageTrack = true;
   d.image.path = "image";
   d.image.codec = FourCC("jpeg");
-  d.image.samples = {
-      {0, 6, 0, 1, true}, {6, 6, 1, 1, true}, {12, 2, 2, 1, true}, {14, 6, 3, 1, true}};
+  d.image.samples = samples;
+  return d;
+}
+
+TEST(JpegFrames, AFrameThatCannotBeReadSaysWhyAndTheOthersAreStillChecked) {
+  // Four views in a row: a whole JPEG frame, one whose end lies on an
+  // unreadable byte, one too short for the markers, one without FF D8.
+  const std::string file = std::string("\xFF\xD8xx\xFF\xD9", 6) +  // 0
+                           std::string("\xFF\xD8yy\xFF\xD9", 6) +  // 6, 10 and 11 unreadable
+                           std::string("\xFF\xD9", 2) +            // 12
+                           std::string("zzzz\xFF\xD9", 6);         // 14
+  const ObjectDescription d = FourJpegViews(
+      {{0, 6, 0, 1, true}, {6, 6, 1, 1, true}, {12, 2, 2, 1, true}, {14, 6, 3, 1, true}});
   Findings findings;
   CheckObjectMovie(FailingSource(file, 10, 12), d, &findings);
   EXPECT_EQ(Listed(findings.problems),
@@ -689,6 +758,25 @@ TEST(JpegFrames, AFrameThatCannotBeReadSaysWhyAndTheOthersAreStillChecked) {
             "image/sample[3] @12: frame 3 (2 bytes) is too short for a JPEG image\n"
             "image/sample[4] @14: frame 4 (6 bytes) does not start with a JPEG start-of-image "
             "marker (FF D8)\n");
+}
+
+TEST(JpegFrames, PaddingAfterTheEndMarkerIsANoteAndMoreIsAProblem) {
+  // Four views: no padding, two zero bytes, three bytes of FF, and 17 zeros
+  // (more than a writer pads with).
+  const std::string file = std::string("\xFF\xD8xx\xFF\xD9", 6) +                         // 0
+                           std::string("\xFF\xD8yy\xFF\xD9\0\0", 8) +                     // 6
+                           std::string("\xFF\xD8zz\xFF\xD9\xFF\xFF\xFF", 9) +             // 14
+                           std::string("\xFF\xD8ww\xFF\xD9", 6) + std::string(17, '\0');  // 23
+  const ObjectDescription d = FourJpegViews(
+      {{0, 6, 0, 1, true}, {6, 8, 1, 1, true}, {14, 9, 2, 1, true}, {23, 23, 3, 1, true}});
+  Findings findings;
+  CheckObjectMovie(MemorySource(Bytes(file.begin(), file.end()), "movie"), d, &findings);
+  EXPECT_EQ(Listed(findings.problems),
+            "image/sample[4] @23: frame 4 (23 bytes) does not end with a JPEG end-of-image marker "
+            "(FF D9)\n");
+  EXPECT_EQ(Listed(findings.notes),
+            "image/sample[2] @6: frame 2 (8 bytes) ends with 2 bytes of padding after its JPEG "
+            "end-of-image marker (FF D9), and 1 more frame does so; decoders pass over it\n");
 }
 
 // --- Views --------------------------------------------------------------------

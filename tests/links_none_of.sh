@@ -1,9 +1,9 @@
 #!/bin/sh
-# Fails when any program given links the toolkit or GTK: the programs must
-# run on a server without a desktop, and ovix loads the toolkit only with its
-# modules, when a run needs them. (FFmpeg's libraries bring
-# libX11 and gdk-pixbuf along for their hardware decoders; those need no
-# display to load.)
+# Usage: links_none_of.sh PATTERN PROGRAM...
+# Fails when any program given links a library whose name matches PATTERN
+# (an extended regular expression), directly or through another library.
+pattern=$1
+shift
 status=0
 for program in "$@"; do
   libraries=$(ldd "$program") || { echo "ldd cannot read $program"; exit 1; }
@@ -13,7 +13,7 @@ for program in "$@"; do
     echo "$libraries"
     exit 1
   fi
-  found=$(echo "$libraries" | grep -Ei 'libgtk|libwx_' || true)
+  found=$(echo "$libraries" | grep -Ei "$pattern" || true)
   if [ -n "$found" ]; then
     echo "$program links what it must not:"
     echo "$found"
