@@ -81,13 +81,17 @@ void OnToolkitAssertion(const wxString& file, int line, const wxString& function
 
 }  // namespace
 
-void InstallToolkitDecoders() {
-  wxInitAllImageHandlers();
-  static const bool assertionsCaught = [] {
+void CatchToolkitAssertions() {
+  static const bool caught = [] {
     g_previousAssertHandler = wxSetAssertHandler(OnToolkitAssertion);
     return true;
   }();
-  static_cast<void>(assertionsCaught);
+  static_cast<void>(caught);
+}
+
+void InstallToolkitDecoders() {
+  wxInitAllImageHandlers();
+  CatchToolkitAssertions();
   SetOtherFormatDecoder(DecodeWithToolkit);
 }
 

@@ -11,6 +11,12 @@
 
 namespace ovix {
 
+/// Makes the checks the toolkit makes of itself (its assertions), which
+/// damaged files set off, part of the reason a decode gives instead of text
+/// on standard error; outside a decode they go where they went before.
+/// Called once the toolkit is initialised; calling it again does nothing.
+void CatchToolkitAssertions();
+
 /// Registers the toolkit's image handlers and makes DecodeWithToolkit the
 /// decoder that DecodeImageBytes hands the other formats to, in a program
 /// that links this code rather than loading the module (the tests). Called

@@ -22,6 +22,7 @@ bool StartToolkitDecoders(std::string* reason) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
   }
   wxInitAllImageHandlers();
+  CatchToolkitAssertions();
   return true;
 }
 

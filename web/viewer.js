@@ -346,7 +346,7 @@ function createViewer(host, parts, cfg, base, again) {
   }
 
   // The progress in words, and as a share of the start row.
-  var total = -1;
+  var total = -1, announced = false;
   function say() {
     // The views of one batch: those waited for since nothing was.
     var waiting = Object.assign({}, flying);
@@ -358,6 +358,8 @@ function createViewer(host, parts, cfg, base, again) {
     if (left) {
       var all = Object.keys(batch).length;
       progress.textContent = "Loading " + (all - left) + " of " + all + " views";
+      // Told to a screen reader once, with the hint, not at every frame.
+      if (!announced) announced = true, said.textContent = hint.textContent + ". Loading " + all + " views.";
     }
     var done = 0;
     for (var c = 0; c < C; c++) {
@@ -560,7 +562,6 @@ function createViewer(host, parts, cfg, base, again) {
   // ---- Fit: the box's exact size in device pixels, and the size of frames for it ----
 
   hint.textContent = matchMedia("(pointer: coarse)").matches ? "Swipe to rotate" : "Drag to rotate";
-  said.textContent = hint.textContent;
   box.style.setProperty("--ovix-aspect", cfg.width / cfg.height);
   box.style.setProperty("--ovix-width", cfg.width + "px");
 

@@ -147,6 +147,14 @@ const Case kCases[] = {
     {"CursorOfHugeStepCount",
      [](const FaultSandbox& box) { WriteFile(box / "a.png", Cursor(32, 0x96969696)); }, "1", 1,
      "RIFF data (form 'ACON')", 200, 0},
+    // A PGM whose pixels end long before its 34 x 2: the toolkit's reader
+    // asserts, and would print that with a call stack.
+    {"ImageTheToolkitAssertsOn",
+     [](const FaultSandbox& box) {
+       WriteFile(box / "a.png",
+                 "P534 2\n255\n" + std::string("\x01\x40\x80\xFF\xA7\x56\x20\x07", 8));
+     },
+     "1", 1, "the toolkit's check (\"IsOk()\") failed", 200, 0},
     // 64 GiB of nothing: only as much is read as a header could need.
     {"SparseFileOfNoFormat",
      [](const FaultSandbox& box) {
@@ -176,6 +184,7 @@ TEST_P(ImageBombs, EndWithTheirStatusAndWordsInBoundedTimeAndMemory) {
   EXPECT_EQ(CrashReport(run), "");
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
   EXPECT_NE((run.out + run.err).find(c.words), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(run.err.find("Call stack"), std::string::npos) << run.err;
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(run.maxRssKb, c.memoryMiB * 1024) << "peak resident memory, KiB";
 #endif
