@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frames/decode_budget.h"
-#include "frames/video_decode.h"
+#include "frames/video_frames.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
 #include "text/plural.h"
@@ -207,7 +207,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
       claim.Admit(std::uint64_t{track.width} * track.height * 3);
       RgbImage image;
       if (!viewFrames->Picture(index, &image, err)) return false;
-      if (!EncodePng(image, &bytes, err)) {
+      if (!EncodeFramePng(image, &bytes, err)) {
         *err = directory + "/" + file + ": " + *err;
         return false;
       }

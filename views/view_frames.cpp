@@ -62,19 +62,19 @@ std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
   std::unique_ptr<ViewFrames> frames(new ViewFrames(source, movie));
   const ImageTrackInfo& image = movie.image;
   if (CopiesAsJpeg(image.codec)) return frames;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(VideoFormatOf(image), err);
-  if (!decoder) {
-    *err = Quoted(source.path()) + ": " + *err;
-    return nullptr;
-  }
   std::vector<TrackSample> order;
   for (const FrameSample& s : image.samples)
     order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
-  frames->m_frames = std::make_unique<TrackFrames>(
-      std::move(decoder), order,
+  frames->m_frames = OpenTrackPictures(
+      VideoFormatOf(image), order,
       [&source, &image](std::uint32_t i, Bytes* bytes, std::string* why) {
         return source.Read(image.samples[i].offset, image.samples[i].size, bytes, why);
-      });
+      },
+      err);
+  if (!frames->m_frames) {
+    *err = Quoted(source.path()) + ": " + *err;
+    return nullptr;
+  }
   return frames;
 }
 
