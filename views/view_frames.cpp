@@ -58,15 +58,18 @@ std::pair<std::uint64_t, std::uint64_t> PictureKey(const ImageTrackInfo& track,
 }
 
 std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
-                                               const ObjectDescription& movie, std::string* err) {
+                                               const ObjectDescription& movie, std::string* err,
+                                               int threads) {
   std::unique_ptr<ViewFrames> frames(new ViewFrames(source, movie));
   const ImageTrackInfo& image = movie.image;
   if (CopiesAsJpeg(image.codec)) return frames;
+  VideoFormat format = VideoFormatOf(image);
+  format.threads = threads;
   std::vector<TrackSample> order;
   for (const FrameSample& s : image.samples)
     order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
   frames->m_frames = OpenTrackPictures(
-      VideoFormatOf(image), order,
+      format, order,
       [&source, &image](std::uint32_t i, Bytes* bytes, std::string* why) {
         return source.Read(image.samples[i].offset, image.samples[i].size, bytes, why);
       },
