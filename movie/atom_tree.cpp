@@ -157,8 +157,8 @@ struct Walker {
 }  // namespace
 
 bool IsContainerAtom(FourCC type) {
-  static const FourCC kTypes[] = {"moov", "trak", "mdia", "minf", "stbl", "dinf",
-                                  "udta", "edts", "tref", "gmhd", "clip", "matt"};
+  static const FourCC kTypes[] = {"moov", "trak", "mdia", "minf", "stbl", "dinf", "udta", "edts",
+                                  "tref", "gmhd", "clip", "matt", "mvex", "moof", "traf"};
   return std::any_of(std::begin(kTypes), std::end(kTypes), [&](FourCC t) { return t == type; });
 }
 

@@ -3,6 +3,7 @@
 #include "movie/atom_records.h"
 #include "movie/byte_reader.h"
 #include "movie/color_table.h"
+#include "movie/fragments.h"
 #include "movie/object_checks.h"
 #include "movie/qtvr1_object.h"
 #include "movie/qtvr2_object.h"
@@ -60,7 +61,28 @@ struct Reader {
     *out = std::move(f.entries);
   }
 
-  void ReadTrack(const FileAtom& trak) {
+  // The samples of the track's movie fragments after those of its table,
+  // within what a reader keeps.
+  void ReadFragments(const FileAtom& moov, TrackReading* t) {
+    const SampleList::Tables* kept = t->table.samples.tables();
+    SampleList::Tables tables = kept ? *kept : SampleList::Tables{};
+    const std::uint64_t before = t->table.samples.KeptBytes();
+    std::uint64_t duration = t->table.duration;
+    t->fragmentFault =
+        AddFragmentSamples(source, movie.atoms, moov, t->trackId, kMaxSamples, &tables, &duration);
+    if (tables.count == (kept ? kept->count : 0)) return;
+    SampleList samples(std::move(tables));
+    if (samples.KeptBytes() - before > sampleTableBudget) {
+      t->fragmentFault = "need more than the " + std::to_string(kSampleTableBudget) +
+                         " bytes a reader keeps for the sample tables of one movie";
+      return;
+    }
+    sampleTableBudget -= samples.KeptBytes() - before;
+    t->table.samples = std::move(samples);
+    t->table.duration = duration;
+  }
+
+  void ReadTrack(const FileAtom& moov, const FileAtom& trak) {
     TrackReading t;
     t.trak = &trak;
     if (const FileAtom* tkhd = trak.Child("tkhd")) {
@@ -106,9 +128,10 @@ struct Reader {
     }
     const FileAtom* minf = mdia->Child("minf");
     t.stbl = minf ? minf->Child("stbl") : nullptr;
-    if (t.stbl)
+    if (t.stbl) {
       t.table = ReadSampleTable(source, *t.stbl, &findings, &sampleTableBudget);
-    else
+      if (IsFragmented(movie.atoms, moov)) ReadFragments(moov, &t);
+    } else
       findings.Problem(minf ? minf->path : mdia->path, minf ? minf->offset : mdia->offset,
                        "no sample table 'stbl'");
     movie.tracks.push_back(std::move(t));
@@ -123,6 +146,9 @@ struct Reader {
     image.edits = track.edits;
     image.duration = track.table.duration;
     image.samples = track.table.samples;
+    if (!track.fragmentFault.empty())
+      findings.Problem(track.trak->path, track.trak->offset,
+                       "the image track's samples are in fragments that " + track.fragmentFault);
     if (track.table.descriptions.empty()) return;
     const SampleDescription& d = track.table.descriptions[0];
     image.codec = d.format;
@@ -176,7 +202,7 @@ struct Reader {
       return;
     }
     ReadMovieHeader(*moov);
-    for (const FileAtom* trak : moov->Children("trak")) ReadTrack(*trak);
+    for (const FileAtom* trak : moov->Children("trak")) ReadTrack(*moov, *trak);
 
     // Every user data atom of the movie is read, in file order, and the first
     // 'ctyp' and 'NAVG' found count: a program that appends its own user data

@@ -31,6 +31,10 @@ struct TrackReading {
   std::vector<EditEntry> edits;  // of its 'elst'; empty without one
   std::vector<ReferencedTracks> references;
   SampleTable table;
+  /// What keeps the samples of its movie fragments from being read ("reach
+  /// past the end of the file (...)"); empty when they all were, or there
+  /// are none.
+  std::string fragmentFault;
 
   /// The track IDs this track refers to with `type`; empty without such a reference.
   std::vector<std::uint32_t> Referenced(FourCC type) const;

@@ -149,6 +149,14 @@ ViewMap::ViewMap(const ObjectDescription& movie)
     });
     m_presentation = std::move(order);
   }
+  // A track without an edit list whose codec holds its first picture back
+  // (composition offsets that all exceed 0, as FFmpeg writes fragments)
+  // would show nothing until that picture; it is taken to start with it,
+  // as the edit that writers give such tracks elsewhere says.
+  if (m_edits.empty() && n > 0) {
+    const std::int64_t first = PresentationTime(SampleAtPosition(0));
+    if (first > 0) m_edits.push_back({0, first, kUnitRate});
+  }
   m_framesPerView = CountFramesPerView();
   FindBrokenMap();
 }

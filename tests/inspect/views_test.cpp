@@ -293,6 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
             Navg1(Navg{3, 2}, std::string(kH264) + " -video_track_timescale 12288"), "time", 30},
         Row{"FfmpegH264InAMovieOf8ASecond", 3, 2,
             Navg1InTimeScale(8, std::string(kH264) + " -video_track_timescale 16384"), "time", 30},
+        // Fragmented movies: every sample in fragments, or the first fragment's
+        // in the movie's own table; their data counted from an offset each
+        // fragment names, or from the start of its 'moof'.
+        Row{"FfmpegFragmentedEmptyMovieAtom", 3, 2,
+            Navg1(Navg{3, 2}, "-c:v mjpeg -q:v 2 -movflags frag_keyframe+empty_moov"), "time", 30},
+        Row{"FfmpegFragmentedH264", 3, 2,
+            Navg1(Navg{3, 2}, std::string(kH264) + " -g 2 -movflags frag_keyframe"), "time", 30},
+        Row{"FfmpegFragmentedFromTheirMoof", 3, 2,
+            Navg1(Navg{3, 2}, std::string(kH264) +
+                                  " -g 2 -movflags frag_keyframe+empty_moov+default_base_moof"),
+            "time", 30},
         // Frames of 1, 2, 1, 2 ... ticks under a frameDuration of 1 tick.
         Row{"FfmpegUnevenDurations", 4, 2,
             Navg1(

@@ -680,6 +680,26 @@ TEST(Qtvr1, TheNavgItemGivesTheMatrixAndAShortOneIsAProblem) {
       << Listed(shortNavg->description.problems);
 }
 
+TEST(Qtvr1, FragmentsThatCannotBeReadAreNamed) {
+  OVIX_NEED_FFMPEG();
+  ScopedTempDir dir;
+  WriteQtvr1Movie(Navg{3, 2}, 32, 24, dir / "fragments.mov",
+                  "-c:v mjpeg -movflags frag_keyframe+empty_moov");
+  const std::string whole = ReadFile(dir / "fragments.mov");
+  const ObjectDescription d = Read(whole)->description;
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+  EXPECT_EQ(d.image.samples.size(), 6u);
+  // The last fragment's media data cut short, and 'mfra' after it gone.
+  const std::size_t last = whole.rfind("mdat") - 4;
+  const ObjectDescription cut = Read(Truncated(whole, last + 20))->description;
+  EXPECT_EQ(cut.image.samples.size(), 5u) << "the samples before the fault are kept";
+  EXPECT_NE(Listed(cut.problems)
+                .find("the image track's samples are in fragments that reach past "
+                      "the end of the file (moof[6]/traf/trun at offset "),
+            std::string::npos)
+      << Listed(cut.problems);
+}
+
 TEST(Qtvr1, TheItemsInASecondUserDataAfterFfmpegsOwnAreRead) {
   OVIX_NEED_FFMPEG();
   // FFmpeg writes its own 'udta' (the title); the QuickTime VR items follow in

@@ -189,7 +189,11 @@ void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string&
   WriteFfmpegMovie(plain, navg.columns * navg.rows * navg.loopSize, width, height, codecArgs,
                    picture);
   const std::string ctyp = BigEndian(12, 4) + "ctyp" + "stna";
-  WriteFile(path, AddMovieUserData(ReadFile(plain), ctyp + NavgAtom(navg)));
+  const std::string bytes = ReadFile(plain);
+  // A fragmented movie's movie atom comes before its media.
+  const bool movieFirst = bytes.find("moov") < bytes.find("mdat");
+  WriteFile(path, movieFirst ? AddUserDataBeforeTheMedia(bytes, ctyp + NavgAtom(navg))
+                             : AddMovieUserData(bytes, ctyp + NavgAtom(navg)));
   std::remove(plain.c_str());
 }
 
@@ -199,8 +203,8 @@ namespace {
 // containers rebuilt around what their children became.
 std::string Rewritten(const std::string& bytes, std::size_t begin, std::size_t end,
                       const std::string& path, const AtomEdit& edit) {
-  static const std::set<std::string> kContainers = {"moov", "trak", "mdia", "minf", "stbl",
-                                                    "dinf", "edts", "udta", "tref"};
+  static const std::set<std::string> kContainers = {"moov", "trak", "mdia", "minf", "stbl", "dinf",
+                                                    "edts", "udta", "tref", "moof", "traf"};
   std::string out;
   for (std::size_t at = begin; at + 8 <= end;) {
     const std::uint32_t size = U32At(bytes, at);
@@ -226,6 +230,45 @@ std::string RewriteMovieAtom(const std::string& bytes, const AtomEdit& edit) {
   if (moov == std::string::npos) return bytes;
   const std::size_t end = moov + U32At(bytes, moov);
   return bytes.substr(0, moov) + Rewritten(bytes, moov, end, "", edit) + bytes.substr(end);
+}
+
+std::string AddUserDataBeforeTheMedia(const std::string& bytes, const std::string& items) {
+  std::size_t moov = std::string::npos, pos = 0;
+  while (pos + 8 <= bytes.size() && moov == std::string::npos) {
+    if (bytes.compare(pos + 4, 4, "moov") == 0) moov = pos;
+    pos += U32At(bytes, pos);
+  }
+  if (moov == std::string::npos) {
+    ADD_FAILURE() << "no moov";
+    return bytes;
+  }
+  const std::size_t moovEnd = moov + U32At(bytes, moov);
+  const std::string udta = BigEndian(8 + items.size(), 4) + "udta" + items;
+  const std::uint64_t delta = udta.size();
+  // Every offset into the file past the movie atom moves by what it gains.
+  const auto shift = [&](std::string* body, std::size_t at, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+      v = v << 8 | static_cast<unsigned char>((*body)[at + static_cast<std::size_t>(i)]);
+    if (v >= moovEnd)
+      body->replace(at, static_cast<std::size_t>(width),
+                    BigEndian(v + delta, static_cast<std::size_t>(width)));
+  };
+  const AtomEdit edit = [&](const std::string& path, std::string* body) {
+    const std::string type = path.substr(path.size() - 4);
+    if (type == "stco" || type == "co64") {
+      const int width = type == "stco" ? 4 : 8;
+      for (std::size_t at = 8; at + static_cast<std::size_t>(width) <= body->size();
+           at += static_cast<std::size_t>(width))
+        shift(body, at, width);
+    } else if (path == "moof/traf/tfhd" && (static_cast<unsigned char>((*body)[3]) & 1)) {
+      shift(body, 8, 8);  // the base data offset, after version, flags and the track ID
+    }
+  };
+  std::string movie = Rewritten(bytes, moov, moovEnd, "", edit);
+  movie.insert(movie.size(), udta);
+  movie.replace(0, 4, BigEndian(U32At(movie, 0) + delta, 4));
+  return bytes.substr(0, moov) + movie + Rewritten(bytes, moovEnd, bytes.size(), "", edit);
 }
 
 std::string Truncated(const std::string& bytes, std::size_t size) { return bytes.substr(0, size); }

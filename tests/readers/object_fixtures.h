@@ -88,6 +88,11 @@ void WriteQtvr1Movie(const Navg& navg, int width, int height, const std::string&
 /// end; the movie atom must follow the media data, so no offset moves.
 std::string AddMovieUserData(const std::string& bytes, const std::string& items);
 
+/// `bytes` with a user data atom of `items` added at the end of the movie
+/// atom, which comes before the media (as in a fragmented movie): the chunk
+/// offsets and the fragments' base data offsets past it move with the media.
+std::string AddUserDataBeforeTheMedia(const std::string& bytes, const std::string& items);
+
 /// `bytes` with `atom` (a whole atom) added at the end of the movie atom, after
 /// the atoms it holds; the movie atom must follow the media data.
 std::string AddMovieAtom(const std::string& bytes, const std::string& atom);
