@@ -115,7 +115,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Create(const VideoFormat& format, st
   // Uncompressed greys are indices into their ramp, as 8 bits of colour are.
   c->bits_per_coded_sample =
       id == AV_CODEC_ID_RAWVIDEO && !format.palette.empty() ? format.depth & 0x1F : format.depth;
-  c->thread_count = 1;
+  c->thread_count = format.threads;
   // A frame may take no more memory than one photo may: libavcodec refuses
   // a larger one, whatever the sample description or the codec's own header
   // declares.

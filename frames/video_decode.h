@@ -32,7 +32,13 @@ struct VideoFormat {
   /// The colours that pixels of 8 bits or fewer index, as 0xAARRGGBB; empty
   /// where the description gives none.
   std::vector<std::uint32_t> palette;
+  /// The threads of libavcodec's own that decode it: 1, or
+  /// kDecoderThreadsAllCores where the decoder is the only one at work.
+  int threads = 1;
 };
+
+/// As many decoder threads as the machine has cores.
+constexpr int kDecoderThreadsAllCores = 0;
 
 class VideoDecoder {
  public:

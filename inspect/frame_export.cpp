@@ -5,13 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "frames/decode_budget.h"
+#include "frames/frame_workers.h"
 #include "frames/video_decode.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
@@ -108,6 +113,8 @@ class ViewDirectory {
     return target == name || Rename(target, name, err);
   }
 
+  const std::string& path() const { return m_path; }
+
  private:
   std::string TemporaryName() {
     return ".ovix-inspect-" + std::to_string(::getpid()) + "-" + std::to_string(m_next++);
@@ -125,8 +132,93 @@ class ViewDirectory {
 
   int m_fd;
   std::string m_path;
-  std::uint64_t m_next = 0;
+  std::atomic<std::uint64_t> m_next{0};  // files are written from several threads
 };
+
+// The PNG file of the first view of each sample of `movie` in `out`, named
+// by `name` of the view: decoded in view order on the calling thread's
+// turn, encoded and written on the frame workers. `spent` counts the bytes
+// against `limit`; `made` gets the picture key of each file written.
+template <typename Name>
+bool MakeDecodedFiles(const ByteSource& source, const ObjectDescription& movie, ViewDirectory& out,
+                      const Name& name, std::uint64_t limit, std::uint64_t* spent,
+                      std::size_t* written, std::set<std::pair<std::uint64_t, std::uint64_t>>* made,
+                      std::string* err) {
+  const ObjectInfo& o = movie.object;
+  const ImageTrackInfo& track = movie.image;
+  struct Job {
+    std::uint32_t sample;
+    std::uint64_t view;
+  };
+  std::vector<Job> jobs;
+  std::uint64_t view = 0;
+  for (std::uint32_t s = 0; s < o.viewStateCount; ++s)
+    for (std::uint32_t r = 0; r < o.rows; ++r)
+      for (std::uint32_t c = 0; c < o.columns; ++c)
+        for (std::uint32_t f = 0; f < movie.views.framesPerView(); ++f, ++view) {
+          const long long index = movie.views.Sample(s, r, c, f);
+          if (index < 0) continue;
+          const auto sample = static_cast<std::uint32_t>(index);
+          if (made->insert(PictureKey(track, sample)).second) jobs.push_back({sample, view});
+        }
+  made->clear();
+  if (jobs.empty()) return true;
+  std::unique_ptr<ViewFrames> frames =
+      ViewFrames::Create(source, movie, err, kDecoderThreadsAllCores);
+  if (!frames) return false;
+  const unsigned workers = FrameWorkerCount(0, static_cast<std::uint32_t>(jobs.size()));
+  SharedDecodeBudget().SetLimit(DecodeBudgetBytes(workers));
+  std::mutex turnMutex;
+  std::condition_variable turnChanged;
+  std::uint32_t turn = 0;  // the job whose sample is decoded next
+  bool failed = false;
+  std::mutex doneMutex;
+  std::atomic<std::uint64_t> bytesSpent{*spent};
+  const bool ok = RunOnFrameWorkers(
+      static_cast<std::uint32_t>(jobs.size()), workers, nullptr,
+      [&](unsigned, std::uint32_t i, std::string* why) {
+        const Job& job = jobs[i];
+        // Under the process's decode budget, as every decode is; the picture
+        // is freed before the claim ends.
+        DecodeClaim claim(&SharedDecodeBudget(), i);
+        claim.Admit(std::uint64_t{track.width} * track.height * 3);
+        RgbImage image;
+        {
+          std::unique_lock<std::mutex> lock(turnMutex);
+          turnChanged.wait(lock, [&] { return turn == i || failed; });
+          if (failed) {
+            *why = "stopped";
+            return false;
+          }
+          const bool decoded = frames->Picture(job.sample, &image, why);
+          failed = !decoded;
+          ++turn;
+          turnChanged.notify_all();
+          if (!decoded) return false;
+        }
+        Bytes bytes;
+        const std::string file = name(job.view);
+        if (!EncodePng(image, &bytes, why)) {
+          *why = out.path() + "/" + file + ": " + *why;
+          return false;
+        }
+        if ((bytesSpent += std::max<std::uint64_t>(bytes.size(), kBlockSize)) > limit) {
+          std::lock_guard<std::mutex> lock(doneMutex);
+          *why = out.path() + ": the views would take more than " + std::to_string(limit) +
+                 " bytes, the most one export of this movie writes; " + std::to_string(*written) +
+                 " files were written";
+          return false;
+        }
+        if (!out.Write(file, bytes, why)) return false;
+        std::lock_guard<std::mutex> lock(doneMutex);
+        made->insert(PictureKey(track, job.sample));
+        ++*written;
+        return true;
+      },
+      err);
+  *spent = bytesSpent;
+  return ok;
+}
 
 }  // namespace
 
@@ -182,7 +274,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
     const ViewPlace p = movie.views.PlaceOf(v);
     return ViewFileName(movie, p.state, p.row, p.column, p.frame) + suffix;
   };
-  const auto exportView = [&](std::uint32_t index, std::uint64_t view) {
+  const auto exportFile = [&](std::uint32_t index, std::uint64_t view) {
     const auto key = PictureKey(track, index);
     const std::string file = name(view);
     const auto shared = files.find(key);
@@ -223,6 +315,21 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
     files[key] = {view, 1};
     ++*written;
     return true;
+  };
+  // Decoded frames: the first view of each sample makes its file, the
+  // samples decoded in view order on one thread (with libavcodec's own) and
+  // their PNG files encoded and written on the frame workers, each holding
+  // one picture at a time; the views after them link to those files below.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> made;
+  if (!copies && !MakeDecodedFiles(source, movie, *out, name, limit, &spent, written, &made, err))
+    return false;
+  const auto exportView = [&](std::uint32_t index, std::uint64_t view) {
+    const auto key = PictureKey(track, index);
+    if (files.count(key) == 0 && made.count(key) != 0) {
+      files[key] = {view, 1};  // its file is made
+      return true;
+    }
+    return exportFile(index, view);
   };
   // In view order, which is the order in which the samples are shown (each
   // view starts after the one before it): decoders of frames that depend on

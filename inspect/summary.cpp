@@ -1,5 +1,7 @@
 #include "inspect/summary.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "movie/byte_reader.h"
@@ -10,11 +12,17 @@ namespace ovix {
 
 namespace {
 
-std::vector<std::string> BitNames(std::uint32_t bits, const std::vector<const char*>& names) {
+// The names of the bits set in `bits`: those of `names`, and "bit N" for
+// the others, in bit order.
+template <std::size_t N>
+std::vector<std::string> BitNames(std::uint32_t bits, const NamedBit (&names)[N]) {
   std::vector<std::string> out;
   for (std::uint32_t bit = 0; bit < 32; ++bit) {
-    if (!(bits & (1u << bit))) continue;
-    out.push_back(bit < names.size() ? names[bit] : "bit " + std::to_string(bit));
+    const std::uint32_t mask = 1u << bit;
+    if (!(bits & mask)) continue;
+    const auto named = std::find_if(std::begin(names), std::end(names),
+                                    [&](const NamedBit& b) { return b.bit == mask; });
+    out.push_back(named != std::end(names) ? named->name : "bit " + std::to_string(bit));
   }
   return out;
 }
@@ -29,16 +37,11 @@ std::string Join(const std::vector<std::string>& items) {
 }  // namespace
 
 std::vector<std::string> ControlSettingNames(std::uint32_t controlSettings) {
-  return BitNames(controlSettings, {"wrap pan", "wrap tilt", "can zoom",
-                                    "reverse horizontal control", "reverse vertical control",
-                                    "swap horizontal and vertical control", "translation"});
+  return BitNames(controlSettings, kControlBits);
 }
 
 std::vector<std::string> AnimationSettingNames(std::uint32_t animationSettings) {
-  return BitNames(animationSettings,
-                  {"animate view frames", "palindrome view frames",
-                   "start view frames at the first", "animate views", "palindrome views",
-                   "sync view to frame rate", "don't loop view frames", "play every frame"});
+  return BitNames(animationSettings, kAnimationBits);
 }
 
 const char* MovieTypeName(std::uint16_t movieType) {

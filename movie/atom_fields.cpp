@@ -68,6 +68,8 @@ const KnownAtom kFileAtoms[] = {
     {"stss", ListFields<StssFields>},
     {"ctts", ListFields<CttsFields>},
     {"ctyp", ListFields<CtypFields>},
+    {"trex", ListFields<TrexFields>},
+    {"tfdt", ListFields<TfdtFields>},
     {"NAVG", ListFields<NavgFields>},
 };
 const KnownAtom kQtAtoms[] = {{"vrsc", ListFields<VrscFields>},

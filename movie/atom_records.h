@@ -36,6 +36,35 @@ constexpr std::uint32_t kSwapHVControl = 1u << 5;
 constexpr std::uint32_t kTranslation = 1u << 6;
 }  // namespace control
 
+/// A settings bit of 'obji' and its name, as the summary and JSON give it.
+struct NamedBit {
+  std::uint32_t bit;
+  const char* name;
+};
+
+/// The animationSettings bits, in bit order.
+inline constexpr NamedBit kAnimationBits[] = {
+    {animation::kAnimateViewFrames, "animate view frames"},
+    {animation::kPalindromeViewFrames, "palindrome view frames"},
+    {animation::kStartViewFramesAtFirst, "start view frames at the first"},
+    {animation::kAnimateViews, "animate views"},
+    {animation::kPalindromeViews, "palindrome views"},
+    {animation::kSyncViewToFrameRate, "sync view to frame rate"},
+    {animation::kDontLoopViewFrames, "don't loop view frames"},
+    {animation::kPlayEveryFrame, "play every frame"},
+};
+
+/// The controlSettings bits, in bit order.
+inline constexpr NamedBit kControlBits[] = {
+    {control::kWrapPan, "wrap pan"},
+    {control::kWrapTilt, "wrap tilt"},
+    {control::kCanZoom, "can zoom"},
+    {control::kReverseHControl, "reverse horizontal control"},
+    {control::kReverseVControl, "reverse vertical control"},
+    {control::kSwapHVControl, "swap horizontal and vertical control"},
+    {control::kTranslation, "translation"},
+};
+
 /// 'tkhd' flags: the track is enabled, in the movie, in its preview and in its poster.
 constexpr std::uint32_t kTrackEnabledInMovieInPreviewInPoster = 0x0F;
 /// A data reference's flags: the data lies in the movie's own file.
@@ -495,6 +524,44 @@ struct StssFields {
     w.Flags(r.flags);
     w.Count("entry_count", r.entries);
     w.Rows("entries", r.entries);
+  }
+};
+
+// ---- Movie fragments ---------------------------------------------------------
+
+/// 'trex' in 'mvex': the defaults of a track's samples in fragments.
+struct TrexFields {
+  std::uint8_t version = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t trackId = 0;
+  std::uint32_t defaultSampleDescriptionIndex = 0;
+  std::uint32_t defaultSampleDuration = 0;
+  std::uint32_t defaultSampleSize = 0;
+  std::uint32_t defaultSampleFlags = 0;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.Version(r.version);
+    w.Flags(r.flags);
+    w.U32("track_id", r.trackId);
+    w.U32("default_sample_description_index", r.defaultSampleDescriptionIndex);
+    w.U32("default_sample_duration", r.defaultSampleDuration);
+    w.U32("default_sample_size", r.defaultSampleSize);
+    w.Hex32("default_sample_flags", r.defaultSampleFlags);
+  }
+};
+
+/// 'tfdt': when the first sample of a track fragment is decoded, in media time.
+struct TfdtFields {
+  std::uint8_t version = 0;
+  std::uint32_t flags = 0;
+  std::uint64_t baseMediaDecodeTime = 0;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.Version(r.version);
+    w.Flags(r.flags);
+    w.Wide("base_media_decode_time", r.baseMediaDecodeTime);
   }
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "movie/atom_records.h"
+
 namespace ovix {
 
 namespace {
@@ -150,14 +152,11 @@ Defaults MovieDefaults(const ByteSource& source, const FileAtom& moov, std::uint
     std::string err;
     if (!ReadAtomBody(source, *trex, &body, &err)) continue;
     ByteReader r(body);
-    r.Skip(4);  // version and flags
-    if (r.U32() != trackId) continue;
-    r.U32();  // default_sample_description_index
-    const std::uint32_t duration = r.U32(), size = r.U32(), flags = r.U32();
-    if (!r.ok()) continue;
-    d.duration = duration;
-    d.size = size;
-    d.flags = flags;
+    TrexFields fields;
+    if (!ReadFields(r, &fields) || fields.trackId != trackId) continue;
+    d.duration = fields.defaultSampleDuration;
+    d.size = fields.defaultSampleSize;
+    d.flags = fields.defaultSampleFlags;
   }
   return d;
 }
@@ -209,10 +208,8 @@ std::string AddFragmentSamples(const ByteSource& source, const AtomTree& atoms,
       if (const FileAtom* tfdt = traf->Child("tfdt");
           tfdt && ReadAtomBody(source, *tfdt, &body, &err)) {
         ByteReader r(body);
-        const std::uint8_t version = r.U8();
-        r.U24();
-        const std::uint64_t start = version == 1 ? r.U64() : r.U32();
-        if (r.ok()) time = start;
+        TfdtFields fields;
+        if (ReadFields(r, &fields)) time = fields.baseMediaDecodeTime;
       }
       std::uint64_t data = base;
       for (const FileAtom* trun : traf->Children("trun")) {

@@ -58,11 +58,14 @@ std::pair<std::uint64_t, std::uint64_t> PictureKey(const ImageTrackInfo& track,
 }
 
 std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
-                                               const ObjectDescription& movie, std::string* err) {
+                                               const ObjectDescription& movie, std::string* err,
+                                               int threads) {
   std::unique_ptr<ViewFrames> frames(new ViewFrames(source, movie));
   const ImageTrackInfo& image = movie.image;
   if (CopiesAsJpeg(image.codec)) return frames;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(VideoFormatOf(image), err);
+  VideoFormat format = VideoFormatOf(image);
+  format.threads = threads;
+  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(format, err);
   if (!decoder) {
     *err = Quoted(source.path()) + ": " + *err;
     return nullptr;

@@ -48,8 +48,10 @@ class ViewFrames {
   /// The frames of `movie`, read from `source`, which it was read from; both
   /// must outlive this. Null with a message naming the file and the codec
   /// when the frames are not copied and libavcodec cannot decode them.
+  /// `threads` are the decoder's own (VideoFormat::threads).
   static std::unique_ptr<ViewFrames> Create(const ByteSource& source,
-                                            const ObjectDescription& movie, std::string* err);
+                                            const ObjectDescription& movie, std::string* err,
+                                            int threads = 1);
   ~ViewFrames();
 
   /// Whether the frames are copied (CopiesAsJpeg of the movie's codec).

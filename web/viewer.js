@@ -236,7 +236,7 @@ function createViewer(host, parts, cfg, base, again) {
   // ---- Frames: a few requests at a time, in the order they will be needed ----
 
   var pictures = {};  // "view/size" -> the image, with .ready or .failed once it ended
-  var queue = [], busy = 0, inFlight = 4, size = -1, first = -1;
+  var queue = [], busy = 0, inFlight = 4, size = -1, firstIn = false;
   var startView = steps.viewOf(cfg.defaultState, steps.start.row, steps.start.column);
   var rowsWanted = false, heldWanted = false, flying = {}, batch = null;
 
@@ -330,13 +330,13 @@ function createViewer(host, parts, cfg, base, again) {
 
   // The first picture is in once any size of the start view is, or none can be.
   function settle() {
-    if (first < 0 && (picture(startView) || lost(startView))) first = 0;
+    if (!firstIn && (picture(startView) || lost(startView))) firstIn = true;
   }
 
   function pump() {
     // The first picture comes alone, before anything else competes with it;
     // so does the first frame of each size, until one of that size has come.
-    var limit = first >= 0 ? inFlight : 1;
+    var limit = firstIn ? inFlight : 1;
     for (var i = 0; busy < limit && i < queue.length;) {
       var q = queue[i];
       if (entry(q[0], q[1]) || missing(q[1])) queue.splice(i, 1);
@@ -346,7 +346,7 @@ function createViewer(host, parts, cfg, base, again) {
   }
 
   // The progress in words, and as a share of the start row.
-  var total = -1, announced = false;
+  var rowDone = -1, announced = false;
   function say() {
     // The views of one batch: those waited for since nothing was.
     var waiting = Object.assign({}, flying);
@@ -366,7 +366,7 @@ function createViewer(host, parts, cfg, base, again) {
       var v = steps.viewOf(cfg.defaultState, steps.start.row, c);
       if (inAtLeast(v, Math.max(size, 0)) || lost(v)) done++;
     }
-    if (done !== total) total = done, tell("progress", {totalProgress: done / C});
+    if (done !== rowDone) rowDone = done, tell("progress", {totalProgress: done / C});
   }
 
   // The picture of view v to draw: the largest size that is in.

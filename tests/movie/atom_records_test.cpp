@@ -242,6 +242,9 @@ std::vector<RoundTrip> EveryRecord() {
       Trip("nloc", NlocFields{3, 1, "pano", 7, 8}, 24),
       Trip("ndhd", NdhdFields{3, 1, "pano", 2, 3, 4}, 28),
       Trip("obji", SomeObji(), 88),
+      Trip("trex", TrexFields{0, 0, 1, 1, 512, 4096, 0x01010000}, 24),
+      Trip("tfdt version 0", TfdtFields{0, 0, 7}, 8),
+      Trip("tfdt version 1", TfdtFields{1, 0, 1ull << 40}, 12),
   };
 }
 

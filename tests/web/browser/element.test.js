@@ -47,7 +47,6 @@ function page(name, body, head = "") {
 }
 
 const viewOf = (s, row, column) => row * s.settings.columns + column;
-const inViewer = (f, ...args) => `(${f})(document.querySelector("ovix-viewer"), ...${JSON.stringify(args)})`;
 
 // The events of the viewer, as the page's document hears them bubble up.
 async function recordEvents(tab) {
