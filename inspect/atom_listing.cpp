@@ -14,7 +14,7 @@ ListingNode QtNode(const QtAtomTree& tree, const QtAtomNode& atom) {
   n.type = CodeName(atom.type);
   n.offset = atom.offset;
   n.size = atom.size;
-  n.headerSize = 20;
+  n.headerSize = RecordSize<QtAtomHeader>();
   n.atomId = atom.id;
   n.childCount = atom.childCount;
   if (atom.children.empty()) n.fields = DecodeQtAtom(atom.type, tree.Data(atom));
@@ -29,8 +29,8 @@ ListingNode ContainerNode(const QtAtomTree& tree) {
   n.path = tree.path;
   n.offset = tree.offset;
   n.size = tree.bytes.size();
-  n.headerSize = 12;
-  n.fields.fields.push_back({"lock_count", std::to_string(tree.lockCount), true});
+  n.headerSize = RecordSize<QtAtomContainerHeader>();
+  ListFields<QtAtomContainerHeader>(ByteReader(tree.bytes), &n.fields);
   for (const QtAtomNode& root : tree.roots) n.children.push_back(QtNode(tree, root));
   return n;
 }

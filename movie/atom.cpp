@@ -1,19 +1,21 @@
 #include "movie/atom.h"
 
-#include "movie/invariant.h"
-
 #include <utility>
+
+#include "movie/atom_records.h"
+#include "movie/invariant.h"
 
 namespace ovix {
 
 namespace {
-constexpr std::uint64_t kAtomHeaderSize = 8;    // size, type
-constexpr std::uint32_t kQtAtomHeaderSize = 20;  // size, type, ID, reserved, child count, reserved
-constexpr std::uint32_t kQtAtomId = 1;           // every QT atom of the movie has ID 1
+constexpr std::uint32_t kQtAtomId = 1;  // every QT atom of the movie has ID 1
 }  // namespace
 
 Atom::Atom(FourCC type, Bytes body, std::vector<Atom> children, bool container)
-    : m_type(type), m_body(std::move(body)), m_children(std::move(children)), m_container(container) {}
+    : m_type(type),
+      m_body(std::move(body)),
+      m_children(std::move(children)),
+      m_container(container) {}
 
 Atom Atom::Leaf(FourCC type, Bytes body) { return Atom(type, std::move(body), {}, false); }
 
@@ -22,7 +24,7 @@ Atom Atom::Container(FourCC type, std::vector<Atom> children) {
 }
 
 std::uint64_t Atom::Size() const {
-  std::uint64_t size = kAtomHeaderSize;
+  std::uint64_t size = FieldEnd(FileAtomHeader{}, "type");
   if (!m_container) return size + m_body.size();
   for (const Atom& child : m_children) size += child.Size();
   return size;
@@ -32,9 +34,8 @@ void Atom::AppendTo(Bytes& out) const {
   const std::size_t start = out.size();
   const std::uint64_t size = Size();
   CheckInvariant(size <= UINT32_MAX, "an atom is larger than its 32-bit size field");
-  ByteWriter header;
-  header.U32(static_cast<std::uint32_t>(size)).Code(m_type);
-  out.insert(out.end(), header.bytes().begin(), header.bytes().end());
+  const Bytes header = WriteFields(FileAtomHeader{static_cast<std::uint32_t>(size), m_type, 0});
+  out.insert(out.end(), header.begin(), header.end());
   if (m_container) {
     for (const Atom& child : m_children) child.AppendTo(out);
   } else {
@@ -44,7 +45,10 @@ void Atom::AppendTo(Bytes& out) const {
 }
 
 QtAtom::QtAtom(FourCC type, Bytes data, std::vector<QtAtom> children, std::uint16_t childCount)
-    : m_type(type), m_data(std::move(data)), m_children(std::move(children)), m_childCount(childCount) {}
+    : m_type(type),
+      m_data(std::move(data)),
+      m_children(std::move(children)),
+      m_childCount(childCount) {}
 
 QtAtom QtAtom::Leaf(FourCC type, Bytes data) { return QtAtom(type, std::move(data), {}, 0); }
 
@@ -58,14 +62,14 @@ QtAtom QtAtom::Announcing(FourCC type, std::uint16_t declaredChildCount) {
 }
 
 std::uint32_t QtAtom::Size() const {
-  std::uint32_t size = kQtAtomHeaderSize + static_cast<std::uint32_t>(m_data.size());
+  std::uint32_t size = static_cast<std::uint32_t>(RecordSize<QtAtomHeader>() + m_data.size());
   for (const QtAtom& child : m_children) size += child.Size();
   return size;
 }
 
 void QtAtom::AppendTo(ByteWriter& out) const {
   const std::size_t start = out.bytes().size();
-  out.U32(Size()).Code(m_type).U32(kQtAtomId).U16(0).U16(m_childCount).U32(0);
+  out.Append(WriteFields(QtAtomHeader{Size(), m_type, kQtAtomId, m_childCount}));
   out.Append(m_data);
   for (const QtAtom& child : m_children) child.AppendTo(out);
   CheckInvariant(out.bytes().size() - start == Size(), "a QT atom wrote other than its size");
@@ -73,7 +77,7 @@ void QtAtom::AppendTo(ByteWriter& out) const {
 
 Bytes QtAtomContainer(const QtAtom& root) {
   ByteWriter out;
-  out.Zeros(10).U16(0);  // reserved, lock count
+  out.Append(WriteFields(QtAtomContainerHeader{}));
   root.AppendTo(out);
   return out.Take();
 }

@@ -72,6 +72,56 @@ constexpr std::uint32_t kDataInSameFile = 0x000001;
 /// Volume 255/256 (00 FF): the most an 8.8 field holds below 1.0.
 constexpr double kVolumeJustBelowOne = 255.0 / 256.0;
 
+// ---- Atom headers ------------------------------------------------------------
+
+/// The header of a file atom: its size (header included; 0: to the end of
+/// the file or its parent; 1: the 64-bit size that follows the type) and type.
+struct FileAtomHeader {
+  std::uint32_t size = 0;
+  FourCC type{"\0\0\0\0"};
+  std::uint64_t largeSize = 0;  // where size is 1
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.U32("size", r.size);
+    w.Code("type", r.type);
+    if (r.size == kLargeAtomSize) w.U64("large_size", r.largeSize);
+  }
+
+  /// The size field that says the 64-bit one follows.
+  static constexpr std::uint32_t kLargeAtomSize = 1;
+};
+
+/// The header of a QT atom, in a QT atom container: its size (header
+/// included), type and ID, then its child count between reserved fields.
+struct QtAtomHeader {
+  std::uint32_t size = 0;
+  FourCC type{"\0\0\0\0"};
+  std::uint32_t atomId = 0;
+  std::uint16_t childCount = 0;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.U32("size", r.size);
+    w.Code("type", r.type);
+    w.U32("atom_id", r.atomId);
+    w.Reserved(2);
+    w.U16("child_count", r.childCount);
+    w.Reserved(4);
+  }
+};
+
+/// The header of a QT atom container: ten reserved bytes and a lock count.
+struct QtAtomContainerHeader {
+  std::uint16_t lockCount = 0;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.Reserved(10);
+    w.U16("lock_count", r.lockCount);
+  }
+};
+
 // ---- Headers -------------------------------------------------------------
 
 struct MvhdFields {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "movie/atom_records.h"
 #include "movie/byte_reader.h"
 #include "text/plural.h"
 
@@ -65,10 +66,12 @@ struct Walker {
         break;
       }
       ByteReader r(head);
+      FileAtomHeader header;
+      ReadFields(r, &header);
       FileAtom atom;
       atom.offset = pos;
-      atom.sizeField = r.U32();
-      atom.type = r.Code();
+      atom.sizeField = header.size;
+      atom.type = header.type;
       if (++atomCount > kMaxAtoms) {
         findings.Problem(top ? "the file" : parentPath, pos,
                          "more than " + std::to_string(kMaxAtoms) + " atoms; the rest is not read");
@@ -78,7 +81,7 @@ struct Walker {
       if (top && out->empty() && !Printable(atom.type)) break;  // not an atom at all
       const std::size_t index = out->size();
       bool last = false;
-      if (atom.sizeField == 1) {
+      if (atom.sizeField == FileAtomHeader::kLargeAtomSize) {
         if (left < 16) {
           out->push_back(atom);
           out->back().size = left;
@@ -87,7 +90,7 @@ struct Walker {
                                   std::to_string(left) + " bytes remain"});
           break;
         }
-        atom.sizeField = r.U64();
+        atom.sizeField = header.largeSize;
         atom.headerSize = 16;
         atom.size = atom.sizeField;
       } else if (atom.sizeField == 0) {

@@ -34,7 +34,7 @@ std::uint32_t Size32(const Bytes& bytes) { return static_cast<std::uint32_t>(byt
 // 'mdat' up to the first frame. Its size of 0 means it runs to the end of the file.
 Bytes MdatHead(const ObjiFields& object) {
   ByteWriter mdat;
-  mdat.U32(0).Code("mdat");
+  mdat.Append(WriteFields(FileAtomHeader{0, "mdat", 0}));
   mdat.Append(SceneSample()).Append(ObjectSample(object));
   return mdat.Take();
 }

@@ -2,14 +2,15 @@
 
 #include <map>
 
+#include "movie/atom_records.h"
 #include "text/plural.h"
 
 namespace ovix {
 
 namespace {
 
-constexpr std::size_t kContainerHeader = 12;
-constexpr std::size_t kAtomHeader = 20;
+const std::size_t kContainerHeader = RecordSize<QtAtomContainerHeader>();
+const std::size_t kAtomHeader = RecordSize<QtAtomHeader>();
 constexpr int kMaxDepth = 16;
 constexpr std::size_t kMaxAtoms = 10000;
 
@@ -32,13 +33,14 @@ struct Walker {
     std::map<std::string, int> seen;
     while (end - pos >= kAtomHeader) {
       ByteReader r(tree.bytes.data() + pos, end - pos);
+      QtAtomHeader header;
+      ReadFields(r, &header);
       QtAtomNode atom;
       atom.offset = tree.offset + pos;
-      atom.size = r.U32();
-      atom.type = r.Code();
-      atom.id = r.U32();
-      r.Skip(2);
-      atom.childCount = r.U16();
+      atom.size = header.size;
+      atom.type = header.type;
+      atom.id = header.atomId;
+      atom.childCount = header.childCount;
       atom.path = parentPath + "/" + CodeName(atom.type);
       if (++seen[atom.type.str()] > 1)
         atom.path += "[" + std::to_string(seen[atom.type.str()]) + "]";
@@ -116,9 +118,10 @@ QtAtomTree ReadQtAtomTree(Bytes bytes, std::uint64_t offset, std::string path, F
                           Plural(tree.bytes.size(), "byte", "bytes"));
     return tree;
   }
-  ByteReader header(tree.bytes);
-  header.Skip(10);
-  tree.lockCount = header.U16();
+  ByteReader r(tree.bytes);
+  QtAtomContainerHeader header;
+  ReadFields(r, &header);
+  tree.lockCount = header.lockCount;
   if (tree.lockCount != 0)
     findings->Note(tree.path, offset + 10,
                    "QT atom container lock count " + std::to_string(tree.lockCount) + ", not 0");

@@ -221,6 +221,21 @@ TEST(ImageBombs, AConversionGoesOnWithTheWorkersThatStart) {
   }
   EXPECT_TRUE(ran) << "no limit let the program start";
 }
+
+// A new thread's stack is as large as the stack limit says: with a limit far
+// above the address space left, no worker can start, while the program itself,
+// whose stack grows only as it is used, runs. The run ends with the reason and
+// leaves nothing, not even an unfinished movie.
+TEST(ImageBombs, AConversionThatCanStartNoWorkerEndsWithTheReason) {
+  FaultSandbox box;
+  box.WriteFrames(4, 64, 48);
+  ProcessLaunch launch = OvixLaunch({box.images(), "2"}, box.images(), box.Env());
+  launch.stackLimit = 4ull << 30;
+  launch.addressSpaceLimit = 3ull << 30;
+  EXPECT_CLEAN_FAILURE(RunOvixProcess(launch), "cannot start a worker thread: ");
+  EXPECT_FALSE(Exists(box / "output.mov"));
+  EXPECT_NOTHING_LEFT(box);
+}
 #endif
 
 }  // namespace

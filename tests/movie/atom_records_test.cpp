@@ -211,6 +211,10 @@ ObjiFields SomeObji() {
 
 std::vector<RoundTrip> EveryRecord() {
   return {
+      Trip("file atom header", FileAtomHeader{100, "moov", 0}, 8),
+      Trip("file atom header of a 64-bit size", FileAtomHeader{1, "mdat", 1ull << 33}, 16),
+      Trip("QT atom header", QtAtomHeader{32, "obji", 1, 2}, 20),
+      Trip("QT atom container header", QtAtomContainerHeader{3}, 12),
       Trip("mvhd version 0", SomeMvhd(0), 100),
       Trip("mvhd version 1: 64-bit times and duration", SomeMvhd(1), 112),
       Trip("tkhd version 0", SomeTkhd(0), 84),

@@ -95,6 +95,7 @@ Process::Process(const ProcessLaunch& launch) : m_readLimit(launch.stdoutReadLim
     }
     if (launch.fileSizeLimit) SetLimit(RLIMIT_FSIZE, *launch.fileSizeLimit);
     if (launch.addressSpaceLimit) SetLimit(RLIMIT_AS, *launch.addressSpaceLimit);
+    if (launch.stackLimit) SetLimit(RLIMIT_STACK, *launch.stackLimit);
     if (launch.runAsUser) {
       if (setgid(*launch.runAsUser) != 0 || setuid(*launch.runAsUser) != 0) _exit(126);
     }

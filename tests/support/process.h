@@ -31,6 +31,7 @@ struct ProcessLaunch {
   std::optional<int> stdoutPipeSize;
   std::optional<unsigned long long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes
+  std::optional<unsigned long long> stackLimit;         // RLIMIT_STACK: also a new thread's stack
   std::optional<uid_t> runAsUser;                       // setgid/setuid in the child (needs root)
   bool oneCpu = false;  // pin the child to one of the CPUs it may use
 };
