@@ -17,7 +17,7 @@
 
 #include "frames/decode_budget.h"
 #include "frames/frame_workers.h"
-#include "frames/video_decode.h"
+#include "frames/video_frames.h"
 #include "movie/byte_reader.h"
 #include "movie/object_checks.h"
 #include "text/plural.h"
@@ -198,7 +198,7 @@ bool MakeDecodedFiles(const ByteSource& source, const ObjectDescription& movie, 
         }
         Bytes bytes;
         const std::string file = name(job.view);
-        if (!EncodePng(image, &bytes, why)) {
+        if (!EncodeFramePng(image, &bytes, why)) {
           *why = out.path() + "/" + file + ": " + *why;
           return false;
         }
@@ -299,7 +299,7 @@ bool ExportFrames(const ByteSource& source, const ObjectDescription& movie,
       claim.Admit(std::uint64_t{track.width} * track.height * 3);
       RgbImage image;
       if (!viewFrames->Picture(index, &image, err)) return false;
-      if (!EncodePng(image, &bytes, err)) {
+      if (!EncodeFramePng(image, &bytes, err)) {
         *err = directory + "/" + file + ": " + *err;
         return false;
       }

@@ -65,19 +65,19 @@ std::unique_ptr<ViewFrames> ViewFrames::Create(const ByteSource& source,
   if (CopiesAsJpeg(image.codec)) return frames;
   VideoFormat format = VideoFormatOf(image);
   format.threads = threads;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Create(format, err);
-  if (!decoder) {
-    *err = Quoted(source.path()) + ": " + *err;
-    return nullptr;
-  }
   std::vector<TrackSample> order;
   for (const FrameSample& s : image.samples)
     order.push_back({s.sync, static_cast<std::int64_t>(s.time) + s.compositionOffset});
-  frames->m_frames = std::make_unique<TrackFrames>(
-      std::move(decoder), order,
+  frames->m_frames = OpenTrackPictures(
+      format, order,
       [&source, &image](std::uint32_t i, Bytes* bytes, std::string* why) {
         return source.Read(image.samples[i].offset, image.samples[i].size, bytes, why);
-      });
+      },
+      err);
+  if (!frames->m_frames) {
+    *err = Quoted(source.path()) + ": " + *err;
+    return nullptr;
+  }
   return frames;
 }
 

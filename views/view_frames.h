@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "frames/rgb_image.h"
-#include "frames/video_decode.h"
+#include "frames/video_frames.h"
 #include "movie/byte_writer.h"
 #include "movie/movie_file.h"
 #include "movie/object_description.h"
@@ -73,7 +73,7 @@ class ViewFrames {
 
   const ByteSource& m_source;
   const ObjectDescription& m_movie;
-  std::unique_ptr<TrackFrames> m_frames;  // null when the frames are copied
+  std::unique_ptr<TrackPictures> m_frames;  // null when the frames are copied
 };
 
 }  // namespace ovix

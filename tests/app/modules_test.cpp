@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <map>
-#include <regex>
 
 #include "support/fixtures.h"
 #include "support/written_movie.h"
@@ -19,24 +18,6 @@ namespace {
 PhotoFormat FormatOfSuffix(const std::string& suffix) {
   if (suffix == "jpg") return PhotoFormat::kJpeg;
   return suffix == "png" ? PhotoFormat::kPng : PhotoFormat::kBmp;
-}
-
-// The shared objects that a run loaded, as the dynamic loader tells them
-// (LD_DEBUG=files) on standard error.
-std::vector<std::string> LoadedObjects(const std::string& err) {
-  std::vector<std::string> objects;
-  const std::string mark = "file=";
-  for (std::size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at)) {
-    at += mark.size();
-    objects.push_back(err.substr(at, err.find_first_of(" \n", at) - at));
-  }
-  return objects;
-}
-
-bool AnyMatches(const std::vector<std::string>& objects, const std::regex& pattern) {
-  for (const std::string& object : objects)
-    if (std::regex_search(object, pattern)) return true;
-  return false;
 }
 
 // A copy of the built ovix in `folder`/bin, with or without the dialog
@@ -135,9 +116,9 @@ TEST(Modules, WithoutTheToolkitsDecodersAPhotoThatNeedsThemIsAClearError) {
   EXPECT_FALSE(Exists(copy.photos("bmp") + "/output.mov"));
 }
 
-TEST(Modules, AConsoleRunMapsTheToolkitOnlyForPhotosThatNeedIt) {
+TEST(Modules, AConsoleRunMapsTheToolkitOnlyForPhotosThatNeedItAndFfmpegNever) {
   ScopedTempDir dir;
-  const std::regex toolkit("libwx|libgtk|libgdk-|ovix-toolkit-images|ovix-dialog");
+  const std::string toolkit = "libwx|libgtk|libgdk-|ovix-toolkit-images|ovix-dialog";
   std::map<std::string, std::string> movies;
   for (const std::string suffix : {"jpg", "png", "bmp"}) {
     SCOPED_TRACE(suffix);
@@ -150,10 +131,11 @@ TEST(Modules, AConsoleRunMapsTheToolkitOnlyForPhotosThatNeedIt) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> objects = LoadedObjects(run.err);
     ASSERT_FALSE(objects.empty()) << "the loader told nothing: " << run.err;
-    EXPECT_EQ(AnyMatches(objects, toolkit), suffix == "bmp") << run.err;
+    EXPECT_EQ(AnyLoaded(objects, toolkit), suffix == "bmp") << run.err;
     if (suffix == "bmp") {
-      EXPECT_TRUE(AnyMatches(objects, std::regex("/ovix-toolkit-images\\.so$"))) << run.err;
+      EXPECT_TRUE(AnyLoaded(objects, "/ovix-toolkit-images\\.so$")) << run.err;
     }
+    EXPECT_FALSE(AnyLoaded(objects, "libav|ovix-video")) << run.err;
     movies[suffix] = WithoutTimes(ReadFile(photos + "/output.mov"));
   }
   // The same pictures, losslessly stored, make the same movie.

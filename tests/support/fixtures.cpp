@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
+#include "frames/video_frames.h"
 #include "support/process.h"
 
 namespace ovix::test {
@@ -36,6 +38,10 @@ void RemoveTree(const std::string& path) {
     unlink(path.c_str());
   }
 }
+
+// The tests decode video in their own process with the decoders linked in,
+// in place of the module that the programs load from beside them.
+const bool g_videoDecodersLinked = (UseVideoDecoders(&LinkedVideoDecoders()), true);
 
 }  // namespace
 
@@ -130,6 +136,23 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& workDir,
   launch.env = env;
   launch.input = input;
   return Process(launch).Finish();
+}
+
+std::vector<std::string> LoadedObjects(const std::string& err) {
+  std::vector<std::string> objects;
+  const std::string mark = "file=";
+  for (std::size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at)) {
+    at += mark.size();
+    objects.push_back(err.substr(at, err.find_first_of(" \n", at) - at));
+  }
+  return objects;
+}
+
+bool AnyLoaded(const std::vector<std::string>& objects, const std::string& pattern) {
+  const std::regex expression(pattern);
+  for (const std::string& object : objects)
+    if (std::regex_search(object, expression)) return true;
+  return false;
 }
 
 RunResult RunOvix(const std::vector<std::string>& args, const std::string& workDir,

@@ -59,6 +59,12 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& workDir =
               const std::string& input = "",
               const std::map<std::string, std::string>& env = {});
 
+/// The shared objects that a run loaded, as the dynamic loader tells them on
+/// standard error when the run has LD_DEBUG=files.
+std::vector<std::string> LoadedObjects(const std::string& err);
+/// True when any of `objects` holds a match of the regular expression `pattern`.
+bool AnyLoaded(const std::vector<std::string>& objects, const std::string& pattern);
+
 /// Runs the built ovix with `args`.
 RunResult RunOvix(const std::vector<std::string>& args, const std::string& workDir = ".",
                   const std::string& input = "",
