@@ -120,6 +120,78 @@ void Names(Json& j, const char* key, const std::vector<std::string>& names) {
   j.Close(']');
 }
 
+// The JSON name of each field of the object ('obji', or what 'NAVG' gives),
+// by its name in the field table: the object of the document it goes in and
+// its key there. The keys are the document's contract; the fields left out
+// (the versions) are written by hand.
+struct JsonName {
+  const char* field;
+  const char* group;
+  const char* key;
+};
+constexpr JsonName kObjectJsonNames[] = {
+    {"movieType", "settings", "movie_type"},
+    {"viewStateCount", "matrix", "view_states"},
+    {"defaultViewState", "matrix", "default_view_state"},
+    {"mouseDownViewState", "matrix", "mouse_down_view_state"},
+    {"viewDuration", "matrix", "view_duration"},
+    {"columns", "matrix", "columns"},
+    {"rows", "matrix", "rows"},
+    {"mouseMotionScale", "settings", "mouse_motion_scale"},
+    {"minPan", "angles", "min_pan"},
+    {"maxPan", "angles", "max_pan"},
+    {"defaultPan", "angles", "default_pan"},
+    {"minTilt", "angles", "min_tilt"},
+    {"maxTilt", "angles", "max_tilt"},
+    {"defaultTilt", "angles", "default_tilt"},
+    {"minFieldOfView", "angles", "min_field_of_view"},
+    {"fieldOfView", "angles", "field_of_view"},
+    {"defaultFieldOfView", "angles", "default_field_of_view"},
+    {"defaultViewCenterH", "angles", "default_view_center_h"},
+    {"defaultViewCenterV", "angles", "default_view_center_v"},
+    {"viewRate", "settings", "view_rate"},
+    {"frameRate", "settings", "frame_rate"},
+    {"animationSettings", "settings", "animation_settings"},
+    {"controlSettings", "settings", "control_settings"},
+};
+
+// A walk of the object's field table that writes the fields of one object
+// of the document under their JSON keys, in the table's order.
+class ObjectGroup {
+ public:
+  ObjectGroup(Json& j, const char* group) : m_j(j), m_group(group) {}
+  void U16(const char* name, std::uint16_t v) {
+    Write(name, [&] { m_j.Int(v); });
+  }
+  void U32(const char* name, std::uint32_t v) {
+    Write(name, [&] { m_j.Int(v); });
+  }
+  void Hex32(const char* name, std::uint32_t v) {
+    Write(name, [&] { m_j.Int(v); });
+  }
+  void F32(const char* name, float v) {
+    Write(name, [&] { m_j.Real(v); });
+  }
+
+ private:
+  template <typename Value>
+  void Write(const char* name, Value value) {
+    for (const JsonName& n : kObjectJsonNames)
+      if (std::string(n.field) == name && std::string(n.group) == m_group) {
+        m_j.Key(n.key);
+        value();
+      }
+  }
+  Json& m_j;
+  const char* m_group;
+};
+
+// The fields of `object` that belong in `group`, as its field table holds them.
+void ObjectFields(Json& j, const char* group, const ObjectInfo& object) {
+  ObjectGroup walk(j, group);
+  ObjiFields::Table(walk, object);
+}
+
 void Node(Json& j, const ListingNode& n) {
   j.Open('{');
   j.Key("type").Str(n.type);
@@ -201,38 +273,18 @@ std::string FormatJson(const std::string& path, const ObjectDescription& movie,
   if (!movie.objectInfoPath.empty()) {
     const ObjectInfo& o = movie.object;
     j.Key("matrix").Open('{');
-    j.Key("columns").Int(o.columns);
-    j.Key("rows").Int(o.rows);
-    j.Key("view_states").Int(o.viewStateCount);
-    j.Key("default_view_state").Int(o.defaultViewState);
-    j.Key("mouse_down_view_state").Int(o.mouseDownViewState);
+    ObjectFields(j, "matrix", o);
     j.Key("frames_per_view").Int(movie.views.framesPerView());
     j.Key("views_by").Str(ViewsByName(movie.views.by()));
-    j.Key("view_duration").Int(o.viewDuration);
     j.Close('}');
     j.Key("angles").Open('{');
-    j.Key("min_pan").Real(o.minPan);
-    j.Key("max_pan").Real(o.maxPan);
-    j.Key("default_pan").Real(o.defaultPan);
-    j.Key("min_tilt").Real(o.minTilt);
-    j.Key("max_tilt").Real(o.maxTilt);
-    j.Key("default_tilt").Real(o.defaultTilt);
-    j.Key("min_field_of_view").Real(o.minFieldOfView);
-    j.Key("field_of_view").Real(o.fieldOfView);
-    j.Key("default_field_of_view").Real(o.defaultFieldOfView);
-    j.Key("default_view_center_h").Real(o.defaultViewCenterH);
-    j.Key("default_view_center_v").Real(o.defaultViewCenterV);
+    ObjectFields(j, "angles", o);
     j.Close('}');
     j.Key("settings").Open('{');
     j.Key("version").Str(std::to_string(o.majorVersion) + "." + std::to_string(o.minorVersion));
-    j.Key("movie_type").Int(o.movieType);
+    ObjectFields(j, "settings", o);
     j.Key("movie_type_name").Str(MovieTypeName(o.movieType));
-    j.Key("mouse_motion_scale").Real(o.mouseMotionScale);
-    j.Key("view_rate").Real(o.viewRate);
-    j.Key("frame_rate").Real(o.frameRate);
-    j.Key("control_settings").Int(o.controlSettings);
     Names(j, "control", ControlSettingNames(o.controlSettings));
-    j.Key("animation_settings").Int(o.animationSettings);
     Names(j, "animation", AnimationSettingNames(o.animationSettings));
     j.Close('}');
   }

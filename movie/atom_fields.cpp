@@ -11,22 +11,24 @@ void ListStsd(ByteReader r, AtomFields* out, std::size_t maxRows) {
   FieldLister d(r, out, maxRows);
   StsdFields stsd;
   StsdFields::Table(d, stsd);
-  const std::size_t headerSize = RecordSize<SampleEntryHeader>();
-  for (std::uint32_t i = 0; i < stsd.entryCount && i < maxRows && r.remaining() >= headerSize;
-       ++i) {
-    ByteReader entry(r.here(), r.remaining());
+  const auto list = [&](std::uint32_t i, ByteReader entry, bool whole) {
     FieldLister e(entry, out, maxRows);
     e.SetPrefix("entry[" + std::to_string(i + 1) + "].");
     SampleEntryHeader header;
     SampleEntryHeader::Table(e, header);
-    if (header.size < headerSize || header.size > r.remaining()) break;
-    if (header.size >= headerSize + RecordSize<VideoFields>() &&
+    if (whole && header.size >= RecordSize<SampleEntryHeader>() + RecordSize<VideoFields>() &&
         !(header.format == FourCC("qtvr")) && !(header.format == FourCC("\0\0\0\0"))) {
       VideoFields video;
       VideoFields::Table(e, video);
     }
-    r.Skip(header.size);
-  }
+  };
+  WalkSampleEntries(
+      r, static_cast<std::uint32_t>(std::min<std::uint64_t>(stsd.entryCount, maxRows)),
+      [&](std::uint32_t i, ByteReader entry, const SampleEntryHeader&) { list(i, entry, true); },
+      // A broken entry's header is listed too: it says what is wrong.
+      [&](std::uint32_t i, const SampleEntryHeader&) {
+        list(i, ByteReader(r.here(), r.remaining()), false);
+      });
   d.Finish();
 }
 

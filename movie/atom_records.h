@@ -367,6 +367,28 @@ struct SampleEntryHeader {
 };
 
 /// The fields of a video sample description that follow the entry header.
+/// Walks the entries of a 'stsd' body, `r` standing after its fields: for
+/// each of the first `count`, `entry(index, ByteReader of the whole entry,
+/// header)`, until one whose size is below its header or runs past the end,
+/// for which `broken(index, header)` is called instead. Each entry's bytes
+/// are its own; `r` ends after the last whole one.
+template <typename Entry, typename Broken>
+void WalkSampleEntries(ByteReader& r, std::uint32_t count, Entry entry, Broken broken) {
+  const std::size_t headerSize = RecordSize<SampleEntryHeader>();
+  for (std::uint32_t i = 0; i < count && r.remaining() >= headerSize; ++i) {
+    ByteReader whole(r.here(), r.remaining());
+    ByteReader headerBytes = whole;
+    SampleEntryHeader header;
+    ReadFields(headerBytes, &header);
+    if (header.size < headerSize || header.size > r.remaining()) {
+      broken(i, header);
+      return;
+    }
+    entry(i, ByteReader(r.here(), header.size), header);
+    r.Skip(header.size);
+  }
+}
+
 struct VideoFields {
   std::uint16_t version = 0;
   std::uint16_t revisionLevel = 0;

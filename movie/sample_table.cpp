@@ -101,30 +101,26 @@ std::vector<SampleDescription> ReadDescriptions(const ByteSource& source, const 
                           std::to_string(room));
     count = static_cast<std::uint32_t>(room);
   }
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t at = r.position();
-    const std::uint64_t offset = stsd->BodyOffset() + at;
-    const std::size_t left = r.remaining();
-    SampleEntryHeader header;
-    ReadFields(r, &header);
-    const std::uint32_t size = header.size;
-    if (size < kSampleEntryHeaderSize || size > left) {
-      findings->Problem(stsd->path, offset,
-                        "sample description " + std::to_string(i + 1) + " has size " +
-                            std::to_string(size) +
-                            (size < kSampleEntryHeaderSize ? ", below its 16-byte header"
-                                                           : ", past the end of 'stsd'"));
-      break;
-    }
-    SampleDescription d;
-    d.offset = offset;
-    d.size = size;
-    d.format = header.format;
-    d.rest.assign(body.begin() + static_cast<std::ptrdiff_t>(at + kSampleEntryHeaderSize),
-                  body.begin() + static_cast<std::ptrdiff_t>(at + size));
-    r.Skip(size - kSampleEntryHeaderSize);
-    out.push_back(std::move(d));
-  }
+  const auto offsetOf = [&] { return stsd->BodyOffset() + r.position(); };
+  WalkSampleEntries(
+      r, count,
+      [&](std::uint32_t, ByteReader entry, const SampleEntryHeader& header) {
+        SampleDescription d;
+        d.offset = offsetOf();
+        d.size = header.size;
+        d.format = header.format;
+        entry.Skip(kSampleEntryHeaderSize);
+        d.rest.assign(entry.here(), entry.here() + entry.remaining());
+        out.push_back(std::move(d));
+      },
+      [&](std::uint32_t i, const SampleEntryHeader& header) {
+        const std::uint32_t size = header.size;
+        findings->Problem(stsd->path, offsetOf(),
+                          "sample description " + std::to_string(i + 1) + " has size " +
+                              std::to_string(size) +
+                              (size < kSampleEntryHeaderSize ? ", below its 16-byte header"
+                                                             : ", past the end of 'stsd'"));
+      });
   return out;
 }
 
