@@ -32,19 +32,6 @@ void ListStsd(ByteReader r, AtomFields* out, std::size_t maxRows) {
   d.Finish();
 }
 
-// 'ftyp', which only a listing reads: brands up to the end of the body.
-void ListFtyp(ByteReader r, AtomFields* out, std::size_t maxRows) {
-  FieldLister d(r, out, maxRows);
-  FourCC major{"\0\0\0\0"};
-  std::uint32_t minor = 0;
-  d.Code("major_brand", major);
-  d.U32("minor_version", minor);
-  std::string brands;
-  while (r.remaining() >= 4) brands += (brands.empty() ? "" : " ") + CodeName(r.Code());
-  d.Text("compatible_brands", brands);
-  d.Finish();
-}
-
 struct KnownAtom {
   FourCC type;
   Lister list;
@@ -52,7 +39,7 @@ struct KnownAtom {
 
 // The file atoms whose fields a listing shows, and the QT atoms.
 const KnownAtom kFileAtoms[] = {
-    {"ftyp", ListFtyp},
+    {"ftyp", ListFields<FtypFields>},
     {"mvhd", ListFields<MvhdFields>},
     {"tkhd", ListFields<TkhdFields>},
     {"mdhd", ListFields<MdhdFields>},

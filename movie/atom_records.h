@@ -1,6 +1,6 @@
 #pragma once
 // One record per atom that the movie writer writes or the reader reads, each
-// with its field table in file order (see field_table.h): the movie, track
+// with its field table in file order (see field_table.h): the file type, the movie, track
 // and media headers, the handlers, the media information headers, the edit
 // list, the data references, the sample tables, the user data, the QT atoms
 // of the QuickTime VR tracks and the QTVR 1.0 'NAVG' item.
@@ -123,6 +123,21 @@ struct QtAtomContainerHeader {
 };
 
 // ---- Headers -------------------------------------------------------------
+
+/// 'ftyp': the brand a file follows, its version, and the brands it is also
+/// readable as, up to the end of the body.
+struct FtypFields {
+  FourCC majorBrand{"\0\0\0\0"};
+  std::uint32_t minorVersion = 0;
+  std::vector<FourCC> compatibleBrands;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.Code("major_brand", r.majorBrand);
+    w.U32("minor_version", r.minorVersion);
+    w.CodesToEnd("compatible_brands", r.compatibleBrands);
+  }
+};
 
 struct MvhdFields {
   std::uint8_t version = 0;

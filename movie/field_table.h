@@ -118,6 +118,9 @@ class FieldWriter {
   void RowsToEnd(const char* name, const std::vector<Entry>& entries) {
     Rows(name, entries);
   }
+  void CodesToEnd(const char*, const std::vector<FourCC>& codes) {
+    for (FourCC c : codes) m_w.Code(c);
+  }
 
  private:
   void Be64(std::uint64_t v) {
@@ -163,6 +166,9 @@ class FieldSize {
   void Reserved(std::size_t bytes) { Add(nullptr, bytes); }
   void ComponentName(const char* name, const std::string& latin1) { Add(name, 1 + latin1.size()); }
   void PaddedName(const char* name, const std::string&, std::size_t width) { Add(name, width); }
+  void CodesToEnd(const char* name, const std::vector<FourCC>& codes) {
+    Add(name, 4 * codes.size());
+  }
 
  private:
   void Add(const char* name, std::size_t bytes) {
@@ -278,6 +284,11 @@ class FieldReader {
   void RowsToEnd(const char* name, std::vector<Entry>& entries) {
     Rows(name, entries, m_r.remaining() / EntrySize<Entry>(m_version));
   }
+  /// Four-character codes up to the end of the bytes; bytes too few for one more are left.
+  void CodesToEnd(const char*, std::vector<FourCC>& codes) {
+    codes.clear();
+    while (m_r.ok() && m_r.remaining() >= 4) codes.push_back(m_r.Code());
+  }
 
  private:
   ByteReader& m_r;
@@ -384,6 +395,13 @@ class FieldLister {
   template <typename Entry>
   void RowsToEnd(const char* name, std::vector<Entry>& entries) {
     Rows(name, entries, m_r.remaining() / EntrySize<Entry>(m_read.version()));
+  }
+  /// The codes as one field, separated by spaces ("isom iso2 mp41"); empty when there are none.
+  void CodesToEnd(const char* name, std::vector<FourCC>& codes) {
+    m_read.CodesToEnd(name, codes);
+    std::string text;
+    for (FourCC c : codes) text += (text.empty() ? "" : " ") + CodeName(c);
+    Text(name, std::move(text));
   }
 
   // A field that no table names, added while the bytes have not run out.

@@ -215,6 +215,8 @@ std::vector<RoundTrip> EveryRecord() {
       Trip("file atom header of a 64-bit size", FileAtomHeader{1, "mdat", 1ull << 33}, 16),
       Trip("QT atom header", QtAtomHeader{32, "obji", 1, 2}, 20),
       Trip("QT atom container header", QtAtomContainerHeader{3}, 12),
+      Trip("ftyp: its brands to the end of the body",
+           FtypFields{"isom", 0x200, {"isom", "iso2", "mp41"}}, 8 + 3 * 4),
       Trip("mvhd version 0", SomeMvhd(0), 100),
       Trip("mvhd version 1: 64-bit times and duration", SomeMvhd(1), 112),
       Trip("tkhd version 0", SomeTkhd(0), 84),
@@ -324,6 +326,43 @@ TEST(AtomRecords, TheListingNamesEveryListedFieldOfTheTable) {
             (std::vector<std::string>{"track_duration", "media_time", "media_rate"}));
   EXPECT_EQ(elst.tables[0].rows,
             (std::vector<std::vector<std::int64_t>>{{10, -1, 0x8000}, {20, 30, 0x10000}}));
+}
+
+// 'ftyp' lists its compatible brands as one field; bytes too few for one more
+// brand are not one, and a body cut inside the fixed fields lists what it holds.
+TEST(AtomRecords, TheFileTypeListsItsBrandsAsOneField) {
+  struct Case {
+    const char* label;
+    const char* body;
+    std::vector<std::string> fields;  // name=value
+    bool truncated;
+  };
+  const Case cases[] = {
+      {"FFmpeg's mp4",
+       "'isom' 00 00 02 00 'isom' 'iso2' 'avc1' 'mp41'",
+       {"major_brand=isom", "minor_version=512", "compatible_brands=isom iso2 avc1 mp41"},
+       false},
+      {"no compatible brands",
+       "'qt  ' 20 05 03 00",
+       {"major_brand=qt  ", "minor_version=537199360", "compatible_brands="},
+       false},
+      {"two stray bytes after the last brand",
+       "'qt  ' 00 00 00 01 'qt  ' 61 62",
+       {"major_brand=qt  ", "minor_version=1", "compatible_brands=qt  "},
+       false},
+      {"cut inside the minor version", "'M4V ' 00 00", {"major_brand=M4V "}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string body = ExpectedBytes(c.body);
+    const AtomFields listed =
+        DecodeFileAtom("ftyp", "\0\0\0\0", Bytes(body.begin(), body.end()), 10);
+    std::vector<std::string> fields;
+    for (const AtomField& f : listed.fields) fields.push_back(f.name + "=" + f.value);
+    EXPECT_TRUE(listed.known);
+    EXPECT_EQ(fields, c.fields);
+    EXPECT_EQ(listed.truncated, c.truncated);
+  }
 }
 
 }  // namespace
