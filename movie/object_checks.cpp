@@ -169,6 +169,28 @@ void CheckDeclaredFrameSize(const ByteSource& source, const ObjectDescription& m
                         std::to_string(width) + " x " + std::to_string(height));
 }
 
+// Uncompressed frames ('raw ') hold every pixel at the declared depth, each
+// row of whole bytes padded to an even count (as decoders read them): a
+// sample smaller than that cannot be the frame the description declares.
+void CheckRawFrames(const ObjectDescription& movie, Findings* findings) {
+  const ImageTrackInfo& track = movie.image;
+  // Depths 33 to 40 are grey of 1 to 8 bits.
+  const std::uint64_t bits = track.depth > 32 ? track.depth - 32u : track.depth;
+  const std::uint64_t row = ((std::uint64_t{track.width} * bits + 7) / 8 + 1) / 2 * 2;
+  const std::uint64_t needed = row * track.height;
+  for (std::size_t i = 0; i < track.samples.size(); ++i) {
+    const FrameSample s = track.samples[i];
+    if (s.size >= needed) continue;
+    findings->Problem(track.path + "/sample[" + std::to_string(i + 1) + "]", s.offset,
+                      "frame " + std::to_string(i + 1) + " holds " +
+                          Plural(s.size, "byte", "bytes") + ", fewer than the " +
+                          std::to_string(needed) + " that the declared " +
+                          std::to_string(track.width) + " x " + std::to_string(track.height) +
+                          " pixels of " + std::to_string(bits) + " bits need");
+    return;  // the first is named; the others are alike
+  }
+}
+
 void CheckJpegFrames(const ByteSource& source, const ObjectDescription& movie, Findings* findings) {
   std::size_t bad = 0;
   const auto fault = [&](std::size_t i, const std::string& message) {
@@ -286,6 +308,8 @@ void CheckObjectMovie(const ByteSource& source, const ObjectDescription& movie,
   if (IsJpegCodec(movie.image.codec)) {
     CheckJpegFrames(source, movie, findings);
     CheckDeclaredFrameSize(source, movie, findings);
+  } else if (movie.image.codec == FourCC("raw ")) {
+    CheckRawFrames(movie, findings);
   }
 }
 

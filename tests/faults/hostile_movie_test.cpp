@@ -281,6 +281,13 @@ Crafted SmallSamplesOfHugeFrames() {
   return c;
 }
 
+// Fifteen 8-byte uncompressed ('raw ') frames declaring 4000 x 4000 at 24 bits.
+Crafted SmallRawFrames() {
+  Crafted c = SmallSamplesOfHugeFrames();
+  c.image.codec = "raw ";
+  return c;
+}
+
 struct Case {
   const char* name;
   Crafted (*movie)();
@@ -359,6 +366,15 @@ INSTANTIATE_TEST_SUITE_P(
              "the JPEG markers of the first 65536 distinct frames were checked; those of frame "
              "65537 and after were not",
              400},
+        Case{"SmallRawFrames", SmallRawFrames, "inspect", 1,
+             "frame 1 holds 8 bytes, fewer than the 48000000 that the declared 4000 x 4000 "
+             "pixels of 24 bits need",
+             400},
+        // The decoder refuses a frame shorter than its size needs, never reads past it.
+        Case{"SmallRawFrames", SmallRawFrames, "web", 1,
+             "frame 1: libavcodec cannot decode a frame of the codec 'raw '", 500, "64M"},
+        Case{"SmallRawFrames", SmallRawFrames, "frames", 2,
+             "frame 1: libavcodec cannot decode a frame of the codec 'raw '", 500, "64M"},
         Case{"SmallSamplesOfHugeFrames", SmallSamplesOfHugeFrames, "web", 0,
              "15 frames encoded as JPEG", 500, "64M"},
         Case{"SmallSamplesOfHugeFrames", SmallSamplesOfHugeFrames, "frames", 0, "", 500, "64M"}));

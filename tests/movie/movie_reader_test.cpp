@@ -185,7 +185,9 @@ TEST(AtomFraming, AnAtomCountBeyondTheBoundStopsTheWalk) {
 // --- Sample tables ------------------------------------------------------------
 
 // A movie of one video track: ftyp, mdat holding `payload` bytes at offset
-// 28, then moov. The tables are given as their atoms' bodies.
+// 28, then moov. The tables are given as their atoms' bodies. The frames are
+// uncompressed, declared no larger than the samples hold: rows of `width`
+// pixels at `depth` bits, padded to an even byte count.
 struct Tables {
   std::string stts, stsc, stsz, chunkOffsets;
   std::string ctts;  // its entries, or no 'ctts' at all
@@ -193,21 +195,22 @@ struct Tables {
   std::size_t payload = 400;
   std::string userData;  // atoms of the movie's 'udta'
   std::string elst;      // the whole 'elst' atom of the track's 'edts', or none
+  std::uint16_t width = 2, height = 1, depth = 24;  // 6 bytes a frame
 };
 
-std::string VideoEntry() {
+std::string VideoEntry(const Tables& t) {
   std::string v;
   v += U16(0) + U16(0) + "appl" + U32(0) + U32(0);  // version, revision, vendor, qualities
-  v += U16(32) + U16(24);                           // width, height
+  v += U16(t.width) + U16(t.height);
   v += U32(72 << 16) + U32(72 << 16) + U32(0) + U16(1);
   v += std::string(1, 4) + "test" + std::string(27, '\0');  // compressor name
-  v += U16(24) + U16(0xFFFF);                               // depth, color table
+  v += U16(t.depth) + U16(0xFFFF);                          // depth, color table
   return U32(16 + v.size()) + "raw " + std::string(6, '\0') + U16(1) + v;
 }
 
 std::string MovieAtom(const Tables& t) {
   const std::string stbl =
-      Box("stbl", FullBox("stsd", U32(1) + VideoEntry()) + FullBox("stts", t.stts) +
+      Box("stbl", FullBox("stsd", U32(1) + VideoEntry(t)) + FullBox("stts", t.stts) +
                       FullBox("stsc", t.stsc) + FullBox("stsz", t.stsz) +
                       FullBox(t.co64 ? "co64" : "stco", t.chunkOffsets) +
                       (t.ctts.empty() ? "" : FullBox("ctts", t.ctts)));
@@ -242,13 +245,14 @@ TEST(SampleTables, RunsOfChunksSizesAndDurationsPlaceEverySample) {
   t.stsz = U32(0) + U32(5) + U32(10) + U32(20) + U32(30) + U32(40) + U32(50);
   t.chunkOffsets = U32(3) + U32(kPayload) + U32(kPayload + 100) + U32(kPayload + 300);
   t.stts = U32(2) + U32(3) + U32(10) + U32(2) + U32(25);
+  t.width = 3;  // rows of 9 bytes and one of padding: the 10 of the smallest sample
   const auto movie = Read(VideoMovie(t));
   const ObjectDescription& d = movie->description;
   EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
   ASSERT_TRUE(d.hasImageTrack);
   EXPECT_EQ(d.image.codec, FourCC("raw "));
-  EXPECT_EQ(d.image.width, 32);
-  EXPECT_EQ(d.image.height, 24);
+  EXPECT_EQ(d.image.width, 3);
+  EXPECT_EQ(d.image.height, 1);
   EXPECT_EQ(d.image.depth, 24);
   EXPECT_EQ(d.image.timeScale, 600u);
   EXPECT_EQ(d.image.duration, 80u);
@@ -562,11 +566,14 @@ TEST(SampleTables, KeepNoMoreThanTheMoviesBudget) {
 }
 
 TEST(SampleTables, OneSizeForAllKeepsNothingPerSample) {
-  // 2^24 samples of one byte in one chunk, in a file that holds them.
+  // 2^24 samples of two bytes (one grey pixel and its row's padding) in one
+  // chunk, in a file that holds them.
   Tables t;
-  t.payload = 1 << 24;
+  t.payload = 2u << 24;
+  t.width = 1;
+  t.depth = 40;
   t.stsc = U32(1) + U32(1) + U32(1 << 24) + U32(1);
-  t.stsz = U32(1) + U32(1 << 24);
+  t.stsz = U32(2) + U32(1 << 24);
   t.chunkOffsets = U32(1) + U32(kPayload);
   t.stts = U32(1) + U32(1 << 24) + U32(1);
   const auto movie = Read(VideoMovie(t));
@@ -574,10 +581,10 @@ TEST(SampleTables, OneSizeForAllKeepsNothingPerSample) {
   EXPECT_EQ(movie->description.problems.size(), 0u) << Listed(movie->description.problems);
   ASSERT_EQ(samples.size(), 1u << 24);
   EXPECT_LT(samples.KeptBytes(), 1024u);
-  EXPECT_EQ(samples.TotalBytes(), 1u << 24);
+  EXPECT_EQ(samples.TotalBytes(), 2u << 24);
   const FrameSample last = samples.back();
-  EXPECT_EQ(last.offset, kPayload + (1u << 24) - 1);
-  EXPECT_EQ(last.size, 1u);
+  EXPECT_EQ(last.offset, kPayload + (2u << 24) - 2);
+  EXPECT_EQ(last.size, 2u);
   EXPECT_EQ(last.time, (1u << 24) - 1);
   EXPECT_EQ(movie->description.image.duration, 1u << 24);
 }
@@ -798,6 +805,54 @@ TEST(JpegFrames, PaddingAfterTheEndMarkerIsANoteAndMoreIsAProblem) {
             "image/sample[2] @6: frame 2 (8 bytes) ends with 2 bytes of padding after its JPEG "
             "end-of-image marker (FF D9), and 1 more frame does so; decoders pass over it\n");
 }
+
+// Uncompressed frames as FFmpeg writes them, 33 pixels wide so that rows of
+// an odd byte count get their padding byte.
+struct RawCase {
+  const char* pixelFormat;
+  std::uint16_t depth;
+};
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.pixelFormat; }
+
+class RawFrames : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(RawFrames, FitTheirDeclaredSizeUntilItGrowsByARow) {
+  OVIX_NEED_FFMPEG();
+  const RawCase& c = GetParam();
+  ScopedTempDir dir;
+  WriteQtvr1Movie(Navg{2, 1}, 33, 17, dir / "raw.mov",
+                  std::string("-c:v rawvideo -pix_fmt ") + c.pixelFormat);
+  const std::string written = ReadFile(dir / "raw.mov");
+  const ObjectDescription d = Read(written)->description;
+  EXPECT_EQ(d.kind, MovieKind::Qtvr1Object);
+  EXPECT_EQ(d.image.codec, FourCC("raw "));
+  EXPECT_EQ(d.image.depth, c.depth);
+  EXPECT_EQ(d.problems.size(), 0u) << Listed(d.problems);
+
+  // The same samples declared one row taller: no frame holds that.
+  int edited = 0;
+  const std::string taller =
+      RewriteMovieAtom(written, [&](const std::string& path, std::string* body) {
+        if (path != kStbl + "/stsd") return;
+        // Version, flags and count; the entry's size, type, reserved bytes,
+        // reference index, version, revision, vendor and qualities; width.
+        body->replace(42, 2, U16(18));
+        ++edited;
+      });
+  ASSERT_EQ(edited, 1);
+  const auto movie = Read(taller);
+  ASSERT_EQ(movie->description.image.height, 18);
+  EXPECT_TRUE(Has(movie->description.problems, "moov/trak/sample[1]",
+                  movie->description.image.samples[0].offset,
+                  "that the declared 33 x 18 pixels of "))
+      << Listed(movie->description.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, RawFrames,
+                         ::testing::Values(RawCase{"pal8", 8}, RawCase{"rgb555be", 16},
+                                           RawCase{"rgb24", 24}, RawCase{"argb", 32},
+                                           RawCase{"gray", 40}));
 
 // --- Views --------------------------------------------------------------------
 
