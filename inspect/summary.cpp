@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "movie/byte_reader.h"
@@ -33,6 +34,105 @@ std::string Join(const std::vector<std::string>& items) {
   for (const std::string& item : items) s += (s.empty() ? "" : ", ") + item;
   return s;
 }
+
+// How a field's value reads in the summary.
+enum class Reads {
+  kNumber,         // as it is: "90", "0.5"
+  kCount,          // with its noun: "1 row", "12 columns"
+  kMovieType,      // with its name: "1 (grabber-scroller)"
+  kControlBits,    // the names of the bits set: "wrap pan, can zoom"
+  kAnimationBits,  // likewise
+};
+
+// A value of the view map, not of the object's record, that the summary
+// gives among the record's fields.
+constexpr const char* kFramesPerView = "framesPerView";
+
+// The words of the object's summary lines: each row the words before a
+// field of the object's table and how its value reads, in the order the
+// lines say them (rows of no field are words alone). A field given by no
+// row is not summarised (the versions).
+struct SummaryWords {
+  const char* line;
+  const char* before;
+  const char* field;
+  Reads reads;
+  const char* one;
+  const char* many;
+};
+constexpr SummaryWords kObjectSummary[] = {
+    {"matrix", "", "columns", Reads::kCount, "column", "columns"},
+    {"matrix", " x ", "rows", Reads::kCount, "row", "rows"},
+    {"matrix", ", ", "viewStateCount", Reads::kCount, "view state", "view states"},
+    {"matrix", " (default ", "defaultViewState", Reads::kNumber, "", ""},
+    {"matrix", ", mouse down ", "mouseDownViewState", Reads::kNumber, "", ""},
+    {"matrix", "), ", kFramesPerView, Reads::kCount, "frame", "frames"},
+    {"matrix", " per view, view duration ", "viewDuration", Reads::kNumber, "", ""},
+    {"angles", "pan ", "minPan", Reads::kNumber, "", ""},
+    {"angles", " to ", "maxPan", Reads::kNumber, "", ""},
+    {"angles", " (default ", "defaultPan", Reads::kNumber, "", ""},
+    {"angles", "), tilt ", "minTilt", Reads::kNumber, "", ""},
+    {"angles", " to ", "maxTilt", Reads::kNumber, "", ""},
+    {"angles", " (default ", "defaultTilt", Reads::kNumber, "", ""},
+    {"angles", "), field of view ", "minFieldOfView", Reads::kNumber, "", ""},
+    {"angles", " to ", "fieldOfView", Reads::kNumber, "", ""},
+    {"angles", " (default ", "defaultFieldOfView", Reads::kNumber, "", ""},
+    {"angles", ")", nullptr, Reads::kNumber, "", ""},
+    {"settings", "movie type ", "movieType", Reads::kMovieType, "", ""},
+    {"settings", "; control: ", "controlSettings", Reads::kControlBits, "", ""},
+    {"settings", "; animation: ", "animationSettings", Reads::kAnimationBits, "", ""},
+    {"settings", "; view rate ", "viewRate", Reads::kNumber, "", ""},
+    {"settings", ", frame rate ", "frameRate", Reads::kNumber, "", ""},
+    {"settings", ", mouse motion scale ", "mouseMotionScale", Reads::kNumber, "", ""},
+    {"settings", ", view centre ", "defaultViewCenterH", Reads::kNumber, "", ""},
+    {"settings", " ", "defaultViewCenterV", Reads::kNumber, "", ""},
+};
+
+// A walk of the object's field table that keeps each field's value by its
+// name, whole numbers and reals apart, so that each prints as its kind does.
+class SummaryValues {
+ public:
+  void U16(const char* name, std::uint16_t v) { Whole(name, v); }
+  void U32(const char* name, std::uint32_t v) { Whole(name, v); }
+  void Hex32(const char* name, std::uint32_t v) { Whole(name, v); }
+  void F32(const char* name, float v) { m_values[name] = {false, 0, v}; }
+  void Whole(const char* name, std::uint64_t v) { m_values[name] = {true, v, 0}; }
+
+  /// The value of the field of `w` as `w` reads it.
+  std::string Text(const SummaryWords& w) const {
+    const Value& v = m_values.at(w.field);
+    std::ostringstream s;
+    switch (w.reads) {
+      case Reads::kNumber:
+        if (v.whole)
+          s << v.integer;
+        else
+          s << v.real;
+        break;
+      case Reads::kCount:
+        s << Plural(v.integer, w.one, w.many);
+        break;
+      case Reads::kMovieType:
+        s << v.integer << " (" << MovieTypeName(static_cast<std::uint16_t>(v.integer)) << ")";
+        break;
+      case Reads::kControlBits:
+        s << Join(ControlSettingNames(static_cast<std::uint32_t>(v.integer)));
+        break;
+      case Reads::kAnimationBits:
+        s << Join(AnimationSettingNames(static_cast<std::uint32_t>(v.integer)));
+        break;
+    }
+    return s.str();
+  }
+
+ private:
+  struct Value {
+    bool whole;
+    std::uint64_t integer;
+    float real;
+  };
+  std::map<std::string, Value> m_values;
+};
 
 }  // namespace
 
@@ -70,23 +170,20 @@ std::string FormatSummary(const std::string& path, const ObjectDescription& movi
   s << PrintableText(path) << "\n";
   s << "  kind: " << MovieKindName(movie.kind) << "\n";
   if (!movie.objectInfoPath.empty()) {
-    const ObjectInfo& o = movie.object;
-    s << "  matrix: " << Plural(o.columns, "column", "columns") << " x "
-      << Plural(o.rows, "row", "rows") << ", "
-      << Plural(o.viewStateCount, "view state", "view states") << " (default " << o.defaultViewState
-      << ", mouse down " << o.mouseDownViewState << "), "
-      << Plural(movie.views.framesPerView(), "frame", "frames") << " per view, view duration "
-      << o.viewDuration << "\n";
-    s << "  angles: pan " << o.minPan << " to " << o.maxPan << " (default " << o.defaultPan
-      << "), tilt " << o.minTilt << " to " << o.maxTilt << " (default " << o.defaultTilt
-      << "), field of view " << o.minFieldOfView << " to " << o.fieldOfView << " (default "
-      << o.defaultFieldOfView << ")\n";
-    s << "  settings: movie type " << o.movieType << " (" << MovieTypeName(o.movieType)
-      << "); control: " << Join(ControlSettingNames(o.controlSettings))
-      << "; animation: " << Join(AnimationSettingNames(o.animationSettings)) << "; view rate "
-      << o.viewRate << ", frame rate " << o.frameRate << ", mouse motion scale "
-      << o.mouseMotionScale << ", view centre " << o.defaultViewCenterH << " "
-      << o.defaultViewCenterV << "\n";
+    SummaryValues values;
+    ObjiFields::Table(values, movie.object);
+    values.Whole(kFramesPerView, movie.views.framesPerView());
+    const char* line = nullptr;
+    for (const SummaryWords& w : kObjectSummary) {
+      if (!line || std::string(line) != w.line) {
+        if (line) s << "\n";
+        s << "  " << w.line << ": ";
+        line = w.line;
+      }
+      s << w.before;
+      if (w.field) s << values.Text(w);
+    }
+    s << "\n";
   }
   if (movie.hasImageTrack) {
     const ImageTrackInfo& i = movie.image;
