@@ -58,7 +58,9 @@ const KnownAtom kFileAtoms[] = {
     {"ctts", ListFields<CttsFields>},
     {"ctyp", ListFields<CtypFields>},
     {"trex", ListFields<TrexFields>},
+    {"tfhd", ListFields<TfhdFields>},
     {"tfdt", ListFields<TfdtFields>},
+    {"trun", ListFields<TrunFields>},
     {"NAVG", ListFields<NavgFields>},
 };
 const KnownAtom kQtAtoms[] = {{"vrsc", ListFields<VrscFields>},

@@ -1,7 +1,8 @@
 #pragma once
 // The fields of the atoms a reader knows, by name, for listing a movie field
 // by field: the file type (ftyp), headers (mvhd, tkhd, mdhd, hdlr, vmhd, gmin), edit and sample
-// tables (elst, stsd, stts, stsc, stsz, stco, co64, stss, ctts), track references,
+// tables (elst, stsd, stts, stsc, stsz, stco, co64, stss, ctts), the fragments'
+// defaults and runs (trex, tfhd, tfdt, trun), track references,
 // the QuickTime VR user data (ctyp, NAVG) and the QT atoms of the QTVR tracks
 // (vrsc, nloc, ndhd, obji). Each is listed by walking the field table of its
 // record (atom_records.h), the table that the writer writes and the reader

@@ -652,6 +652,97 @@ struct TfdtFields {
   }
 };
 
+/// 'tfhd' flags: which of its optional fields follow the track ID, and
+/// where the fragment's sample data is counted from.
+namespace tfhd_flag {
+inline constexpr std::uint32_t kBaseDataOffset = 0x000001;
+inline constexpr std::uint32_t kSampleDescriptionIndex = 0x000002;
+inline constexpr std::uint32_t kDefaultSampleDuration = 0x000008;
+inline constexpr std::uint32_t kDefaultSampleSize = 0x000010;
+inline constexpr std::uint32_t kDefaultSampleFlags = 0x000020;
+inline constexpr std::uint32_t kDefaultBaseIsMoof = 0x020000;
+}  // namespace tfhd_flag
+
+/// 'tfhd': a track fragment's track, and the defaults its flags bring.
+struct TfhdFields {
+  std::uint8_t version = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t trackId = 0;
+  std::uint64_t baseDataOffset = 0;
+  std::uint32_t sampleDescriptionIndex = 0;
+  std::uint32_t defaultSampleDuration = 0;
+  std::uint32_t defaultSampleSize = 0;
+  std::uint32_t defaultSampleFlags = 0;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.Version(r.version);
+    w.Flags(r.flags);
+    w.U32("track_id", r.trackId);
+    if (r.flags & tfhd_flag::kBaseDataOffset) w.U64("base_data_offset", r.baseDataOffset);
+    if (r.flags & tfhd_flag::kSampleDescriptionIndex)
+      w.U32("sample_description_index", r.sampleDescriptionIndex);
+    if (r.flags & tfhd_flag::kDefaultSampleDuration)
+      w.U32("default_sample_duration", r.defaultSampleDuration);
+    if (r.flags & tfhd_flag::kDefaultSampleSize) w.U32("default_sample_size", r.defaultSampleSize);
+    if (r.flags & tfhd_flag::kDefaultSampleFlags)
+      w.Hex32("default_sample_flags", r.defaultSampleFlags);
+  }
+};
+
+/// 'trun' flags: what a track run holds once, and for each sample.
+namespace trun_flag {
+inline constexpr std::uint32_t kDataOffset = 0x000001;
+inline constexpr std::uint32_t kFirstSampleFlags = 0x000004;
+inline constexpr std::uint32_t kSampleDuration = 0x000100;
+inline constexpr std::uint32_t kSampleSize = 0x000200;
+inline constexpr std::uint32_t kSampleFlags = 0x000400;
+inline constexpr std::uint32_t kSampleCompositionOffset = 0x000800;
+}  // namespace trun_flag
+
+/// A sample's flags: it depends on others, not a key frame.
+inline constexpr std::uint32_t kSampleIsNonSync = 0x00010000;
+
+/// One sample of a track run: the fields the run's flags give each sample.
+struct TrunSample {
+  std::uint32_t duration = 0;
+  std::uint32_t size = 0;
+  std::uint32_t flags = 0;
+  // Version 0 stores the offsets unsigned, yet writers store negative ones
+  // in it as well; both are read signed.
+  std::int32_t compositionOffset = 0;
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    if (w.flags() & trun_flag::kSampleDuration) w.U32("sample_duration", r.duration);
+    if (w.flags() & trun_flag::kSampleSize) w.U32("sample_size", r.size);
+    if (w.flags() & trun_flag::kSampleFlags) w.U32("sample_flags", r.flags);
+    if (w.flags() & trun_flag::kSampleCompositionOffset)
+      w.S32("sample_composition_offset", r.compositionOffset);
+  }
+};
+
+/// 'trun': a run of a track fragment's samples, its data offset and the
+/// first sample's flags where the flags bring them.
+struct TrunFields {
+  std::uint8_t version = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t sampleCount = 0;
+  std::int32_t dataOffset = 0;
+  std::uint32_t firstSampleFlags = 0;
+  std::vector<TrunSample> samples;  // none where the flags give a sample no fields
+
+  template <typename W, typename R>
+  static void Table(W& w, R& r) {
+    w.Version(r.version);
+    w.Flags(r.flags);
+    w.U32("sample_count", r.sampleCount);
+    if (r.flags & trun_flag::kDataOffset) w.S32("data_offset", r.dataOffset);
+    if (r.flags & trun_flag::kFirstSampleFlags) w.Hex32("first_sample_flags", r.firstSampleFlags);
+    w.Rows("samples", r.samples, r.sampleCount);
+  }
+};
+
 // ---- Track references and user data ----------------------------------------
 
 struct TrackIdEntry {

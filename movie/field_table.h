@@ -9,6 +9,9 @@
 // written and read, never listed). The same table then writes the record
 // (FieldWriter), reads it (FieldReader), lists it (FieldLister) and measures
 // it (FieldSize). Sizes and counts come from the walk, never typed by hand.
+// A field that only some flags bring is walked under an `if` on the flags:
+// the record's own, or, in a table of entries, the walker's flags(), those
+// of the record the entries belong to.
 
 #include <algorithm>
 #include <array>
@@ -84,7 +87,12 @@ class FieldWriter {
     m_version = v;
     m_w.U8(v);
   }
-  void Flags(std::uint32_t v) { m_w.U24(v); }
+  void Flags(std::uint32_t v) {
+    m_flags = v;
+    m_w.U24(v);
+  }
+  /// The flags written last, which say what the entries after them hold.
+  std::uint32_t flags() const { return m_flags; }
   void Wide(const char*, std::uint64_t v) {
     if (m_version == 1)
       Be64(v);
@@ -130,14 +138,15 @@ class FieldWriter {
 
   ByteWriter& m_w;
   std::uint8_t m_version = 0;
+  std::uint32_t m_flags = 0;
 };
 
 // Measures the fields: the bytes a record of fixed layout takes, or those up
 // to the end of one named field.
 class FieldSize {
  public:
-  explicit FieldSize(std::uint8_t version = 0, const char* until = nullptr)
-      : m_version(version), m_until(until) {}
+  explicit FieldSize(std::uint8_t version = 0, const char* until = nullptr, std::uint32_t flags = 0)
+      : m_version(version), m_flags(flags), m_until(until) {}
 
   std::size_t bytes() const { return m_bytes; }
   /// The bytes up to the end of the field named `until`, or all of them.
@@ -155,7 +164,11 @@ class FieldSize {
     m_version = v;
     Add("version", 1);
   }
-  void Flags(std::uint32_t) { Add("flags", 3); }
+  void Flags(std::uint32_t v) {
+    m_flags = v;
+    Add("flags", 3);
+  }
+  std::uint32_t flags() const { return m_flags; }
   void Wide(const char* name, std::uint64_t) { Add(name, m_version == 1 ? 8 : 4); }
   void SignedWide(const char* name, std::int64_t) { Add(name, m_version == 1 ? 8 : 4); }
   void Code(const char* name, FourCC) { Add(name, 4); }
@@ -177,6 +190,7 @@ class FieldSize {
   }
 
   std::uint8_t m_version;
+  std::uint32_t m_flags;
   const char* m_until;
   std::size_t m_bytes = 0;
   std::size_t m_end = 0;
@@ -203,10 +217,11 @@ std::size_t RecordSize() {
   return size;
 }
 
-/// The bytes of one entry of type `Entry` in a table of version `version`.
+/// The bytes of one entry of type `Entry` in a table of version `version`
+/// and flags `flags`; 0 when those flags leave an entry no fields.
 template <typename Entry>
-std::size_t EntrySize(std::uint8_t version) {
-  FieldSize s(version);
+std::size_t EntrySize(std::uint8_t version, std::uint32_t flags = 0) {
+  FieldSize s(version, nullptr, flags);
   const Entry e{};
   Entry::Table(s, e);
   return s.bytes();
@@ -216,16 +231,23 @@ std::size_t EntrySize(std::uint8_t version) {
 // (see ByteReader); entry tables keep the entries that the bytes hold.
 class FieldReader {
  public:
-  explicit FieldReader(ByteReader& r, std::uint8_t version = 0) : m_r(r), m_version(version) {}
+  explicit FieldReader(ByteReader& r, std::uint8_t version = 0, std::uint32_t flags = 0)
+      : m_r(r), m_version(version), m_flags(flags) {}
 
   ByteReader& reader() { return m_r; }
   /// The version read last, which sets the width of the wide fields after it.
   std::uint8_t version() const { return m_version; }
+  /// The flags read last, which say what the entries after them hold.
+  std::uint32_t flags() const { return m_flags; }
   /// The entry count read last.
   std::uint64_t count() const { return m_count; }
   /// The entry count of the last table as stored, and how many entries its bytes held.
   std::uint64_t declaredEntries() const { return m_declared; }
   std::uint64_t entryRoom() const { return m_room; }
+  /// Keeps at most `n` entries of each table from now on (the counts and the
+  /// room are still those the bytes give), so that a hostile count costs
+  /// no more than the caller takes.
+  void LimitEntries(std::uint64_t n) { m_maxEntries = n; }
   /// The bytes that the entries of the last table had.
   std::uint64_t entryBytes() const { return m_bytes; }
 
@@ -238,7 +260,7 @@ class FieldReader {
   void Hex16(const char*, std::uint16_t& v) { v = m_r.U16(); }
   void Hex32(const char*, std::uint32_t& v) { v = m_r.U32(); }
   void Version(std::uint8_t& v) { v = m_version = m_r.U8(); }
-  void Flags(std::uint32_t& v) { v = m_r.U24(); }
+  void Flags(std::uint32_t& v) { v = m_flags = m_r.U24(); }
   void Wide(const char*, std::uint64_t& v) { v = m_version == 1 ? m_r.U64() : m_r.U32(); }
   void SignedWide(const char*, std::int64_t& v) {
     v = m_version == 1 ? static_cast<std::int64_t>(m_r.U64())
@@ -264,25 +286,27 @@ class FieldReader {
   void Count(const char*, std::vector<Entry>&) {
     m_count = m_r.U32();
   }
-  /// The entries that the count before announced.
+  /// The entries that the count before announced. Entries that the flags
+  /// leave no fields are not kept: the count alone says how many there are.
   template <typename Entry>
   void Rows(const char* name, std::vector<Entry>& entries) {
     Rows(name, entries, m_count);
   }
   template <typename Entry>
   void Rows(const char*, std::vector<Entry>& entries, std::uint64_t count) {
-    const std::size_t rowBytes = EntrySize<Entry>(m_version);
+    const std::size_t rowBytes = EntrySize<Entry>(m_version, m_flags);
     m_declared = count;
     m_bytes = m_r.ok() ? m_r.remaining() : 0;
-    m_room = m_bytes / rowBytes;
-    const std::uint64_t n = std::min(count, m_room);
+    m_room = rowBytes ? m_bytes / rowBytes : 0;
+    const std::uint64_t n = std::min({count, m_room, m_maxEntries});
     entries.assign(static_cast<std::size_t>(n), Entry{});
     for (Entry& e : entries) Entry::Table(*this, e);
   }
   /// Entries up to the end of the bytes, without a count before them.
   template <typename Entry>
   void RowsToEnd(const char* name, std::vector<Entry>& entries) {
-    Rows(name, entries, m_r.remaining() / EntrySize<Entry>(m_version));
+    const std::size_t rowBytes = EntrySize<Entry>(m_version, m_flags);
+    Rows(name, entries, rowBytes ? m_r.remaining() / rowBytes : 0);
   }
   /// Four-character codes up to the end of the bytes; bytes too few for one more are left.
   void CodesToEnd(const char*, std::vector<FourCC>& codes) {
@@ -293,7 +317,9 @@ class FieldReader {
  private:
   ByteReader& m_r;
   std::uint8_t m_version;
+  std::uint32_t m_flags;
   std::uint64_t m_count = 0;
+  std::uint64_t m_maxEntries = UINT64_MAX;
   std::uint64_t m_declared = 0;
   std::uint64_t m_room = 0;
   std::uint64_t m_bytes = 0;
@@ -394,7 +420,8 @@ class FieldLister {
   void Rows(const char* name, std::vector<Entry>&, std::uint64_t count);
   template <typename Entry>
   void RowsToEnd(const char* name, std::vector<Entry>& entries) {
-    Rows(name, entries, m_r.remaining() / EntrySize<Entry>(m_read.version()));
+    const std::size_t rowBytes = EntrySize<Entry>(m_read.version(), m_read.flags());
+    Rows(name, entries, rowBytes ? m_r.remaining() / rowBytes : 0);
   }
   /// The codes as one field, separated by spaces ("isom iso2 mp41"); empty when there are none.
   void CodesToEnd(const char* name, std::vector<FourCC>& codes) {
@@ -431,9 +458,11 @@ class FieldLister {
 // Collects the columns of one entry: their names and values.
 class RowLister {
  public:
-  RowLister(ByteReader& r, std::uint8_t version) : m_read(r, version) {}
+  RowLister(ByteReader& r, std::uint8_t version, std::uint32_t flags) : m_read(r, version, flags) {}
   std::vector<std::string> names;
   std::vector<std::int64_t> values;
+
+  std::uint32_t flags() const { return m_read.flags(); }
 
   void U32(const char* name, std::uint32_t& v) { Add(name, (m_read.U32(name, v), v)); }
   void S32(const char* name, std::int32_t& v) { Add(name, (m_read.S32(name, v), v)); }
@@ -459,16 +488,17 @@ void FieldLister::Rows(const char* name, std::vector<Entry>&, std::uint64_t coun
   {
     // The column names, from an entry of no bytes.
     ByteReader none(nullptr, 0);
-    RowLister columns(none, m_read.version());
+    RowLister columns(none, m_read.version(), m_read.flags());
     Entry e{};
     Entry::Table(columns, e);
     t.columns = columns.names;
   }
-  const std::size_t rowBytes = EntrySize<Entry>(m_read.version());
-  const std::uint64_t room = m_r.ok() ? m_r.remaining() / rowBytes : 0;
-  const std::uint64_t shown = std::min<std::uint64_t>({count, room, m_maxRows});
+  // Entries that the flags leave no fields take no bytes: there are no rows to show.
+  const std::size_t rowBytes = EntrySize<Entry>(m_read.version(), m_read.flags());
+  const std::uint64_t room = !rowBytes ? count : m_r.ok() ? m_r.remaining() / rowBytes : 0;
+  const std::uint64_t shown = rowBytes ? std::min<std::uint64_t>({count, room, m_maxRows}) : 0;
   for (std::uint64_t i = 0; i < shown; ++i) {
-    RowLister row(m_r, m_read.version());
+    RowLister row(m_r, m_read.version(), m_read.flags());
     Entry e{};
     Entry::Table(row, e);
     t.rows.push_back(std::move(row.values));

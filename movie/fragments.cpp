@@ -9,26 +9,6 @@ namespace ovix {
 
 namespace {
 
-// 'tfhd' flags: which optional fields follow the track ID, and where the
-// fragment's data is counted from.
-constexpr std::uint32_t kBaseDataOffset = 0x000001;
-constexpr std::uint32_t kSampleDescriptionIndex = 0x000002;
-constexpr std::uint32_t kDefaultDuration = 0x000008;
-constexpr std::uint32_t kDefaultSize = 0x000010;
-constexpr std::uint32_t kDefaultFlags = 0x000020;
-constexpr std::uint32_t kDefaultBaseIsMoof = 0x020000;
-
-// 'trun' flags: what it holds once, and for each sample.
-constexpr std::uint32_t kDataOffset = 0x000001;
-constexpr std::uint32_t kFirstSampleFlags = 0x000004;
-constexpr std::uint32_t kSampleDuration = 0x000100;
-constexpr std::uint32_t kSampleSize = 0x000200;
-constexpr std::uint32_t kSampleFlags = 0x000400;
-constexpr std::uint32_t kSampleCompositionOffset = 0x000800;
-
-// A sample's flags: it depends on others, not a key frame.
-constexpr std::uint32_t kSampleIsNonSync = 0x00010000;
-
 // The defaults of a track's samples: the movie's ('trex'), then a fragment's own ('tfhd').
 struct Defaults {
   std::optional<std::uint32_t> duration, size, flags;
@@ -75,52 +55,48 @@ struct Appender {
     std::string err;
     if (!ReadAtomBody(source, trun, &body, &err)) return "cannot be read (" + err + ")";
     ByteReader r(body);
-    r.U8();  // version: 1 makes the composition offsets signed, as they are read anyway
-    const std::uint32_t flags = r.U24();
-    const std::uint32_t count = r.U32();
-    if (flags & kDataOffset) {
-      const auto offset = static_cast<std::int32_t>(r.U32());
+    TrunFields run;
+    FieldReader reader(r);
+    const std::uint64_t room = maxSamples - std::min<std::size_t>(maxSamples, t.count);
+    reader.LimitEntries(room);
+    TrunFields::Table(reader, run);
+    if (!r.ok()) return "are cut short (" + Where(trun) + ")";
+    const std::uint32_t flags = run.flags;
+    const std::uint32_t count = run.sampleCount;
+    if (flags & trun_flag::kDataOffset) {
+      const std::int32_t offset = run.dataOffset;
       *data = offset < 0 ? base - std::min<std::uint64_t>(
                                       base, static_cast<std::uint64_t>(-std::int64_t{offset}))
                          : base + static_cast<std::uint64_t>(offset);
     }
-    std::optional<std::uint32_t> firstFlags;
-    if (flags & kFirstSampleFlags) firstFlags = r.U32();
-    if (!r.ok()) return "are cut short (" + Where(trun) + ")";
-    const std::size_t each =
-        4 * static_cast<std::size_t>(((flags & kSampleDuration) != 0) +
-                                     ((flags & kSampleSize) != 0) + ((flags & kSampleFlags) != 0) +
-                                     ((flags & kSampleCompositionOffset) != 0));
-    if (each > 0 && count > r.remaining() / each)
+    // Samples that the flags give no fields are not kept: all take the defaults.
+    const bool ownFields = EntrySize<TrunSample>(run.version, flags) > 0;
+    if (ownFields && count > reader.entryRoom())
       return "list more samples than they hold (" + Where(trun) + ")";
-    if (!(flags & kSampleSize) && !defaults.size)
+    if (!(flags & trun_flag::kSampleSize) && !defaults.size)
       return "give their samples no size (" + Where(trun) + ")";
-    if (count > maxSamples - std::min<std::size_t>(maxSamples, t.count))
-      return "hold more samples than a reader takes (" + Where(trun) + ")";
+    if (count > room) return "hold more samples than a reader takes (" + Where(trun) + ")";
     if (count == 0) return "";
+    const TrunSample none;
+    const auto sample = [&](std::uint32_t k) -> const TrunSample& {
+      return ownFields ? run.samples[k] : none;
+    };
     // The run's data must lie in the file before any of its samples is kept.
-    ByteReader sizes = r;
     std::uint64_t bytes = 0;
-    for (std::uint32_t k = 0; k < count; ++k) {
-      if (flags & kSampleDuration) sizes.U32();
-      bytes += flags & kSampleSize ? sizes.U32() : *defaults.size;
-      if (flags & kSampleFlags) sizes.U32();
-      if (flags & kSampleCompositionOffset) sizes.U32();
-    }
+    for (std::uint32_t k = 0; k < count; ++k)
+      bytes += flags & trun_flag::kSampleSize ? sample(k).size : *defaults.size;
     if (!source.Holds(*data, bytes)) return "reach past the end of the file (" + Where(trun) + ")";
     t.chunkRuns.push_back({t.count, static_cast<std::uint32_t>(t.chunkOffsets.size()), count});
     t.chunkOffsets.push_back(*data);
     for (std::uint32_t k = 0; k < count; ++k) {
+      const TrunSample& s = sample(k);
       const std::uint32_t duration =
-          flags & kSampleDuration ? r.U32() : defaults.duration.value_or(0);
-      const std::uint32_t size = flags & kSampleSize ? r.U32() : *defaults.size;
-      std::uint32_t sampleFlags = flags & kSampleFlags ? r.U32() : defaults.flags.value_or(0);
-      if (k == 0 && firstFlags) sampleFlags = *firstFlags;
-      // Version 0 stores the offsets unsigned, yet writers store negative
-      // ones in it as well; both are read signed.
-      const std::int32_t offset =
-          flags & kSampleCompositionOffset ? static_cast<std::int32_t>(r.U32()) : 0;
-      Sample(size, duration, sampleFlags, offset);
+          flags & trun_flag::kSampleDuration ? s.duration : defaults.duration.value_or(0);
+      const std::uint32_t size = flags & trun_flag::kSampleSize ? s.size : *defaults.size;
+      std::uint32_t sampleFlags =
+          flags & trun_flag::kSampleFlags ? s.flags : defaults.flags.value_or(0);
+      if (k == 0 && (flags & trun_flag::kFirstSampleFlags)) sampleFlags = run.firstSampleFlags;
+      Sample(size, duration, sampleFlags, s.compositionOffset);
       *data += size;
     }
     return "";
@@ -131,15 +107,16 @@ struct Appender {
 bool ReadTfhd(const Bytes& body, std::uint32_t trackId, std::uint32_t* flags,
               std::optional<std::uint64_t>* base, Defaults* defaults) {
   ByteReader r(body);
-  r.U8();  // version
-  *flags = r.U24();
-  if (r.U32() != trackId || !r.ok()) return false;
-  if (*flags & kBaseDataOffset) *base = r.U64();
-  if (*flags & kSampleDescriptionIndex) r.U32();
-  if (*flags & kDefaultDuration) defaults->duration = r.U32();
-  if (*flags & kDefaultSize) defaults->size = r.U32();
-  if (*flags & kDefaultFlags) defaults->flags = r.U32();
-  return r.ok();
+  TfhdFields fields;
+  const bool whole = ReadFields(r, &fields);
+  *flags = fields.flags;
+  if (!whole || fields.trackId != trackId) return false;
+  if (fields.flags & tfhd_flag::kBaseDataOffset) *base = fields.baseDataOffset;
+  if (fields.flags & tfhd_flag::kDefaultSampleDuration)
+    defaults->duration = fields.defaultSampleDuration;
+  if (fields.flags & tfhd_flag::kDefaultSampleSize) defaults->size = fields.defaultSampleSize;
+  if (fields.flags & tfhd_flag::kDefaultSampleFlags) defaults->flags = fields.defaultSampleFlags;
+  return true;
 }
 
 // The movie's defaults for track `trackId`, from 'mvex'/'trex'.
@@ -200,9 +177,9 @@ std::string AddFragmentSamples(const ByteSource& source, const AtomTree& atoms,
       std::optional<std::uint64_t> named;
       Defaults defaults = movieDefaults;
       const bool ours = ReadTfhd(body, trackId, &flags, &named, &defaults);
-      const std::uint64_t base = named                                   ? *named
-                                 : (flags & kDefaultBaseIsMoof) || first ? moof.offset
-                                                                         : previousEnd;
+      const std::uint64_t base = named                                              ? *named
+                                 : (flags & tfhd_flag::kDefaultBaseIsMoof) || first ? moof.offset
+                                                                                    : previousEnd;
       first = false;
       if (!ours) continue;
       if (const FileAtom* tfdt = traf->Child("tfdt");

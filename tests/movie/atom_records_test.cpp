@@ -209,6 +209,29 @@ ObjiFields SomeObji() {
   return f;
 }
 
+// A run of two samples holding the fields that `flags` bring, each different
+// from its default.
+TrunFields SomeTrun(std::uint32_t flags) {
+  TrunFields f;
+  f.version = 1;
+  f.flags = flags;
+  f.sampleCount = 2;
+  if (flags & trun_flag::kDataOffset) f.dataOffset = -8;
+  if (flags & trun_flag::kFirstSampleFlags) f.firstSampleFlags = 0x02000000;
+  if (EntrySize<TrunSample>(1, flags) == 0) return f;
+  const auto some = [&](std::uint32_t duration, std::uint32_t size, std::uint32_t sampleFlags,
+                        std::int32_t offset) {
+    TrunSample s;
+    if (flags & trun_flag::kSampleDuration) s.duration = duration;
+    if (flags & trun_flag::kSampleSize) s.size = size;
+    if (flags & trun_flag::kSampleFlags) s.flags = sampleFlags;
+    if (flags & trun_flag::kSampleCompositionOffset) s.compositionOffset = offset;
+    return s;
+  };
+  f.samples = {some(512, 9000, 0x02000000, 1024), some(1024, 800, 0x01010000, -512)};
+  return f;
+}
+
 std::vector<RoundTrip> EveryRecord() {
   return {
       Trip("file atom header", FileAtomHeader{100, "moov", 0}, 8),
@@ -251,6 +274,15 @@ std::vector<RoundTrip> EveryRecord() {
       Trip("trex", TrexFields{0, 0, 1, 1, 512, 4096, 0x01010000}, 24),
       Trip("tfdt version 0", TfdtFields{0, 0, 7}, 8),
       Trip("tfdt version 1", TfdtFields{1, 0, 1ull << 40}, 12),
+      Trip("tfhd: the track alone", TfhdFields{0, 0, 3, 0, 0, 0, 0, 0}, 8),
+      Trip("tfhd: every optional field",
+           TfhdFields{0, 0x02003B, 3, 1ull << 35, 2, 512, 4096, 0x01010000}, 8 + 8 + 4 * 4),
+      Trip("tfhd: the default duration and flags, no size",
+           TfhdFields{0, 0x000028, 3, 0, 0, 512, 0, 0x00010000}, 8 + 2 * 4),
+      Trip("trun: every field", SomeTrun(0x000F05), 12 + 4 + 2 * 16),
+      Trip("trun: sizes alone, after a data offset", SomeTrun(0x000201), 12 + 2 * 4),
+      Trip("trun: durations and signed composition offsets", SomeTrun(0x000900), 8 + 2 * 8),
+      Trip("trun: samples of the defaults take no bytes", SomeTrun(0x000004), 12),
   };
 }
 
@@ -363,6 +395,39 @@ TEST(AtomRecords, TheFileTypeListsItsBrandsAsOneField) {
     EXPECT_EQ(fields, c.fields);
     EXPECT_EQ(listed.truncated, c.truncated);
   }
+}
+
+// The fields of 'tfhd' and 'trun' follow their flags, at the byte.
+TEST(AtomRecords, TheFragmentsFieldsAreThoseTheirFlagsBring) {
+  struct Case {
+    const char* label;
+    Bytes bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"tfhd: base data offset and default size",
+       WriteFields(TfhdFields{0, 0x000011, 1, 0x123456789ull, 9, 9, 4096, 9}),
+       "00 00 00 11  00 00 00 01  00 00 00 01 23 45 67 89  00 00 10 00"},
+      {"trun: data offset, first sample flags, then each size and offset",
+       WriteFields(TrunFields{1, 0x000A05, 2, -8, 0x02000000, {{9, 100, 9, -1}, {9, 200, 9, 3}}}),
+       "01 00 0A 05  00 00 00 02  FF FF FF F8  02 00 00 00"
+       "  00 00 00 64 FF FF FF FF  00 00 00 C8 00 00 00 03"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Hex(Str(c.bytes)), Hex(ExpectedBytes(c.expected))) << c.label;
+
+  // The listing: the run's table has the columns of its flags; a run whose
+  // samples take the defaults has no rows to show, and is not cut short.
+  const AtomFields sizes = DecodeFileAtom("trun", "traf", WriteFields(SomeTrun(0x000201)), 10);
+  ASSERT_EQ(sizes.tables.size(), 1u);
+  EXPECT_EQ(sizes.tables[0].columns, (std::vector<std::string>{"sample_size"}));
+  EXPECT_EQ(sizes.tables[0].rows, (std::vector<std::vector<std::int64_t>>{{9000}, {800}}));
+  const AtomFields defaults = DecodeFileAtom("trun", "traf", WriteFields(SomeTrun(0x000004)), 10);
+  ASSERT_EQ(defaults.tables.size(), 1u);
+  EXPECT_TRUE(defaults.tables[0].columns.empty());
+  EXPECT_TRUE(defaults.tables[0].rows.empty());
+  EXPECT_EQ(defaults.tables[0].total, 2u);
+  EXPECT_FALSE(defaults.truncated);
 }
 
 }  // namespace
