@@ -136,9 +136,12 @@ class BudgetedFrames : public FixedFrames {
                           std::string* reason) const override {
     if (index == heldBefore) WaitFor([this] { return m_beforeOpen; });
     claim.Admit(m_costs[index]);
+    // Read before taking this source's lock: the budget calls the wait
+    // observer, which takes that lock, with its own lock held.
+    const std::uint64_t inUse = m_budget.InUse();
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_heldAt[index] = m_budget.InUse();
+      m_heldAt[index] = inUse;
       m_decoded.push_back(index);
       m_changed.notify_all();
     }
@@ -215,6 +218,8 @@ TEST(FramePipeline, AHugeFrameGetsTheBudgetWhileLaterFramesWaitInTheWindow) {
   std::string err;
   bool ok = false;
   std::thread run([&] { ok = RunFramePipeline(frames, sink, options, &err); });
+  // Frame 0 holds its bytes before frame 1 asks, whichever worker came first.
+  frames.WaitForDecode(0);
   frames.WaitForDecode(2);
   frames.OpenBefore();
   EXPECT_TRUE(frames.Waits(1)) << "frame 1 waits for frame 0";
