@@ -58,29 +58,22 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args,
       optionsEnd = true;
       continue;
     }
+    const KnownOption* option = nullptr;
     if (!doubleDash) {
-      const KnownOption* option = arg.size() == 2 ? FindShort(known, arg[1]) : nullptr;
-      if (!option) return fail(CommandLine::Problem::UnknownOption, arg);
-      if (option->valueName.empty()) {
-        line.options.push_back({option->name, {}});
+      option = arg.size() == 2 ? FindShort(known, arg[1]) : nullptr;
+    } else {
+      const std::string_view body = std::string_view(arg).substr(2);
+      const std::size_t equals = body.find('=');
+      const KnownOption* valued =
+          equals == std::string_view::npos ? nullptr : Find(known, body.substr(0, equals));
+      if (valued && !valued->valueName.empty()) {
+        line.options.push_back({valued->name, std::string(body.substr(equals + 1))});
         continue;
       }
-      if (i + 1 == args.size()) {
-        line.missing = option->valueName;
-        return fail(CommandLine::Problem::MissingValue, arg);
-      }
-      line.options.push_back({option->name, args[++i]});
-      continue;
+      option = Find(known, body);
     }
-    const std::string_view body = std::string_view(arg).substr(2);
-    const std::size_t equals = body.find('=');
-    const KnownOption* valued =
-        equals == std::string_view::npos ? nullptr : Find(known, body.substr(0, equals));
-    if (valued && !valued->valueName.empty()) {
-      line.options.push_back({valued->name, std::string(body.substr(equals + 1))});
-      continue;
-    }
-    const KnownOption* option = Find(known, body);
+    // From here a short and a long option read alike: a switch stands
+    // alone, an option with a value takes the next argument.
     if (!option) return fail(CommandLine::Problem::UnknownOption, arg);
     if (option->valueName.empty()) {
       line.options.push_back({option->name, {}});
