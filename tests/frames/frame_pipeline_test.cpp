@@ -183,21 +183,31 @@ TEST(FramePipeline, ASinkFailureStopsTheRunAtThatFrame) {
   EXPECT_EQ(sink.taken(), Iota(4));
 }
 
-// Another source's frames, of which one runs out of memory while it decodes.
-class OutOfMemoryAt : public FrameSource {
+// Another source's frames under the same count and paths; a test's source
+// changes how they decode or encode.
+class WrappedFrames : public FrameSource {
  public:
-  OutOfMemoryAt(const FrameSource& inner, std::uint32_t index) : m_inner(inner), m_index(index) {}
+  explicit WrappedFrames(const FrameSource& inner) : m_inner(inner) {}
   std::uint32_t FrameCount() const override { return m_inner.FrameCount(); }
   const std::string& FramePath(std::uint32_t index) const override {
     return m_inner.FramePath(index);
   }
+
+ protected:
+  const FrameSource& m_inner;
+};
+
+// Another source's frames, of which one runs out of memory while it decodes.
+class OutOfMemoryAt : public WrappedFrames {
+ public:
+  OutOfMemoryAt(const FrameSource& inner, std::uint32_t index)
+      : WrappedFrames(inner), m_index(index) {}
   bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override {
     if (index == m_index) throw std::bad_alloc();
     return m_inner.DecodeFrame(index, image, reason);
   }
 
  private:
-  const FrameSource& m_inner;
   const std::uint32_t m_index;
 };
 
@@ -219,13 +229,10 @@ TEST(FramePipeline, MemoryRunningOutOnAWorkerFailsTheRunNamingTheFrame) {
 // Another source's frames, noting each frame decoded before the sink has
 // taken frame 0 that lies beyond the window, and letting the sink wait until
 // a number of frames is encoded.
-class WindowWatch : public FrameSource {
+class WindowWatch : public WrappedFrames {
  public:
-  WindowWatch(const FrameSource& inner, std::uint32_t window) : m_inner(inner), m_window(window) {}
-  std::uint32_t FrameCount() const override { return m_inner.FrameCount(); }
-  const std::string& FramePath(std::uint32_t index) const override {
-    return m_inner.FramePath(index);
-  }
+  WindowWatch(const FrameSource& inner, std::uint32_t window)
+      : WrappedFrames(inner), m_window(window) {}
   bool DecodeFrame(std::uint32_t index, RgbImage* image, std::string* reason) const override {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -259,7 +266,6 @@ class WindowWatch : public FrameSource {
   }
 
  private:
-  const FrameSource& m_inner;
   const std::uint32_t m_window;
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_changed;
