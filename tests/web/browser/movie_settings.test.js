@@ -7,19 +7,14 @@ const { test, describe, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const fs = require("node:fs");
-const { launch } = require("./chromium");
 const t = require("./support");
 
 let browser, work;
 before(async () => {
-  browser = await launch();
-  work = t.tempDir("movie-settings");
+  ({ browser, work } = await t.openBrowser("movie-settings"));
   t.runOk(t.programs.renderSample, [path.join(work, "object")]);
 });
-after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => t.closeBrowser(browser, work));
 
 // ovix's movie of the sample object (24 columns, 3 rows) with `options`, and
 // its site made by ovix-web with `webOptions`.
