@@ -52,3 +52,11 @@ measure() {
 }
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# The wall time of a command in seconds; its errors are shown when it fails.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" </dev/null >/dev/null 2>"$data/.stderr" || { cat "$data/.stderr" >&2; return 1; }
+  end=$(date +%s%N)
+  awk -v n=$((end - start)) 'BEGIN {printf "%.3f\n", n / 1e9}'
+}

@@ -47,16 +47,6 @@ EOF
   rm -f "$data/.plain.mov"
 fi
 
-# The wall time of a command in seconds, from the shell's own clock.
-seconds() {
-  local TIMEFORMAT=%3R
-  if ! { time "$@" </dev/null >/dev/null 2>"$data/.stderr"; } 2>"$data/.time"; then
-    cat "$data/.stderr" >&2
-    return 1
-  fi
-  cat "$data/.time"
-}
-
 out=$data/frames
 : >"$data/.ovix"; : >"$data/.ffmpeg"
 for ((i = 0; i < runs; i++)); do

@@ -29,14 +29,6 @@ cmake --build --preset default -j 6 --target ovix ovix-web render_dataset >/dev/
 source bench/datasets.sh
 render_sets "jpg-1920 jpg-1280"
 
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" </dev/null >/dev/null 2>"$data/.stderr" || { cat "$data/.stderr" >&2; return 1; }
-  end=$(date +%s%N)
-  awk -v n=$((end - start)) 'BEGIN {printf "%.3f\n", n / 1e9}'
-}
-
 sites=$data/web
 rm -rf "$sites"
 mkdir -p "$sites"

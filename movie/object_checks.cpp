@@ -86,9 +86,7 @@ void CheckFields(const ObjectDescription& movie, Findings* findings) {
 
 void CheckFrameCount(const ObjectDescription& movie, Findings* findings) {
   const ObjectInfo& o = movie.object;
-  // In floating point: the product of hostile fields would wrap around 64 bits.
-  const double needed = static_cast<double>(o.columns) * o.rows *
-                        std::max<std::uint16_t>(o.viewStateCount, 1) * movie.views.framesPerView();
+  const double needed = movie.ViewFrameCount();
   const std::size_t frames = movie.image.samples.size();
   if (needed == 0 || needed == static_cast<double>(frames)) return;
   std::ostringstream s;

@@ -1,5 +1,7 @@
 #include "movie/object_description.h"
 
+#include <algorithm>
+
 #include "movie/movie_reader.h"
 
 namespace ovix {
@@ -28,6 +30,11 @@ ObjectInfo UnreadObjectInfo() {
   o.viewRate = o.frameRate = 0.0f;
   o.controlSettings = 0;
   return o;
+}
+
+double ObjectDescription::ViewFrameCount() const {
+  return static_cast<double>(object.columns) * object.rows *
+         std::max<std::uint16_t>(object.viewStateCount, 1) * views.framesPerView();
 }
 
 bool DescribeMovieFile(const std::string& path, ObjectDescription* out, std::string* err) {

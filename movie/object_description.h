@@ -85,6 +85,11 @@ struct ObjectDescription {
   /// Which sample each view shows; set by the reader once the object fields
   /// and the image track are read.
   ViewMap views;
+
+  /// The frames that all the views take: columns x rows x view states (at
+  /// least 1) x frames per view. In floating point, as the product of
+  /// hostile fields wraps around 64 bits.
+  double ViewFrameCount() const;
 };
 
 /// Reads the movie at `path` without loading it whole. False with a message

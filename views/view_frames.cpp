@@ -39,10 +39,8 @@ VideoFormat VideoFormatOf(const ImageTrackInfo& track) {
 std::string TooManyViews(const ObjectDescription& movie) {
   const ObjectInfo& o = movie.object;
   const std::uint32_t frames = movie.views.framesPerView();
-  const std::uint32_t states = std::max<std::uint32_t>(o.viewStateCount, 1);
-  // In floating point: the product of hostile fields would wrap around 64 bits.
-  const double views = static_cast<double>(states) * o.rows * o.columns * frames;
-  if (views <= 4.0 * static_cast<double>(movie.image.samples.size()) + 16) return "";
+  if (movie.ViewFrameCount() <= 4.0 * static_cast<double>(movie.image.samples.size()) + 16)
+    return "";
   return Plural(o.columns, "column", "columns") + " x " + Plural(o.rows, "row", "rows") + " x " +
          Plural(o.viewStateCount, "view state", "view states") + " x " +
          Plural(frames, "frame per view", "frames per view") +

@@ -118,10 +118,10 @@ bool ExportSite(const WebOptions& options, std::ostream& out, std::ostream& warn
   // frame workers, each with a reader and decoder of its own. Views whose
   // samples share their picture name the first such sample's file.
   // In sorted tables rather than trees: a movie may have millions of views.
-  std::vector<std::uint32_t> shown = settings.frames;
-  std::sort(shown.begin(), shown.end());
-  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-  std::vector<std::uint32_t> byPicture = shown;
+  // The shown samples in order, then sorted (stably) by their picture.
+  std::vector<std::uint32_t> byPicture = settings.frames;
+  std::sort(byPicture.begin(), byPicture.end());
+  byPicture.erase(std::unique(byPicture.begin(), byPicture.end()), byPicture.end());
   std::stable_sort(byPicture.begin(), byPicture.end(), [&](std::uint32_t a, std::uint32_t b) {
     return PictureKey(movie.image, a) < PictureKey(movie.image, b);
   });

@@ -18,12 +18,18 @@ using std::chrono::seconds;
 
 const std::string kOldMovie = "the movie of an earlier run";
 
-TEST(OutputOption, TheMovieGoesWhereItIsNamedAndStandardOutputIsTheSame) {
-  FaultSandbox box;
-  box.WriteFrames(4);
+// The directory "shelf" in the sandbox, holding vase.mov from an earlier run.
+std::string ShelfWithAnOldMovie(FaultSandbox& box) {
   const std::string shelf = box.root() + "/shelf";
   MakeDirs(shelf);
   WriteFile(shelf + "/vase.mov", kOldMovie);
+  return shelf;
+}
+
+TEST(OutputOption, TheMovieGoesWhereItIsNamedAndStandardOutputIsTheSame) {
+  FaultSandbox box;
+  box.WriteFrames(4);
+  const std::string shelf = ShelfWithAnOldMovie(box);
   const ProcessResult plain =
       RunOvixProcess(OvixLaunch({box.images(), "2"}, box.images(), box.Env()));
   ASSERT_EQ(plain.status, 0) << plain.err;
@@ -89,9 +95,7 @@ TEST(OutputOption, AFileThatCannotBeWrittenFailsBeforeAnyImage) {
 TEST(OutputOption, AKilledRunLeavesTheOldFileWholeAndNothingBeside) {
   FaultSandbox box;
   box.WriteSlowFrames(60);
-  const std::string shelf = box.root() + "/shelf";
-  MakeDirs(shelf);
-  WriteFile(shelf + "/vase.mov", kOldMovie);
+  const std::string shelf = ShelfWithAnOldMovie(box);
   ProcessLaunch launch =
       OvixLaunch({box.images(), "3", "--output", shelf + "/vase.mov"}, box.images(), box.Env());
   launch.oneCpu = true;

@@ -8,18 +8,11 @@ const { test, describe, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const fs = require("node:fs");
-const { launch } = require("./chromium");
 const t = require("./support");
 
 let browser, work;
-before(async () => {
-  browser = await launch();
-  work = t.tempDir("delivery");
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ browser, work } = await t.openBrowser("delivery")));
+after(() => t.closeBrowser(browser, work));
 
 // ovix's movie of twelve 1280 x 960 JPEG photos (FFmpeg's test picture, a
 // different one each), 6 columns x 2 rows: sizes 1280, 854, 640 and 320.

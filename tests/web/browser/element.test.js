@@ -7,18 +7,11 @@ const { test, describe, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const fs = require("node:fs");
-const { launch } = require("./chromium");
 const t = require("./support");
 
 let browser, work;
-before(async () => {
-  browser = await launch();
-  work = t.tempDir("element");
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ browser, work } = await t.openBrowser("element")));
+after(() => t.closeBrowser(browser, work));
 
 // ovix's movie of the sample object (24 x 3, 320 x 240) and its site, and a
 // second site of libquicktime's 8 x 3 movie beside it.

@@ -7,19 +7,14 @@ const { test, describe, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const fs = require("node:fs");
-const { launch } = require("./chromium");
 const t = require("./support");
 
 let browser, work;
 before(async () => {
-  browser = await launch();
-  work = t.tempDir("movie-settings");
+  ({ browser, work } = await t.openBrowser("movie-settings"));
   t.runOk(t.programs.renderSample, [path.join(work, "object")]);
 });
-after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => t.closeBrowser(browser, work));
 
 // ovix's movie of the sample object (24 columns, 3 rows) with `options`, and
 // its site made by ovix-web with `webOptions`.
@@ -38,27 +33,17 @@ function site(name, options, webOptions = []) {
 const view = (s, row, column) => row * s.settings.columns + column;
 
 // Drags from the middle of the picture by `columns` columns' worth of pixels
-// to the right (negative: to the left), held still before the release.
-async function drag(page, s, columns) {
+// to the right (negative: to the left) and `rows` rows' worth up, held still
+// before the release.
+async function drag(page, s, columns, rows = 0) {
   const box = await (await t.part(page, "canvas")).boundingBox();
   const perColumn = box.width * s.settings.panStep / s.settings.dragDegrees;
-  const x = box.x + box.width / 2, y = box.y + box.height / 2;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + perColumn * columns, y, { steps: 8 });
-  await new Promise((r) => setTimeout(r, 150));  // held still: no fling
-  await page.mouse.up();
-}
-
-// Drags up by `rows` rows' worth of pixels, held still before the release.
-async function dragUp(page, s, rows) {
-  const box = await (await t.part(page, "canvas")).boundingBox();
   const perRow = box.height * s.settings.tiltStep / s.settings.dragDegrees;
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.down();
-  await page.mouse.move(x, y - perRow * rows, { steps: 8 });
-  await new Promise((r) => setTimeout(r, 150));
+  await page.mouse.move(x + perColumn * columns, y - perRow * rows, { steps: 8 });
+  await new Promise((r) => setTimeout(r, 150));  // held still: no fling
   await page.mouse.up();
 }
 
@@ -102,7 +87,7 @@ describe("settings of the movie", () => {
     await drag(page, s, 3.5);  // the pictures say higher columns; now lower
     await t.waitView(page, 1, 21);
     await t.assertShows(page, s.frames, view(s, 1, 21), "dragged right");
-    await dragUp(page, s, 1.2);  // the tilt as without the option: the next row
+    await drag(page, s, 0, 1.2);  // the tilt as without the option: the next row
     await t.waitView(page, 2, 21);
     await t.assertShows(page, s.frames, view(s, 2, 21), "dragged up");
     await page.focus("ovix-viewer");

@@ -8,6 +8,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
+const { launch } = require("./chromium");
 
 const programs = {
   ovix: process.env.OVIX || "ovix",
@@ -32,6 +33,18 @@ function runOk(program, args, input) {
 
 function tempDir(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `ovix-web-${name}-`));
+}
+
+// Headless Chromium and a scratch directory for the tests of one file.
+async function openBrowser(name) {
+  const browser = await launch();
+  return { browser, work: tempDir(name) };
+}
+
+// Closes what openBrowser opened and removes the scratch directory.
+async function closeBrowser(browser, work) {
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
 }
 
 // The settings of the site in `outDir`, as its settings script hands them to
@@ -184,6 +197,6 @@ function whereText(page, n = 0) {
 }
 
 module.exports = {
-  programs, run, runOk, tempDir, siteSettings, exportSite, decodeFrames, zoomedFrame, meanDifference,
+  programs, run, runOk, tempDir, openBrowser, closeBrowser, siteSettings, exportSite, decodeFrames, zoomedFrame, meanDifference,
   part, partEval, shownPixels, whichFrame, assertShows, serve, openPage, waitLoaded, waitView, whereText,
 };

@@ -7,18 +7,11 @@ const { test, describe, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const fs = require("node:fs");
-const { launch } = require("./chromium");
 const t = require("./support");
 
 let browser, work;
-before(async () => {
-  browser = await launch();
-  work = t.tempDir("viewer");
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ browser, work } = await t.openBrowser("viewer")));
+after(() => t.closeBrowser(browser, work));
 
 // ovix's own movie of the sample object: 24 columns, 3 rows, 320 x 240; pan
 // wraps, tilt stops, both directions reversed.
